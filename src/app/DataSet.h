@@ -1,0 +1,106 @@
+#pragma once
+// An in-memory table with fixed typed fields, the store behind every page.
+// A new row is inserted before the current row and becomes current, so a fill
+// leaves its rows in the reverse of the order it added them. All views bound to
+// one data set share its current row.
+#include "platform/DateTime.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace k4 {
+
+enum class TFieldType { String, Memo, SmallInt, Integer, DateTime, Boolean };
+
+struct TFieldDef {
+    std::string Name;
+    TFieldType Type;
+    int Size = 0; // characters, String fields only
+};
+
+// null, text, integer, date-time (as TDateTime) or Boolean
+using TFieldValue = std::variant<std::monostate, std::string, int32_t, TDateTime, bool>;
+
+// Told about changes; a frozen data set tells only DataChanged when thawed.
+class IDataSetObserver {
+public:
+    virtual ~IDataSetObserver() = default;
+    virtual void DataChanged() = 0;                     // rows replaced wholesale
+    virtual void RowInserted(int row) = 0;
+    virtual void FieldChanged(int row, int field) = 0;
+    virtual void CurrentChanged(int row) = 0;           // -1 when empty
+};
+
+class TDataSet {
+public:
+    TDataSet(std::string name, std::vector<TFieldDef> fields);
+    TDataSet(const TDataSet&) = delete;
+    TDataSet& operator=(const TDataSet&) = delete;
+
+    const std::string& Name() const { return name_; }
+    const std::vector<TFieldDef>& Fields() const { return fields_; }
+    // Raises EDatabaseError "Field '%s' not found" for an unknown name.
+    int FieldIndex(std::string_view name) const;
+    int FindField(std::string_view name) const; // -1 when unknown
+
+    int RecordCount() const { return static_cast<int>(rows_.size()); }
+    void EmptyDataSet();
+
+    // Inserts an empty row before the current row; it becomes current.
+    void Insert();
+    void SetField(int field, TFieldValue value);        // on the current row
+    void SetField(std::string_view name, TFieldValue value);
+    void SetRowField(int row, int field, TFieldValue value);
+
+    // Navigation; Eof is true once Next passes the last row (or when empty).
+    void First();
+    void Next();
+    bool Eof() const { return eof_; }
+    int CurrentRow() const { return current_; }     // -1 when empty
+    void SetCurrentRow(int row);
+
+    // Reads of the current row.
+    std::string AsString(int field) const;
+    std::string AsString(std::string_view name) const;
+    int32_t AsInteger(int field) const;
+    int32_t AsInteger(std::string_view name) const;
+    TDateTime AsDateTime(std::string_view name) const;
+    bool AsBoolean(std::string_view name) const;
+    const TFieldValue& Value(int field) const;
+
+    // Reads of any row.
+    const TFieldValue& Value(int row, int field) const;
+    std::string Text(int row, int field) const;     // the text form (below)
+    int32_t Integer(int row, int field) const;      // 0 when null
+
+    // Freeze: observers hear nothing until the last EnableControls, which tells
+    // them DataChanged once.
+    void DisableControls();
+    void EnableControls();
+    bool ControlsDisabled() const { return frozen_ > 0; }
+
+    void AddObserver(IDataSetObserver* observer);
+    void RemoveObserver(IDataSetObserver* observer);
+
+    // Text form of a value: text as is, integers in decimal, date-times in the
+    // user's formats, Booleans "True"/"False", null "".
+    static std::string ValueText(const TFieldValue& value);
+
+private:
+    TFieldValue Stored(int field, TFieldValue value) const;
+    template <class F> void Notify(F&& f);
+
+    std::string name_;
+    std::vector<TFieldDef> fields_;
+    std::vector<std::vector<TFieldValue>> rows_;
+    std::vector<IDataSetObserver*> observers_;
+    int current_ = -1;
+    bool eof_ = true;
+    int frozen_ = 0;
+    bool changedWhileFrozen_ = false;
+};
+
+} // namespace k4

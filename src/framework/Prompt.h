@@ -1,0 +1,21 @@
+#pragma once
+// Every question to the user goes through this interface: the window answers
+// it with message boxes, tests with scripted answers. No core code calls Qt.
+#include <optional>
+#include <string>
+
+namespace k4 {
+
+class IPrompt {
+public:
+    virtual ~IPrompt() = default;
+    // Yes/No question; true only for Yes.
+    virtual bool Confirm(const std::string& text) = 0;
+    virtual void Inform(const std::string& text) = 0;
+    // A file chosen by the user, nothing when cancelled.
+    virtual std::optional<std::string> PickFile(const std::string& title,
+                                                const std::string& folder,
+                                                const std::string& filter) = 0;
+};
+
+} // namespace k4

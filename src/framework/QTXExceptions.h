@@ -1,0 +1,28 @@
+#pragma once
+#include "platform/DateTime.h"
+#include "platform/Exceptions.h"
+
+namespace k4 {
+
+K4_DECLARE_EXCEPTION(EQTXException, Exception)
+
+class EQTXUnexpectedState : public EQTXException {
+public:
+    EQTXUnexpectedState() : EQTXException("Unexpected enumeration value") {}
+    using EQTXException::EQTXException;
+    std::string ClassName() const override { return "EQTXUnexpectedState"; }
+};
+
+K4_DECLARE_EXCEPTION(EK4Failure_SendFileBlock, EQTXException)
+K4_DECLARE_EXCEPTION(EK4InvalidBlock, EK4Failure_SendFileBlock)
+K4_DECLARE_EXCEPTION(EK4Failure_PostFile, EQTXException)
+
+enum class TLogLevel : int; // QTXLogging
+
+// Logs "%s (%s)" with the exception's class name and message at the level.
+// Asserts that sender and exception are given; raises nothing else of its own.
+void HandleException(const void* sender, const std::exception* e, TLogLevel level);
+
+inline bool IsDateSet(TDateTime value) { return value != 0; }
+
+} // namespace k4

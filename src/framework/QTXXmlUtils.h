@@ -1,0 +1,50 @@
+#pragma once
+// Helpers over pugixml, the XML DOM with XPath 1.0 of the system. Values never
+// go into an XPath text: they are bound as variables ($name).
+#include "platform/DateTime.h"
+
+#include <pugixml.hpp>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace k4 {
+
+// pugixml always selects with XPath 1.0; kept so that callers state it.
+void UseXPath(pugi::xml_document& doc);
+
+pugi::xml_attribute FindAttribute(pugi::xml_node node, std::string_view name);
+std::string ReadAttribute(pugi::xml_node node, std::string_view name);
+// 0 when absent; EConvertError "'%s' is not a valid integer value" otherwise.
+int32_t ReadIntAttribute(pugi::xml_node node, std::string_view name);
+void WriteAttribute(pugi::xml_node node, std::string_view name, std::string_view text);
+// The child element of that name (created last when absent) gets the text,
+// which replaces everything it held.
+void WriteChildText(pugi::xml_node element, std::string_view childName, std::string_view text);
+
+using XPathVariables = std::vector<std::pair<std::string, std::string>>;
+// Nodes matching the query in document order, with each $name bound to its text.
+pugi::xpath_node_set SelectNodes(pugi::xml_node node, const char* query,
+                                 const XPathVariables& variables = {});
+pugi::xml_node SelectSingleNode(pugi::xml_node node, const char* query,
+                                const XPathVariables& variables = {});
+
+// Loads XML text; a text that does not parse leaves the document empty.
+void LoadXml(pugi::xml_document& doc, std::string_view text);
+std::string DocumentXml(const pugi::xml_document& doc);
+// Saves atomically (temporary file, flush, rename); EInOutError on failure.
+void SaveXml(const pugi::xml_document& doc, std::string_view path);
+
+std::string StripBraces(std::string_view text);
+std::string AddBraces(std::string_view text);
+// 0 for empty text; EConvertError "'%s' is not a valid date and time".
+TDateTime TextToDateTime(std::string_view text);
+// false for empty; numbers non-zero true; True/False any case; else EConvertError
+// "'%s' is not a valid boolean value".
+bool TextToBool(std::string_view text);
+std::string NewGuidText();
+
+} // namespace k4

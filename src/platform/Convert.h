@@ -1,0 +1,30 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace k4::platform {
+
+// Integers the way the Windows runtime reads them: optional blanks, a sign,
+// then decimal digits, or hexadecimal after "$" or "0x". Anything else, or a
+// value outside 32 bits, does not convert.
+std::optional<int32_t> TryStrToInt(std::string_view text);
+int32_t StrToIntDef(std::string_view text, int32_t def);
+// Raises EConvertError "'%s' is not a valid integer value".
+int32_t StrToInt(std::string_view text);
+
+std::string IntToStr(int64_t value);
+
+// Letters a to z to upper case; every other byte unchanged.
+std::string UpperCaseAscii(std::string_view text);
+std::string LowerCaseAscii(std::string_view text);
+bool SameTextAscii(std::string_view a, std::string_view b);
+// Removes leading and trailing characters of code 32 or less.
+std::string Trim(std::string_view text);
+
+// Cuts a UTF-8 text to at most maxChars characters, never inside a character.
+std::string CutToChars(std::string_view text, std::size_t maxChars);
+std::size_t CharCount(std::string_view utf8);
+
+} // namespace k4::platform

@@ -1,0 +1,21 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace k4::platform {
+
+// Opens files, folders and addresses with the desktop's program, without waiting
+// and without reporting failure. Tests install a recorder.
+class IDesktop {
+public:
+    virtual ~IDesktop() = default;
+    virtual void Open(std::string_view target) = 0;
+};
+
+// The process-wide opener: starts the program named by the environment variable
+// K4_OPEN_COMMAND (default "xdg-open") with the target as its one argument, by
+// argument vector, never a shell; not waited for.
+IDesktop& Desktop();
+void SetDesktop(IDesktop* desktop); // nullptr restores the default; not owned
+
+} // namespace k4::platform

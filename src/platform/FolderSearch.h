@@ -1,0 +1,27 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace k4::platform {
+
+struct TSearchRec {
+    std::string Name;
+    int64_t Size = 0;
+};
+
+// Windows wildcards: '*' any run, '?' one character, without regard to case.
+bool MatchesMask(std::string_view name, std::string_view mask);
+
+// Plain files matching "folder\\pattern" (the pattern is the last component):
+// folders, hidden files (dot names) and anything not a regular file skipped;
+// results in name order. A missing folder gives none.
+std::vector<TSearchRec> FindFiles(std::string_view folderAndPattern);
+
+// The size of one file as a folder search reports it, hidden files included;
+// nothing when there is no such file.
+std::optional<int64_t> FileSizeOf(std::string_view path);
+
+} // namespace k4::platform

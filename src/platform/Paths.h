@@ -1,0 +1,33 @@
+#pragma once
+// Paths are built from Windows patterns ("%s\\DuvoroDuzo\\K4Client.INI"). On disk
+// both '\' and '/' separate, and a component missing under its exact name is
+// matched without regard to case: the installation was named on Windows.
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace k4::platform {
+
+char NativeSeparator();
+
+// The pattern with every backslash turned into the native separator.
+std::string NativePattern(std::string_view pattern);
+
+// The on-disk path that the given path names (see above). A component that does
+// not exist at all is kept as written, so the result can name a file to create.
+std::filesystem::path ResolvePath(std::string_view path);
+
+bool FileExists(std::string_view path);       // a regular file (or a link to one)
+bool DirectoryExists(std::string_view path);
+
+// The text after the last '\', '/' or ':'.
+std::string ExtractFileName(std::string_view path);
+// The path with its extension (from the last '.' of the file name) replaced.
+std::string ChangeFileExt(std::string_view path, std::string_view extension);
+
+// Deletes a file; false when it did not go (the callers may not look).
+bool DeleteFile(std::string_view path);
+// Creates one folder level; false when it could not be created.
+bool CreateDir(std::string_view path);
+
+} // namespace k4::platform

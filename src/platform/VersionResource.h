@@ -1,0 +1,18 @@
+#pragma once
+// A portable reader of the PE VS_VERSIONINFO resource. It trusts nothing in the
+// file: every offset is checked, malformed or non-PE input counts as having no
+// version resource.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace k4::platform {
+
+// FileVersion from the string table of the first translation the resource
+// lists. nullopt: no version resource; "": a resource without FileVersion.
+std::optional<std::string> ReadFileVersion(std::string_view path);
+std::optional<std::string> ParseFileVersion(std::span<const uint8_t> image);
+
+} // namespace k4::platform
