@@ -1,0 +1,1 @@
+#include "app/DataSet.h"
