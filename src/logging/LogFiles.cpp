@@ -1,0 +1,96 @@
+#include "logging/LogFiles.h"
+
+#include "app/dmK4Support.h"
+#include "logging/QTXLogging.h"
+#include "platform/Desktop.h"
+#include "platform/Environment.h"
+#include "platform/FolderSearch.h"
+#include "platform/Format.h"
+#include "platform/Paths.h"
+
+#include <array>
+
+namespace k4 {
+
+namespace {
+
+struct TLogFolder {
+    const char* Folder; // pattern over ProgramFiles
+    const char* Pattern;
+    const char* Group;
+    int Result;
+};
+
+// A crash report is a problem anywhere; a structured log is expected from the
+// reporting product but not from the K4 client; a plain log is worth a look.
+constexpr std::array<TLogFolder, 6> LogFolders{{
+    {"%s\\DuvoroDuzo\\K4\\Client", "*.elf", "Eureka Log", 2},
+    {"%s\\DuvoroDuzo\\K4\\Client", "*.csl", "CodeSite", 1},
+    {"%s\\DuvoroDuzo\\K4\\Client", "*.log", "Other", 1},
+    {"%s\\DuvoroDuzo\\Vellix", "*.elf", "Eureka Log", 2},
+    {"%s\\DuvoroDuzo\\Vellix", "*.csl", "CodeSite", 0},
+    {"%s\\DuvoroDuzo\\Vellix", "*.log", "Other", 1},
+}};
+
+} // namespace
+
+void AddLogFiles(TDataSet& cdsLogging, const std::string& folder, std::string_view pattern,
+                 std::string_view group, int result)
+{
+    for (const platform::TSearchRec& file : platform::FindFiles(FormatPath("%s\\%s", {folder, pattern}))) {
+        cdsLogging.Insert();
+        cdsLogging.SetField("Group", std::string(group));
+        cdsLogging.SetField("Name", file.Name);
+        cdsLogging.SetField("Text", FormatPath("%s\\%s", {folder, file.Name}));
+        cdsLogging.SetField("Result", int32_t{result});
+    }
+}
+
+void FillLogFiles(TDataSet& cdsLogging, TVariantIndex& logGroupResults)
+{
+    cdsLogging.EmptyDataSet();
+    const std::string programFiles = platform::GetEnv("ProgramFiles");
+    for (const TLogFolder& row : LogFolders)
+        AddLogFiles(cdsLogging, FormatPath(row.Folder, {programFiles}), row.Pattern, row.Group, row.Result);
+    UpdateGroupResults(cdsLogging, "Group", "Result", logGroupResults);
+}
+
+std::string CurrentLogFilePath(const TDataSet& cdsLogging)
+{
+    return cdsLogging.CurrentRow() < 0 ? std::string() : cdsLogging.AsString("Text");
+}
+
+bool DeleteCurrentLogFile(TDataSet& cdsLogging, TVariantIndex& logGroupResults, IPrompt& prompt)
+{
+    const std::string path = CurrentLogFilePath(cdsLogging);
+    if (path.empty())
+        return false;
+    if (!prompt.Confirm(Format("%s is an application log file.\r\nIt may contain data to help "
+                               "diagnose faults.\r\nDo you wish to delete it?",
+                               {path})))
+        return false;
+    platform::DeleteFile(path); // a file that stays is listed again below
+    FillLogFiles(cdsLogging, logGroupResults);
+    return true;
+}
+
+void EditCurrentLogFile(const TDataSet& cdsLogging)
+{
+    const std::string path = CurrentLogFilePath(cdsLogging);
+    if (!path.empty())
+        platform::Desktop().Open(path);
+}
+
+TLoggingSettings ReadLoggingSettings()
+{
+    return {ReadLoggingLevel(), ReadAppSpecificLogging()};
+}
+
+void SetComponentLevelOfCurrentRow(TDataSet& cdsHealthCheck, int level)
+{
+    cdsHealthCheck.SetField("LoggingLevel", int32_t{level});
+    const int32_t posted = cdsHealthCheck.AsInteger("LoggingLevel");
+    WriteComponentLoggingLevel(cdsHealthCheck.AsString("TestName"), posted);
+}
+
+} // namespace k4
