@@ -24,12 +24,13 @@ public:
     int Count() const { return static_cast<int>(items_.size()); }
     T& operator[](int index) const { return *items_.at(static_cast<std::size_t>(index)); }
     // Empties the list, destroying the items in list order.
+    // Each item has left the list before it is destroyed.
     void Clear()
     {
-        while (!items_.empty()) {
-            std::unique_ptr<T> first = std::move(items_.front());
-            items_.erase(items_.begin());
-        }
+        std::vector<std::unique_ptr<T>> doomed;
+        doomed.swap(items_);
+        for (auto& item : doomed)
+            item.reset();
     }
 
 private:

@@ -1,1 +1,14 @@
 #include "framework/QTXExceptions.h"
+
+#include "logging/QTXLogging.h"
+
+namespace k4 {
+
+void HandleException(const void* sender, const std::exception* e, TLogLevel level)
+{
+    K4_ASSERT(sender != nullptr);
+    K4_ASSERT(e != nullptr);
+    LogFmt("%s (%s)", {ExceptionClassName(*e), e->what()}, level);
+}
+
+} // namespace k4

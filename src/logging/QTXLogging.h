@@ -3,6 +3,8 @@
 // system's own log output.
 #include "platform/Format.h"
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +20,9 @@ int LevelToSettingNumber(int level);
 int SettingNumberToLevel(int32_t number);
 // "Debug", "Info", "Warning", "Error"; EQTXUnexpectedState otherwise.
 std::string LevelName(int level);
+// The structured logger's message type of a level (Debug 8, Info 0, Warning 1,
+// Error 2); any other value fails the assertion "Reached unexpected location in code".
+int StructuredMessageType(TLogLevel level);
 
 std::string LoggingSettingsPath();
 int ReadLoggingLevel();
@@ -36,7 +41,15 @@ void LogFmt(std::string_view format, const std::vector<FormatArg>& args, TLogLev
 std::string TextLogPath();
 void SetTextLogPath(std::string path); // empty restores the default
 
-// Moves a file above 1 MiB to path + ".old", under the process-wide lock.
+// Whether the structured logger is installed; asked once per process, at the
+// first entry at or above the threshold. An error while asking means no.
+bool StructuredLoggingInstalled();
+
+// Moves a file above 1 MiB to path + ".old" (replacing an earlier one), under
+// the process-wide lock.
 void RotateLogFile(const std::string& path);
+// The same; switchDestination(false) runs before the move and
+// switchDestination(true) after it, also when the move fails.
+void RotateLogFile(const std::string& path, const std::function<void(bool)>& switchDestination);
 
 } // namespace k4

@@ -1,0 +1,156 @@
+#include "framework/QTXXmlUtils.h"
+
+#include "framework/QTXExceptions.h"
+#include "platform/Convert.h"
+#include "platform/IniFile.h"
+#include "platform/System.h"
+
+#include <sstream>
+
+namespace k4 {
+
+namespace {
+
+// The first child element of that name; other node kinds with a name (processing
+// instructions) do not count, as they would not for the XPath "./name".
+pugi::xml_node ChildElement(pugi::xml_node element, const std::string& name)
+{
+    for (pugi::xml_node child : element.children(name.c_str())) {
+        if (child.type() == pugi::node_element)
+            return child;
+    }
+    return {};
+}
+
+void Require(bool done, const std::string& what)
+{
+    if (!done)
+        throw EQTXException("XML operation failed: " + what);
+}
+
+} // namespace
+
+void UseXPath(pugi::xml_document&) {}
+
+pugi::xml_attribute FindAttribute(pugi::xml_node node, std::string_view name)
+{
+    return node.attribute(std::string(name).c_str());
+}
+
+std::string ReadAttribute(pugi::xml_node node, std::string_view name)
+{
+    return FindAttribute(node, name).value();
+}
+
+int32_t ReadIntAttribute(pugi::xml_node node, std::string_view name)
+{
+    const pugi::xml_attribute attribute = FindAttribute(node, name);
+    if (!attribute)
+        return 0;
+    const std::string_view value = attribute.value();
+    if (const auto number = platform::TryStrToInt(value))
+        return *number;
+    throw EConvertError("'" + std::string(value) + "' is not a valid integer value");
+}
+
+void WriteAttribute(pugi::xml_node node, std::string_view name, std::string_view text)
+{
+    const std::string key(name);
+    pugi::xml_attribute attribute = node.attribute(key.c_str());
+    if (!attribute)
+        attribute = node.append_attribute(key.c_str());
+    Require(attribute.set_value(std::string(text).c_str()), "set attribute '" + key + "'");
+}
+
+void WriteChildText(pugi::xml_node element, std::string_view childName, std::string_view text)
+{
+    const std::string name(childName);
+    pugi::xml_node child = ChildElement(element, name);
+    if (!child)
+        child = element.append_child(name.c_str());
+    Require(child && child.remove_children(), "write child '" + name + "'");
+    if (!text.empty()) {
+        pugi::xml_node content = child.append_child(pugi::node_pcdata);
+        Require(content.set_value(std::string(text).c_str()), "write child '" + name + "'");
+    }
+}
+
+pugi::xpath_node_set SelectNodes(pugi::xml_node node, const char* query,
+                                 const XPathVariables& variables)
+{
+    pugi::xpath_variable_set bound;
+    for (const auto& [name, value] : variables)
+        Require(bound.set(name.c_str(), value.c_str()), "bind XPath variable '" + name + "'");
+    try {
+        pugi::xpath_query compiled(query, &bound);
+        pugi::xpath_node_set nodes = compiled.evaluate_node_set(node);
+        nodes.sort();
+        return nodes;
+    } catch (const pugi::xpath_exception& e) {
+        throw EQTXException(std::string("Invalid XPath '") + query + "': " + e.what());
+    }
+}
+
+pugi::xml_node SelectSingleNode(pugi::xml_node node, const char* query,
+                                const XPathVariables& variables)
+{
+    return SelectNodes(node, query, variables).first().node();
+}
+
+void LoadXml(pugi::xml_document& doc, std::string_view text)
+{
+    doc.reset();
+    if (!doc.load_buffer(text.data(), text.size()))
+        doc.reset();
+}
+
+std::string DocumentXml(const pugi::xml_document& doc)
+{
+    std::ostringstream out;
+    doc.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
+    return out.str();
+}
+
+void SaveXml(const pugi::xml_document& doc, std::string_view path)
+{
+    platform::WriteFileAtomically(path, DocumentXml(doc));
+}
+
+std::string StripBraces(std::string_view text)
+{
+    if (text.size() < 3)
+        return {};
+    return std::string(text.substr(1, text.size() - 2));
+}
+
+std::string AddBraces(std::string_view text)
+{
+    return "{" + std::string(text) + "}";
+}
+
+TDateTime TextToDateTime(std::string_view text)
+{
+    if (text.empty())
+        return 0;
+    return StrToDateTime(text);
+}
+
+bool TextToBool(std::string_view text)
+{
+    if (text.empty())
+        return false;
+    if (const auto number = platform::TryStrToInt(text))
+        return *number != 0;
+    if (platform::SameTextAscii(text, "True"))
+        return true;
+    if (platform::SameTextAscii(text, "False"))
+        return false;
+    throw EConvertError("'" + std::string(text) + "' is not a valid boolean value");
+}
+
+std::string NewGuidText()
+{
+    return platform::NewGuid();
+}
+
+} // namespace k4
