@@ -5,6 +5,7 @@
 #include "framework/QTXCollections.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,13 +55,39 @@ struct TDashboardSettings {
     std::string ChecksFile; // K4Support.INI beside the program, or k4check's --checks
 };
 
+// K4Support.INI in the folder of the running program.
+std::string DefaultChecksFile();
+
+class TDashboard;
+
+// One step of the check run. With a grid, the grid and its data set are frozen
+// around the operation; afterwards the summary's filter is reset and the
+// groups of Expand are opened, before the grid is thawed.
+struct TCheckStep {
+    std::optional<TGrid> Grid;
+    std::function<void(TDashboard&, ICheckRunView&)> Operation;
+    std::optional<TSummary> Summary;
+    std::optional<TGrid> Expand;
+};
+
+// The data set a grid shows.
+TDataSet& GridDataSet(TdataK4Support& data, TGrid grid);
+
 class TDashboard {
 public:
     TDashboard(TdataK4Support& data, TDashboardSettings settings);
+    // With another list of steps (tests).
+    TDashboard(TdataK4Support& data, TDashboardSettings settings, std::vector<TCheckStep> steps);
+
+    // The steps of the check run, in their fixed order.
+    static std::vector<TCheckStep> StandardSteps();
 
     // The check run: every step in its fixed order. An error ends the run with
     // the frozen grid thawed; later data sets keep their rows.
     void RunChecks(ICheckRunView& view);
+
+    // Recomputes FCheckGroupResults from cdsHealthCheck.
+    void UpdateCheckGroupResults();
 
     int CheckGroupResult(std::string_view group) { return GroupResult(FCheckGroupResults, group); }
     int LogGroupResult(std::string_view group) { return GroupResult(FLogGroupResults, group); }
@@ -80,6 +107,7 @@ private:
     static int GroupResult(TVariantIndex& index, std::string_view group);
     TdataK4Support& data_;
     TDashboardSettings settings_;
+    std::vector<TCheckStep> steps_;
 };
 
 } // namespace k4

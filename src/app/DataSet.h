@@ -28,7 +28,9 @@ using TFieldValue = std::variant<std::monostate, std::string, int32_t, TDateTime
 class IDataSetObserver {
 public:
     virtual ~IDataSetObserver() = default;
-    virtual void DataChanged() = 0;                     // rows replaced wholesale
+    // Rows replaced wholesale, or anything (current row included) changed while
+    // frozen: re-read everything.
+    virtual void DataChanged() = 0;
     virtual void RowInserted(int row) = 0;
     virtual void FieldChanged(int row, int field) = 0;
     virtual void CurrentChanged(int row) = 0;           // -1 when empty
@@ -46,11 +48,15 @@ public:
     int FieldIndex(std::string_view name) const;
     int FindField(std::string_view name) const; // -1 when unknown
 
-    int RecordCount() const { return static_cast<int>(rows_.size()); }
+    int RecordCount() const { return static_cast<int>(order_.size()); }
     void EmptyDataSet();
 
     // Inserts an empty row before the current row; it becomes current.
     void Insert();
+    // Stores a value converted to the field's type: any value becomes text in a
+    // text field (cut to its size), integers, date-times and Booleans go into
+    // fields of their own kind only (EDatabaseError otherwise); null clears.
+    // EDatabaseError when there is no current row.
     void SetField(int field, TFieldValue value);        // on the current row
     void SetField(std::string_view name, TFieldValue value);
     void SetRowField(int row, int field, TFieldValue value);
@@ -62,7 +68,8 @@ public:
     int CurrentRow() const { return current_; }     // -1 when empty
     void SetCurrentRow(int row);
 
-    // Reads of the current row.
+    // Reads of the current row (null when there is none). Null reads as "", 0,
+    // 0 or false; reading a field as another kind raises EDatabaseError.
     std::string AsString(int field) const;
     std::string AsString(std::string_view name) const;
     int32_t AsInteger(int field) const;
@@ -92,10 +99,15 @@ public:
 private:
     TFieldValue Stored(int field, TFieldValue value) const;
     template <class F> void Notify(F&& f);
+    std::size_t Slot(int row, int field) const;
 
     std::string name_;
     std::vector<TFieldDef> fields_;
-    std::vector<std::vector<TFieldValue>> rows_;
+    // Rows are stored in the order they were added, one field count of values
+    // each, and never reordered. order_ lists their slots in reverse row order, so
+    // that the usual insert (before the first row) is an append.
+    std::vector<TFieldValue> values_;
+    std::vector<int32_t> order_;
     std::vector<IDataSetObserver*> observers_;
     int current_ = -1;
     bool eof_ = true;
