@@ -1,0 +1,196 @@
+#include "logging/LogFiles.h"
+
+#include "app/dmK4Support.h"
+#include "platform/Desktop.h"
+#include "platform/IniFile.h"
+
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+namespace k4 {
+namespace {
+
+using test::ScopedEnv;
+using test::TempDir;
+
+class ScriptedPrompt : public IPrompt {
+public:
+    explicit ScriptedPrompt(bool answer) : answer_(answer) {}
+    bool Confirm(const std::string& text) override
+    {
+        questions.push_back(text);
+        return answer_;
+    }
+    void Inform(const std::string&) override { ADD_FAILURE() << "unexpected message"; }
+    std::optional<std::string> PickFile(const std::string&, const std::string&, const std::string&) override
+    {
+        ADD_FAILURE() << "unexpected file dialog";
+        return std::nullopt;
+    }
+    std::vector<std::string> questions;
+
+private:
+    bool answer_;
+};
+
+class RecordingDesktop : public platform::IDesktop {
+public:
+    RecordingDesktop() { platform::SetDesktop(this); }
+    ~RecordingDesktop() override { platform::SetDesktop(nullptr); }
+    void Open(std::string_view target) override { opened.emplace_back(target); }
+    std::vector<std::string> opened;
+};
+
+struct Row {
+    std::string Group, Name, Text;
+    int Result;
+    bool operator==(const Row&) const = default;
+};
+
+class LogFilesTest : public ::testing::Test {
+protected:
+    std::vector<Row> Rows() const
+    {
+        const TDataSet& cds = data.cdsLogging;
+        std::vector<Row> rows;
+        for (int r = 0; r < cds.RecordCount(); ++r)
+            rows.push_back({cds.Text(r, 0), cds.Text(r, 1), cds.Text(r, 2), cds.Integer(r, 3)});
+        return rows;
+    }
+    void Fill() { FillLogFiles(data.cdsLogging, results); }
+    int Worst(std::string_view group)
+    {
+        const TVariant v = results.GetValue(group);
+        return static_cast<int>(std::get<int64_t>(v));
+    }
+
+    TempDir dir;
+    ScopedEnv programFiles{"ProgramFiles", dir.Str().c_str()};
+    const std::string client = dir.Str() + "/DuvoroDuzo/K4/Client";
+    const std::string vellix = dir.Str() + "/DuvoroDuzo/Vellix";
+    TdataK4Support data;
+    TVariantIndex results;
+};
+
+TEST_F(LogFilesTest, KindAndFolderGiveGroupAndResult)
+{
+    dir.Write("DuvoroDuzo/K4/Client/crash.elf", "x");
+    dir.Write("DuvoroDuzo/Vellix/trace.csl", "x");
+    Fill();
+
+    // The row added last stands first.
+    EXPECT_EQ(Rows(), (std::vector<Row>{
+                          {"CodeSite", "trace.csl", vellix + "/trace.csl", 0},
+                          {"Eureka Log", "crash.elf", client + "/crash.elf", 2},
+                      }));
+    EXPECT_EQ(Worst("Eureka Log"), 2);
+    EXPECT_EQ(Worst("CodeSite"), 0);
+    EXPECT_EQ(Worst("Other"), -1);
+}
+
+TEST_F(LogFilesTest, EveryFolderAndPatternInOrder)
+{
+    for (const char* name : {"a.elf", "a.csl", "a.log"}) {
+        dir.Write(std::string("DuvoroDuzo/K4/Client/") + name, "x");
+        dir.Write(std::string("DuvoroDuzo/Vellix/") + name, "x");
+    }
+    dir.Write("DuvoroDuzo/K4/Client/b.LOG", "x"); // patterns ignore case
+    Fill();
+
+    EXPECT_EQ(Rows(), (std::vector<Row>{
+                          {"Other", "a.log", vellix + "/a.log", 1},
+                          {"CodeSite", "a.csl", vellix + "/a.csl", 0},
+                          {"Eureka Log", "a.elf", vellix + "/a.elf", 2},
+                          {"Other", "b.LOG", client + "/b.LOG", 1},
+                          {"Other", "a.log", client + "/a.log", 1},
+                          {"CodeSite", "a.csl", client + "/a.csl", 1},
+                          {"Eureka Log", "a.elf", client + "/a.elf", 2},
+                      }));
+    EXPECT_EQ(Worst("CodeSite"), 1);
+}
+
+TEST_F(LogFilesTest, OnlyPlainVisibleFilesAreListed)
+{
+    dir.Write("DuvoroDuzo/K4/Client/.hidden.log", "x");
+    std::filesystem::create_directories(client + "/folder.log");
+    Fill();
+    EXPECT_TRUE(Rows().empty());
+
+    dir.Write("DuvoroDuzo/K4/Client/shown.log", "x");
+    Fill(); // a refill replaces the rows
+    ASSERT_EQ(Rows().size(), 1u);
+    EXPECT_EQ(Rows()[0].Name, "shown.log");
+}
+
+TEST_F(LogFilesTest, DeleteAsksFirst)
+{
+    const std::string keep = dir.Write("DuvoroDuzo/K4/Client/keep.log", "x");
+    const std::string gone = dir.Write("DuvoroDuzo/K4/Client/gone.elf", "x");
+    Fill();
+    data.cdsLogging.SetCurrentRow(1); // gone.elf, added first
+    ASSERT_EQ(CurrentLogFilePath(data.cdsLogging), gone);
+    const std::vector<Row> before = Rows();
+
+    ScriptedPrompt no(false);
+    EXPECT_FALSE(DeleteCurrentLogFile(data.cdsLogging, results, no));
+    ASSERT_EQ(no.questions.size(), 1u);
+    EXPECT_EQ(no.questions[0], gone + " is an application log file.\r\nIt may contain data to help "
+                                      "diagnose faults.\r\nDo you wish to delete it?");
+    EXPECT_TRUE(std::filesystem::exists(gone));
+    EXPECT_EQ(Rows(), before);
+
+    ScriptedPrompt yes(true);
+    EXPECT_TRUE(DeleteCurrentLogFile(data.cdsLogging, results, yes));
+    EXPECT_FALSE(std::filesystem::exists(gone));
+    EXPECT_TRUE(std::filesystem::exists(keep));
+    EXPECT_EQ(Rows(), (std::vector<Row>{{"Other", "keep.log", keep, 1}}));
+    EXPECT_EQ(Worst("Eureka Log"), -1);
+}
+
+TEST_F(LogFilesTest, EditOpensTheCurrentFile)
+{
+    const std::string file = dir.Write("DuvoroDuzo/Vellix/x.log", "x");
+    Fill();
+    RecordingDesktop desktop;
+    EditCurrentLogFile(data.cdsLogging);
+    EXPECT_EQ(desktop.opened, std::vector<std::string>{file});
+}
+
+class ComponentLevelTest : public ::testing::Test {
+protected:
+    ComponentLevelTest()
+    {
+        settings = dir.Write("OrvaneLogging.INI",
+                             "[Logging]\r\nLevel=3\r\n[K4Client]\r\nLevel=2\r\nExtra=1\r\n[Other]\r\nLevel=1\r\n");
+        data.cdsHealthCheck.Insert();
+        data.cdsHealthCheck.SetField("TestGroup", std::string("Components"));
+        data.cdsHealthCheck.SetField("TestName", std::string("K4Client"));
+        data.cdsHealthCheck.SetField("LoggingLevel", int32_t{2});
+    }
+    TempDir dir;
+    ScopedEnv windir{"windir", dir.Str().c_str()};
+    std::string settings;
+    TdataK4Support data;
+};
+
+TEST_F(ComponentLevelTest, UnspecifiedErasesTheWholeSection)
+{
+    SetComponentLevelOfCurrentRow(data.cdsHealthCheck, -1);
+    EXPECT_EQ(data.cdsHealthCheck.AsInteger("LoggingLevel"), -1);
+    EXPECT_EQ(test::ReadFile(settings), "[Logging]\r\nLevel=3\r\n[Other]\r\nLevel=1\r\n");
+}
+
+TEST_F(ComponentLevelTest, DebugWritesFour)
+{
+    SetComponentLevelOfCurrentRow(data.cdsHealthCheck, 0);
+    const platform::TIniFile ini(settings);
+    EXPECT_EQ(ini.ReadString("K4Client", "Level", ""), "4");
+    EXPECT_EQ(ini.ReadString("K4Client", "Extra", ""), "1");
+}
+
+} // namespace
+} // namespace k4
