@@ -5,6 +5,8 @@
 #include "platform/IniFile.h"
 #include "platform/System.h"
 
+#include <algorithm>
+#include <cctype>
 #include <sstream>
 
 namespace k4 {
@@ -26,6 +28,18 @@ void Require(bool done, const std::string& what)
 {
     if (!done)
         throw EQTXException("XML operation failed: " + what);
+}
+
+// The DOM refuses names that are not XML names; pugixml would write them as given.
+void CheckName(const std::string& name)
+{
+    auto startChar = [](unsigned char c) { return std::isalpha(c) || c == '_' || c == ':' || c >= 0x80; };
+    auto nameChar = [&](unsigned char c) { return startChar(c) || std::isdigit(c) || c == '-' || c == '.'; };
+    const bool valid = !name.empty() && startChar(static_cast<unsigned char>(name[0])) &&
+                       std::all_of(name.begin(), name.end(),
+                                   [&](char c) { return nameChar(static_cast<unsigned char>(c)); });
+    if (!valid)
+        throw EQTXException("'" + name + "' is not a valid XML name");
 }
 
 } // namespace
@@ -57,8 +71,10 @@ void WriteAttribute(pugi::xml_node node, std::string_view name, std::string_view
 {
     const std::string key(name);
     pugi::xml_attribute attribute = node.attribute(key.c_str());
-    if (!attribute)
+    if (!attribute) {
+        CheckName(key);
         attribute = node.append_attribute(key.c_str());
+    }
     Require(attribute.set_value(std::string(text).c_str()), "set attribute '" + key + "'");
 }
 
@@ -66,8 +82,10 @@ void WriteChildText(pugi::xml_node element, std::string_view childName, std::str
 {
     const std::string name(childName);
     pugi::xml_node child = ChildElement(element, name);
-    if (!child)
+    if (!child) {
+        CheckName(name);
         child = element.append_child(name.c_str());
+    }
     Require(child && child.remove_children(), "write child '" + name + "'");
     if (!text.empty()) {
         pugi::xml_node content = child.append_child(pugi::node_pcdata);

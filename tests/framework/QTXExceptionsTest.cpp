@@ -1,0 +1,81 @@
+#include "framework/QTXExceptions.h"
+
+#include "TempDir.h"
+#include "logging/QTXLogging.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+namespace k4 {
+namespace {
+
+// Points the text log into a scratch folder for the test.
+class HandleExceptionTest : public testing::Test {
+protected:
+    HandleExceptionTest() { SetTextLogPath(log_); }
+    ~HandleExceptionTest() override { SetTextLogPath(""); }
+    std::string Written() const { return test::ReadFile(log_); }
+
+    test::ScopedEnv date_{"ShortDateFormat", "dd/mm/yyyy"};
+    test::ScopedEnv time_{"LongTimeFormat", "hh:nn:ss"};
+    test::TempDir dir_;
+    std::string log_ = (dir_.Path() / "K4Support.log").string();
+    int sender_ = 0;
+};
+
+TEST_F(HandleExceptionTest, LogsClassNameAndMessage)
+{
+    const EK4Failure_PostFile failure("PostFile answered false");
+    HandleException(&sender_, &failure, TLogLevel::Error);
+    const std::runtime_error foreign("boom");
+    HandleException(&sender_, &foreign, TLogLevel::Error);
+    const std::string stamp = R"(\d\d/\d\d/\d{4}( \d\d:\d\d:\d\d)?)";
+    const std::regex expected(stamp + R"(,Error,EK4Failure_PostFile \(PostFile answered false\))" +
+                              "\r\n" + stamp + R"(,Error,Exception \(boom\))" + "\r\n");
+    EXPECT_TRUE(std::regex_match(Written(), expected)) << Written();
+}
+
+TEST_F(HandleExceptionTest, EmptyMessageLeavesEmptyParentheses)
+{
+    const EQTXException empty("");
+    HandleException(&sender_, &empty, TLogLevel::Error);
+    EXPECT_NE(Written().find(",Error,EQTXException ()\r\n"), std::string::npos) << Written();
+}
+
+TEST_F(HandleExceptionTest, BelowTheThresholdNothingIsWritten)
+{
+    const EQTXException e("note");
+    HandleException(&sender_, &e, TLogLevel::Warning);
+    EXPECT_FALSE(std::filesystem::exists(log_));
+}
+
+TEST_F(HandleExceptionTest, NullSenderOrExceptionIsAnAssertionAndWritesNothing)
+{
+    const EQTXException e("x");
+    const std::regex assertion(R"(Assertion failure \(QTXExceptions\.cpp, line \d+\))");
+    try {
+        HandleException(nullptr, &e, TLogLevel::Error);
+        ADD_FAILURE();
+    } catch (const EAssertionFailed& failure) {
+        EXPECT_TRUE(std::regex_match(failure.Message(), assertion)) << failure.Message();
+    }
+    try {
+        HandleException(&sender_, nullptr, TLogLevel::Error);
+        ADD_FAILURE();
+    } catch (const EAssertionFailed& failure) {
+        EXPECT_TRUE(std::regex_match(failure.Message(), assertion)) << failure.Message();
+    }
+    EXPECT_FALSE(std::filesystem::exists(log_));
+}
+
+TEST(IsDateSet, OnlyZeroIsNoDate)
+{
+    EXPECT_FALSE(IsDateSet(0));
+    EXPECT_TRUE(IsDateSet(-1.5));
+    EXPECT_TRUE(IsDateSet(0.25));
+    EXPECT_TRUE(IsDateSet(45000));
+}
+
+} // namespace
+} // namespace k4
