@@ -7,8 +7,9 @@
 namespace k4::platform {
 
 // Integers the way the Windows runtime reads them: optional blanks, a sign,
-// then decimal digits, or hexadecimal after "$" or "0x". Anything else, or a
-// value outside 32 bits, does not convert.
+// then decimal digits, or hexadecimal after "$", "0x" or "0X" (up to 32 bits,
+// so "$FFFFFFFF" is -1). Anything else, or a value outside 32 bits, does not
+// convert.
 std::optional<int32_t> TryStrToInt(std::string_view text);
 int32_t StrToIntDef(std::string_view text, int32_t def);
 // Raises EConvertError "'%s' is not a valid integer value".
@@ -26,5 +27,8 @@ std::string Trim(std::string_view text);
 // Cuts a UTF-8 text to at most maxChars characters, never inside a character.
 std::string CutToChars(std::string_view text, std::size_t maxChars);
 std::size_t CharCount(std::string_view utf8);
+// Bytes of the character starting at pos (pos < size): the length of a valid
+// UTF-8 sequence, or 1 for a byte that does not start one.
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t pos);
 
 } // namespace k4::platform

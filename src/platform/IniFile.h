@@ -5,6 +5,7 @@
 // changes only its line (or adds it, creating section and file), keeps every
 // other byte and replaces the file atomically.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,10 +20,16 @@ public:
     // Value of the first matching key of the first matching section.
     bool Find(std::string_view section, std::string_view key, std::string& value) const;
     bool HasSection(std::string_view section) const;
+    // Each name once (as first written), in the order of the file.
     std::vector<std::string> SectionNames() const;
 
+    // Whether WithValue can write these without changing the file's structure:
+    // names non-empty and without surrounding blanks or line breaks, a section
+    // without ']', a key without '=' that does not start with ';' or '[', a
+    // value without line breaks.
+    static bool CanWrite(std::string_view section, std::string_view key, std::string_view value);
     // The text with the key set (added at the end of its section, or in a new
-    // section at the end of the file).
+    // section at the end of the file). Requires CanWrite.
     std::string WithValue(std::string_view section, std::string_view key,
                           std::string_view value) const;
     // The text without the section (every occurrence, header and keys).
@@ -30,7 +37,18 @@ public:
     const std::string& Text() const { return text_; }
 
 private:
-    struct Line { std::size_t begin, end; }; // [begin, end) of a line without its line end
+    enum class Kind { Other, Section, Key };
+    struct Line {
+        std::size_t begin, end; // [begin, end) of a line without its line end
+        Kind kind;
+        std::string name;  // section or key name, trimmed
+        std::string value; // a key's value, trimmed and unquoted
+        std::size_t valueBegin; // a key's value starts here (after '=' and blanks)
+    };
+    static Line ParseLine(std::string_view text, std::size_t begin, std::size_t end);
+    std::optional<std::size_t> FindSection(std::string_view section) const;
+    std::string_view LineEnd() const;
+
     std::string text_;
     std::vector<Line> lines_;
 };
@@ -46,14 +64,16 @@ public:
     int32_t ReadInteger(std::string_view section, std::string_view key, int32_t def) const;
     bool SectionExists(std::string_view section) const;
 
+    // Each write reads the file anew, changes it and replaces it atomically.
     // Raise EIniFileException "Unable to write to %s" when the file cannot be
-    // written; the file is then left as it was.
+    // written (or the names or value cannot be written, see CanWrite); the file
+    // is then left as it was.
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
     void WriteInteger(std::string_view section, std::string_view key, int32_t value);
     void EraseSection(std::string_view section);
 
 private:
-    void Replace(const std::string& text);
+    template <class Change> void Update(Change change);
     std::string path_;
     IniDocument doc_;
 };

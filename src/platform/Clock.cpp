@@ -1,0 +1,44 @@
+#include "platform/Clock.h"
+
+#include <algorithm>
+#include <atomic>
+#include <ctime>
+#include <thread>
+
+namespace k4::platform {
+
+namespace {
+
+class SystemClock : public IClock {
+public:
+    TDateTime Now() override
+    {
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        std::tm local{};
+        ::localtime_r(&now.tv_sec, &local);
+        return EncodeDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                              local.tm_min, std::min(local.tm_sec, 59), // a leap second
+                              static_cast<int>(now.tv_nsec / 1000000));
+    }
+
+    void Sleep(std::chrono::milliseconds duration) override
+    {
+        std::this_thread::sleep_for(duration);
+    }
+};
+
+SystemClock systemClock;
+std::atomic<IClock*> current{nullptr};
+
+} // namespace
+
+IClock& Clock()
+{
+    IClock* clock = current.load();
+    return clock ? *clock : systemClock;
+}
+
+void SetClock(IClock* clock) { current.store(clock); }
+
+} // namespace k4::platform

@@ -1,0 +1,91 @@
+#include "platform/Desktop.h"
+
+#include "platform/Environment.h"
+#include "platform/Paths.h"
+
+#include <atomic>
+#include <csignal>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <system_error>
+#include <thread>
+
+extern char** environ;
+
+namespace k4::platform {
+
+namespace {
+
+// The argument handed to the opener: an existing file or folder by its on-disk
+// name, and never something the opener could take for an option.
+std::string OpenArgument(std::string_view target)
+{
+    std::string argument(target);
+    if (target.find("://") == std::string_view::npos) {
+        std::error_code ec;
+        const std::filesystem::path resolved = ResolvePath(target);
+        if (std::filesystem::exists(resolved, ec))
+            argument = resolved.string();
+    }
+    if (argument.starts_with('-'))
+        argument.insert(0, "./");
+    return argument;
+}
+
+class SpawnAttributes {
+public:
+    SpawnAttributes()
+    {
+        ::posix_spawnattr_init(&attributes_);
+        sigset_t none;
+        sigemptyset(&none);
+        ::posix_spawnattr_setsigmask(&attributes_, &none);
+        // Its own session: a Ctrl-C meant for the dashboard leaves it alone.
+        ::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID);
+    }
+    ~SpawnAttributes() { ::posix_spawnattr_destroy(&attributes_); }
+    SpawnAttributes(const SpawnAttributes&) = delete;
+    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+    const posix_spawnattr_t* Get() const { return &attributes_; }
+
+private:
+    posix_spawnattr_t attributes_;
+};
+
+class SystemDesktop : public IDesktop {
+public:
+    void Open(std::string_view target) override
+    {
+        std::string command = GetEnv("K4_OPEN_COMMAND");
+        if (command.empty())
+            command = "xdg-open";
+        std::string argument = OpenArgument(target);
+        char* argv[] = {command.data(), argument.data(), nullptr};
+        SpawnAttributes attributes;
+        pid_t child = 0;
+        if (::posix_spawnp(&child, command.c_str(), nullptr, attributes.Get(), argv, environ) != 0)
+            return;
+        // Reaped in the background, so that no zombie is left and the caller
+        // does not wait for the opener.
+        try {
+            std::thread([child] { ::waitpid(child, nullptr, 0); }).detach();
+        } catch (const std::system_error&) {
+            // Without a thread the finished opener waits for our own exit.
+        }
+    }
+};
+
+SystemDesktop systemDesktop;
+std::atomic<IDesktop*> current{nullptr};
+
+} // namespace
+
+IDesktop& Desktop()
+{
+    IDesktop* desktop = current.load();
+    return desktop ? *desktop : systemDesktop;
+}
+
+void SetDesktop(IDesktop* desktop) { current.store(desktop); }
+
+} // namespace k4::platform

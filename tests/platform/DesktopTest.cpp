@@ -1,0 +1,91 @@
+#include "platform/Desktop.h"
+
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace k4::platform {
+namespace {
+
+using test::ReadFile;
+using test::ScopedEnv;
+using test::TempDir;
+
+// Polls for a file that a started program writes; a functional wait, no timing.
+bool AppearsWithin(const std::filesystem::path& file, std::chrono::seconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (std::filesystem::exists(file) && !ReadFile(file).empty())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+class DesktopTest : public ::testing::Test {
+protected:
+    // An opener that writes its arguments, one per line, to "opened".
+    DesktopTest()
+        : opener_(dir_.Write("opener", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.tmp\"\n"
+                                       "mv \"$0.tmp\" \"$(dirname \"$0\")/opened\"\n")),
+          env_("K4_OPEN_COMMAND", opener_.c_str())
+    {
+        std::filesystem::permissions(opener_, std::filesystem::perms::owner_all);
+    }
+    std::string Opened() { return ReadFile(dir_.Path() / "opened"); }
+
+    TempDir dir_;
+    std::string opener_;
+    ScopedEnv env_;
+};
+
+TEST_F(DesktopTest, StartsTheOpenerWithTheTargetAsItsOneArgument)
+{
+    Desktop().Open("https://example.org/a b?x=1&y=$(id)");
+    ASSERT_TRUE(AppearsWithin(dir_.Path() / "opened", std::chrono::seconds(10)));
+    EXPECT_EQ(Opened(), "https://example.org/a b?x=1&y=$(id)\n");
+}
+
+TEST_F(DesktopTest, OpensAFileByItsOnDiskName)
+{
+    const std::string file = dir_.Write("Logs/K4Client.log", "x");
+    Desktop().Open(dir_.Str() + "\\LOGS\\k4client.LOG");
+    ASSERT_TRUE(AppearsWithin(dir_.Path() / "opened", std::chrono::seconds(10)));
+    EXPECT_EQ(Opened(), file + "\n");
+}
+
+TEST_F(DesktopTest, TargetIsNeverTakenForAnOption)
+{
+    Desktop().Open("--help");
+    ASSERT_TRUE(AppearsWithin(dir_.Path() / "opened", std::chrono::seconds(10)));
+    EXPECT_EQ(Opened(), "./--help\n");
+}
+
+TEST(DesktopFailureTest, AMissingOpenerIsSilent)
+{
+    ScopedEnv env("K4_OPEN_COMMAND", "/nonexistent/k4-opener");
+    EXPECT_NO_THROW(Desktop().Open("/tmp"));
+}
+
+class Recorder : public IDesktop {
+public:
+    void Open(std::string_view target) override { opened.emplace_back(target); }
+    std::vector<std::string> opened;
+};
+
+TEST(DesktopReplaceTest, ReplacedOpenerReceivesTheCalls)
+{
+    Recorder recorder;
+    SetDesktop(&recorder);
+    Desktop().Open("x");
+    SetDesktop(nullptr);
+    EXPECT_EQ(recorder.opened, std::vector<std::string>{"x"});
+    EXPECT_NE(&Desktop(), &recorder);
+}
+
+} // namespace
+} // namespace k4::platform

@@ -1,0 +1,63 @@
+#include "platform/FolderSearch.h"
+
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace k4::platform {
+namespace {
+
+using test::TempDir;
+
+TEST(FolderSearchTest, WindowsWildcardsWithoutRegardToCase)
+{
+    struct {
+        const char* name;
+        const char* mask;
+        bool matches;
+    } cases[] = {
+        {"K4Client.LOG", "*.log", true},    {"k4client.log.old", "*.log", false},
+        {"a.log", "?.LOG", true},           {"ab.log", "?.log", false},
+        {"\xC3\xA9.log", "?.log", true},    {"report.xml", "*", true},
+        {"", "*", true},                    {"", "?", false},
+        {"abcabd", "*ab?", true},           {"abcabd", "a*c*d", true},
+        {"abc", "a*c*d", false},            {"Trace.csl", "T*.C?L", true},
+        {"x.elf", "*.elf*", true},          {"x", "", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MatchesMask(c.name, c.mask), c.matches) << c.name << " ~ " << c.mask;
+}
+
+TEST(FolderSearchTest, FindsPlainVisibleFilesInNameOrder)
+{
+    TempDir dir;
+    dir.Write("Client/b.log", "12345");
+    dir.Write("Client/A.LOG", "1");
+    dir.Write("Client/c.log", "");
+    dir.Write("Client/.hidden.log", "x");
+    dir.Write("Client/other.txt", "x");
+    dir.Write("Client/folder.log/inside.log", "x");
+    dir.Write("Client/.cache/inner.log", "x");
+    std::filesystem::create_symlink(dir.Path() / "Client" / "b.log", dir.Path() / "Client" / "link.log");
+
+    const auto found = FindFiles(dir.Str() + "\\client\\*.log");
+    std::vector<std::pair<std::string, int64_t>> got;
+    for (const TSearchRec& rec : found)
+        got.emplace_back(rec.Name, rec.Size);
+    EXPECT_EQ(got, (std::vector<std::pair<std::string, int64_t>>{
+                       {"A.LOG", 1}, {"b.log", 5}, {"c.log", 0}, {"link.log", 5}}));
+    EXPECT_TRUE(FindFiles(dir.Str() + "\\missing\\*.log").empty());
+    EXPECT_TRUE(FindFiles(dir.Str() + "\\client\\*.elf").empty());
+}
+
+TEST(FolderSearchTest, SizeOfOneFileHiddenIncluded)
+{
+    TempDir dir;
+    dir.Write("Logs/.hidden.log", "abc");
+    EXPECT_EQ(FileSizeOf(dir.Str() + "\\LOGS\\.hidden.log"), 3);
+    EXPECT_EQ(FileSizeOf(dir.Str() + "\\LOGS\\none.log"), std::nullopt);
+    EXPECT_EQ(FileSizeOf(dir.Str() + "\\LOGS"), std::nullopt);
+}
+
+} // namespace
+} // namespace k4::platform

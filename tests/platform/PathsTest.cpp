@@ -1,0 +1,77 @@
+#include "platform/Environment.h"
+#include "platform/Paths.h"
+
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace k4::platform {
+namespace {
+
+using test::ScopedEnv;
+using test::TempDir;
+
+TEST(EnvironmentTest, ExactNameFirstThenWithoutRegardToCase)
+{
+    ScopedEnv mixed("K4TestWinDir", "/mixed");
+    ScopedEnv unset("K4TESTUNSET", nullptr);
+    EXPECT_EQ(GetEnv("K4TestWinDir"), "/mixed");
+    EXPECT_EQ(GetEnv("k4testwindir"), "/mixed");
+    EXPECT_EQ(GetEnv("K4TESTUNSET"), "");
+    {
+        ScopedEnv upper("K4TESTWINDIR", "/upper");
+        EXPECT_EQ(GetEnv("K4TESTWINDIR"), "/upper");
+        EXPECT_EQ(GetEnv("K4TestWinDir"), "/mixed");
+    }
+}
+
+TEST(PathsTest, WindowsPathsResolveOnDisk)
+{
+    TempDir dir;
+    const std::string file = dir.Write("DuvoroDuzo/K4/Client/K4Client.INI", "x");
+    const std::string windows = dir.Str() + "\\duvoroduzo\\K4\\CLIENT\\k4client.ini";
+    EXPECT_EQ(ResolvePath(windows), file);
+    EXPECT_TRUE(FileExists(windows));
+    EXPECT_FALSE(DirectoryExists(windows));
+    EXPECT_TRUE(DirectoryExists(dir.Str() + "\\DUVORODUZO\\k4"));
+    EXPECT_FALSE(FileExists(dir.Str() + "\\DUVORODUZO\\k4"));
+}
+
+TEST(PathsTest, ExactNameWinsAndMissingPartsStayAsWritten)
+{
+    TempDir dir;
+    dir.Write("Data/a.txt", "upper");
+    dir.Write("data/a.txt", "lower");
+    EXPECT_EQ(ResolvePath(dir.Str() + "/data/A.TXT"), dir.Path() / "data" / "a.txt");
+    EXPECT_EQ(ResolvePath(dir.Str() + "\\DATA\\New\\File.txt"), dir.Path() / "Data" / "New" / "File.txt");
+    EXPECT_EQ(ResolvePath(dir.Str() + "//data///"), dir.Path() / "data");
+}
+
+TEST(PathsTest, CreatesAndDeletesThroughResolvedNames)
+{
+    TempDir dir;
+    dir.Write("Logs/old.log", "x");
+    EXPECT_TRUE(CreateDir(dir.Str() + "\\LOGS\\Archive"));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.Path() / "Logs" / "Archive"));
+    EXPECT_FALSE(CreateDir(dir.Str() + "\\missing\\Archive"));
+    EXPECT_TRUE(DeleteFile(dir.Str() + "\\logs\\OLD.LOG"));
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "Logs" / "old.log"));
+    EXPECT_FALSE(DeleteFile(dir.Str() + "\\logs\\OLD.LOG"));
+    EXPECT_FALSE(DeleteFile(dir.Str() + "\\logs\\Archive")); // folders are not files
+}
+
+TEST(PathsTest, NamePartsOfWindowsAndNativePaths)
+{
+    EXPECT_EQ(NativePattern("%s\\DuvoroDuzo\\K4Client.INI"), "%s/DuvoroDuzo/K4Client.INI");
+    EXPECT_EQ(ExtractFileName("C:\\Program Files\\K4\\K4Client.exe"), "K4Client.exe");
+    EXPECT_EQ(ExtractFileName("/opt/k4/k4check"), "k4check");
+    EXPECT_EQ(ExtractFileName("C:K4.exe"), "K4.exe");
+    EXPECT_EQ(ExtractFileName("dir\\"), "");
+    EXPECT_EQ(ChangeFileExt("/opt/K4Support", ".INI"), "/opt/K4Support.INI");
+    EXPECT_EQ(ChangeFileExt("/opt/K4Support.exe", ".INI"), "/opt/K4Support.INI");
+    EXPECT_EQ(ChangeFileExt("C:\\a.b\\K4Support", ".log"), "C:\\a.b\\K4Support.log");
+    EXPECT_EQ(ChangeFileExt("/opt/v1.2/tool.tar.gz", ""), "/opt/v1.2/tool.tar");
+}
+
+} // namespace
+} // namespace k4::platform
