@@ -18,6 +18,14 @@ struct TFormatSettings {
 // notation, with two-digit years widened to four.
 TFormatSettings UserFormatSettings();
 
+// The Delphi formats for a locale's strftime date and time formats (D_FMT,
+// T_FMT). Years are widened to four digits; a date format without day, month
+// and year gives "mm/dd/yyyy", a time format without hours and minutes gives
+// "hh:nn:ss", and seconds are added after the minutes where they are missing,
+// so that every written text reads back to the same second.
+TFormatSettings FormatSettingsFromStrftime(std::string_view dateFormat,
+                                           std::string_view timeFormat);
+
 TDateTime EncodeDateTime(int year, int month, int day, int hour = 0, int minute = 0,
                          int second = 0, int millisecond = 0);
 struct TDateTimeParts { int Year, Month, Day, Hour, Minute, Second, Millisecond; };

@@ -1,0 +1,183 @@
+// The user's date and time formats: the environment first, then the locale's
+// strftime formats turned into Delphi notation.
+#include "platform/DateTime.h"
+
+#include "platform/Environment.h"
+
+#include <langinfo.h>
+#include <locale.h>
+
+#include <cstddef>
+#include <optional>
+
+namespace k4 {
+
+namespace {
+
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Delphi notation for one strftime format, noting which fields it has.
+class StrftimeConverter {
+public:
+    std::string text;
+    bool day = false, month = false, year = false;
+    bool hour = false, minute = false, second = false;
+    std::optional<std::size_t> afterMinute;
+
+    explicit StrftimeConverter(std::string_view format)
+    {
+        std::size_t i = 0;
+        while (i < format.size()) {
+            if (format[i] != '%') {
+                literal_ += format[i++];
+                continue;
+            }
+            ++i;
+            // GNU flags and widths; '-' and '_' drop the leading zero.
+            bool unpadded = false;
+            while (i < format.size() && std::string_view("_-0^#").find(format[i]) != std::string_view::npos)
+                unpadded |= format[i++] != '0';
+            while (i < format.size() && format[i] >= '0' && format[i] <= '9')
+                ++i;
+            if (i < format.size() && (format[i] == 'E' || format[i] == 'O'))
+                ++i;
+            if (i < format.size())
+                Conversion(format[i++], unpadded);
+        }
+        Flush();
+        if (twelveHour_ && !ampm_)
+            text += " ampm";
+    }
+
+private:
+    void Conversion(char c, bool unpadded)
+    {
+        switch (c) {
+        case 'd': return Field(day, unpadded ? "d" : "dd");
+        case 'e': return Field(day, "d");
+        case 'm': return Field(month, unpadded ? "m" : "mm");
+        case 'b':
+        case 'h': return Field(month, "mmm");
+        case 'B': return Field(month, "mmmm");
+        case 'y':
+        case 'Y':
+        case 'g':
+        case 'G': return Field(year, "yyyy");
+        case 'a': return Field(weekday_, "ddd");
+        case 'A': return Field(weekday_, "dddd");
+        case 'H': return Field(hour, unpadded ? "h" : "hh");
+        case 'k': return Field(hour, "h");
+        case 'I': twelveHour_ = true; return Field(hour, unpadded ? "h" : "hh");
+        case 'l': twelveHour_ = true; return Field(hour, "h");
+        case 'M': return Minute(unpadded ? "n" : "nn");
+        case 'S': return Field(second, unpadded ? "s" : "ss");
+        case 'p': return Field(ampm_, "ampm");
+        case 'P': return Field(ampm_, "am/pm");
+        case 'r': twelveHour_ = true; return Expand("%I:%M:%S %p");
+        case 'R': return Expand("%H:%M");
+        case 'T': return Expand("%H:%M:%S");
+        case 'D': return Expand("%m/%d/%y");
+        case 'F': return Expand("%Y-%m-%d");
+        case 'n':
+        case 't': literal_ += ' '; return;
+        case '%': literal_ += '%'; return;
+        default: return; // time zones, centuries and the like have no Delphi form
+        }
+    }
+
+    void Expand(std::string_view format)
+    {
+        for (std::size_t i = 0; i < format.size(); ++i) {
+            if (format[i] == '%')
+                Conversion(format[++i], false);
+            else
+                literal_ += format[i];
+        }
+    }
+
+    void Field(bool& seen, std::string_view delphi)
+    {
+        Flush();
+        seen = true;
+        text += delphi;
+    }
+
+    void Minute(std::string_view delphi)
+    {
+        Field(minute, delphi);
+        afterMinute = text.size();
+    }
+
+    // Literal text goes in quotes when it holds letters (or quotes), which
+    // Delphi would otherwise read as fields.
+    void Flush()
+    {
+        bool letters = false, doubleQuote = false, singleQuote = false;
+        for (char c : literal_) {
+            letters |= IsAsciiLetter(c);
+            doubleQuote |= c == '"';
+            singleQuote |= c == '\'';
+        }
+        if (letters || doubleQuote || singleQuote) {
+            const char quote = doubleQuote ? '\'' : '"';
+            std::string body;
+            for (char c : literal_)
+                if (c != quote)
+                    body += c;
+            literal_ = quote + body + quote;
+        }
+        text += literal_;
+        literal_.clear();
+    }
+
+    std::string literal_;
+    bool weekday_ = false;
+    bool ampm_ = false;
+    bool twelveHour_ = false;
+};
+
+TFormatSettings LocaleFormatSettings()
+{
+    locale_t locale = newlocale(LC_TIME_MASK, "", static_cast<locale_t>(nullptr));
+    if (!locale)
+        locale = newlocale(LC_TIME_MASK, "C", static_cast<locale_t>(nullptr));
+    if (!locale)
+        return FormatSettingsFromStrftime("", "");
+    const std::string date = nl_langinfo_l(D_FMT, locale);
+    const std::string time = nl_langinfo_l(T_FMT, locale);
+    freelocale(locale);
+    return FormatSettingsFromStrftime(date, time);
+}
+
+} // namespace
+
+TFormatSettings FormatSettingsFromStrftime(std::string_view dateFormat, std::string_view timeFormat)
+{
+    TFormatSettings settings;
+    const StrftimeConverter date(dateFormat);
+    settings.ShortDateFormat = date.day && date.month && date.year ? date.text : "mm/dd/yyyy";
+    StrftimeConverter time(timeFormat);
+    if (!time.hour || !time.minute)
+        settings.LongTimeFormat = "hh:nn:ss";
+    else if (!time.second)
+        settings.LongTimeFormat = time.text.insert(*time.afterMinute, ":ss");
+    else
+        settings.LongTimeFormat = time.text;
+    return settings;
+}
+
+TFormatSettings UserFormatSettings()
+{
+    const std::string date = platform::GetEnv("ShortDateFormat");
+    const std::string time = platform::GetEnv("LongTimeFormat");
+    TFormatSettings settings;
+    if (date.empty() || time.empty())
+        settings = LocaleFormatSettings();
+    if (!date.empty())
+        settings.ShortDateFormat = date;
+    if (!time.empty())
+        settings.LongTimeFormat = time;
+    return settings;
+}
+
+} // namespace k4
