@@ -1,0 +1,216 @@
+#include "platform/VersionResource.h"
+
+#include "platform/ByteView.h"
+#include "platform/Convert.h"
+#include "platform/Paths.h"
+#include "platform/PeResource.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <vector>
+
+namespace k4::platform {
+
+namespace {
+
+// Larger files are read only this far; a version resource beyond it is missed.
+constexpr uint64_t kMaxImageSize = 256ull * 1024 * 1024;
+// A string table holds a dozen strings; more children than this is a broken file.
+constexpr int kMaxChildren = 1024;
+constexpr uint16_t kTextValue = 1;
+
+uint64_t Align4(uint64_t offset) { return (offset + 3) & ~uint64_t{3}; }
+
+void AppendUtf8(std::string& out, uint32_t code)
+{
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | code >> 6);
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | code >> 12);
+        out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | code >> 18);
+        out += static_cast<char>(0x80 | (code >> 12 & 0x3F));
+        out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+struct Utf16Text {
+    std::string utf8;
+    uint64_t end;    // just after the terminating NUL, or the limit
+    bool terminated; // a NUL was found before the limit
+};
+
+// UTF-16LE from offset up to the first NUL or the limit; unpaired surrogates
+// become U+FFFD.
+Utf16Text ReadUtf16(const ByteView& data, uint64_t offset, uint64_t limit)
+{
+    Utf16Text text{{}, offset, false};
+    while (text.end + 2 <= limit) {
+        const auto unit = data.U16(text.end);
+        if (!unit)
+            break;
+        text.end += 2;
+        if (*unit == 0) {
+            text.terminated = true;
+            break;
+        }
+        uint32_t code = *unit;
+        if (code >= 0xD800 && code <= 0xDBFF) {
+            const auto low = text.end + 2 <= limit ? data.U16(text.end) : std::nullopt;
+            if (low && *low >= 0xDC00 && *low <= 0xDFFF) {
+                code = 0x10000 + ((code - 0xD800) << 10) + (*low - 0xDC00);
+                text.end += 2;
+            } else {
+                code = 0xFFFD;
+            }
+        } else if (code >= 0xDC00 && code <= 0xDFFF) {
+            code = 0xFFFD;
+        }
+        AppendUtf8(text.utf8, code);
+    }
+    return text;
+}
+
+// One node of the VS_VERSIONINFO tree: wLength, wValueLength, wType, a
+// NUL-terminated key, the value and the children, each 32-bit aligned.
+struct Block {
+    std::string key;
+    uint16_t valueLength;
+    uint64_t value;    // offset of the value
+    uint64_t children; // offset of the first child
+    uint64_t end;      // just after the block
+};
+
+std::optional<Block> ReadBlock(const ByteView& data, uint64_t offset, uint64_t limit)
+{
+    const auto length = data.U16(offset);
+    const auto valueLength = data.U16(offset + 2);
+    const auto type = data.U16(offset + 4);
+    if (!length || !valueLength || !type || *length < 6 || offset + *length > limit)
+        return std::nullopt;
+    Block block{{}, *valueLength, 0, 0, offset + *length};
+    Utf16Text key = ReadUtf16(data, offset + 6, block.end);
+    if (!key.terminated)
+        return std::nullopt;
+    block.key = std::move(key.utf8);
+    const uint64_t valueBytes = *type == kTextValue ? uint64_t{*valueLength} * 2 : *valueLength;
+    block.value = std::min(Align4(key.end), block.end);
+    block.children = std::min(Align4(block.value + valueBytes), block.end);
+    return block;
+}
+
+// The children of a block, or nothing when one of them is malformed.
+std::optional<std::vector<Block>> Children(const ByteView& data, const Block& parent)
+{
+    std::vector<Block> children;
+    uint64_t offset = parent.children;
+    // Fewer than six bytes left can only be padding.
+    while (offset + 6 <= parent.end) {
+        if (children.size() == kMaxChildren)
+            return std::nullopt;
+        auto child = ReadBlock(data, offset, parent.end);
+        if (!child)
+            return std::nullopt;
+        offset = Align4(child->end);
+        children.push_back(std::move(*child));
+    }
+    return children;
+}
+
+const Block* FindChild(const std::vector<Block>& blocks, std::string_view key)
+{
+    for (const Block& block : blocks)
+        if (SameTextAscii(block.key, key))
+            return &block;
+    return nullptr;
+}
+
+// The string table key of the first translation ("040904B0"), empty when the
+// resource lists none. False when the translation list is malformed.
+bool FirstTranslation(const ByteView& data, const Block* varFileInfo, std::string& key)
+{
+    key.clear();
+    if (!varFileInfo)
+        return true;
+    const auto vars = Children(data, *varFileInfo);
+    if (!vars)
+        return false;
+    const Block* translation = FindChild(*vars, "Translation");
+    if (translation && translation->valueLength >= 4 && translation->value + 4 <= translation->end) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%04X%04X", *data.U16(translation->value),
+                      *data.U16(translation->value + 2));
+        key = text;
+    }
+    return true;
+}
+
+// The string table of that translation, or the first one when none is listed.
+const Block* StringTable(const std::vector<Block>& tables, const std::string& translation)
+{
+    if (!translation.empty())
+        return FindChild(tables, translation);
+    return tables.empty() ? nullptr : &tables.front();
+}
+
+std::optional<std::string> FileVersionOf(const ByteView& data, const Block& root)
+{
+    const auto sections = Children(data, root);
+    std::string translation;
+    if (!sections || !FirstTranslation(data, FindChild(*sections, "VarFileInfo"), translation))
+        return std::nullopt;
+    const Block* stringFileInfo = FindChild(*sections, "StringFileInfo");
+    if (!stringFileInfo)
+        return std::string();
+    const auto tables = Children(data, *stringFileInfo);
+    if (!tables)
+        return std::nullopt;
+    const Block* table = StringTable(*tables, translation);
+    if (!table)
+        return std::string();
+    const auto strings = Children(data, *table);
+    if (!strings)
+        return std::nullopt;
+    const Block* fileVersion = FindChild(*strings, "FileVersion");
+    if (!fileVersion || fileVersion->valueLength == 0)
+        return std::string();
+    return ReadUtf16(data, fileVersion->value, fileVersion->end).utf8;
+}
+
+} // namespace
+
+std::optional<std::string> ParseFileVersion(std::span<const uint8_t> image)
+{
+    const auto data = FindVersionResource(ByteView(image));
+    if (!data)
+        return std::nullopt;
+    const auto root = ReadBlock(*data, 0, data->Size());
+    if (!root || root->key != "VS_VERSION_INFO")
+        return std::nullopt;
+    return FileVersionOf(*data, *root);
+}
+
+std::optional<std::string> ReadFileVersion(std::string_view path)
+{
+    std::ifstream in(ResolvePath(path), std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::vector<uint8_t> image;
+    char chunk[65536];
+    while (image.size() < kMaxImageSize && in.read(chunk, sizeof chunk).gcount() > 0)
+        image.insert(image.end(), chunk, chunk + in.gcount());
+    if (in.bad())
+        return std::nullopt;
+    if (image.size() > kMaxImageSize)
+        image.resize(kMaxImageSize);
+    return ParseFileVersion(image);
+}
+
+} // namespace k4::platform

@@ -1,0 +1,87 @@
+#include "PeBuilder.h"
+#include "TempDir.h"
+#include "platform/VersionResource.h"
+
+#include <gtest/gtest.h>
+
+namespace k4::platform {
+namespace {
+
+using test::BuildPe;
+using test::PeOptions;
+
+PeOptions WithVersion(std::string version, bool pe32plus = false)
+{
+    PeOptions options;
+    options.fileVersion = std::move(version);
+    options.pe32plus = pe32plus;
+    options.extraStrings = {{"CompanyName", "Orvane"}, {"FileDescription", "K4 client"}};
+    return options;
+}
+
+TEST(VersionResource, ReadsFileVersionOfBothImageKinds)
+{
+    EXPECT_EQ(ParseFileVersion(BuildPe(WithVersion("2.10.0.0"))), "2.10.0.0");
+    EXPECT_EQ(ParseFileVersion(BuildPe(WithVersion("5.1", true))), "5.1");
+    EXPECT_EQ(ParseFileVersion(BuildPe(WithVersion("1.0 β 𝄞"))), "1.0 β 𝄞");
+    EXPECT_EQ(ParseFileVersion(BuildPe(WithVersion(""))), "");
+}
+
+TEST(VersionResource, TellsAMissingStringFromAMissingResource)
+{
+    PeOptions noString;
+    noString.fileVersion.reset();
+    noString.extraStrings = {{"ProductVersion", "3.0"}};
+    EXPECT_EQ(ParseFileVersion(BuildPe(noString)), "");
+
+    PeOptions noResource;
+    noResource.withVersionResource = false;
+    EXPECT_EQ(ParseFileVersion(BuildPe(noResource)), std::nullopt);
+    noResource.pe32plus = true;
+    EXPECT_EQ(ParseFileVersion(BuildPe(noResource)), std::nullopt);
+}
+
+TEST(VersionResource, TakesTheTableOfTheFirstTranslation)
+{
+    PeOptions options = WithVersion("1.2.3.4");
+    options.otherTranslations = {{0x0407, 0x04E4, "9.9.9.9"}, {0x040C, 0x04B0, "8.8.8.8"}};
+    EXPECT_EQ(ParseFileVersion(BuildPe(options)), "1.2.3.4");
+    // Without a translation list the first table counts.
+    options.listTranslation = false;
+    EXPECT_EQ(ParseFileVersion(BuildPe(options)), "9.9.9.9");
+}
+
+TEST(VersionResource, ReadsFilesAndRefusesWhatIsNoImage)
+{
+    test::TempDir dir;
+    const std::string exe = test::WritePe(dir, "Program Files/K4/K4Client.exe", WithVersion("4.2.0.7"));
+    EXPECT_EQ(ReadFileVersion(exe), "4.2.0.7");
+    EXPECT_EQ(ReadFileVersion(dir.Str() + "\\PROGRAM FILES\\k4\\k4client.EXE"), "4.2.0.7");
+    EXPECT_EQ(ReadFileVersion(dir.Write("notes.txt", "MZ but not much else\r\n")), std::nullopt);
+    EXPECT_EQ(ReadFileVersion(dir.Write("empty.exe", "")), std::nullopt);
+    EXPECT_EQ(ReadFileVersion(dir.Str() + "/missing.exe"), std::nullopt);
+    EXPECT_EQ(ReadFileVersion(dir.Str()), std::nullopt);
+}
+
+// Every prefix of an image, and every image with one byte changed, is read
+// without fault; sanitizers in the test build catch any stray access.
+TEST(VersionResource, SurvivesTruncatedAndCorruptedImages)
+{
+    for (bool pe32plus : {false, true}) {
+        const std::vector<uint8_t> image = BuildPe(WithVersion("7.0.1.2", pe32plus));
+        for (std::size_t length = 0; length < image.size(); ++length) {
+            const auto version = ParseFileVersion(std::span(image.data(), length));
+            ASSERT_TRUE(!version || *version == "7.0.1.2") << length;
+        }
+        for (std::size_t at = 0; at < image.size(); ++at) {
+            for (uint8_t value : {0x00, 0x01, 0x7F, 0x80, 0xFF}) {
+                std::vector<uint8_t> corrupt = image;
+                corrupt[at] = value;
+                (void)ParseFileVersion(corrupt);
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace k4::platform
