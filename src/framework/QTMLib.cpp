@@ -53,7 +53,8 @@ private:
     {
         K4_ASSERT(initialised_);
         CheckItemName(name);
-        return platform::ResolvePath(folder_ + platform::NativeSeparator() + std::string(name)).string();
+        const std::string path = folder_ + platform::NativeSeparator() + std::string(name);
+        return platform::ResolvePath(path).string();
     }
 
     std::string folder_;

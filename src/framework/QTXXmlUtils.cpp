@@ -30,14 +30,22 @@ void Require(bool done, const std::string& what)
         throw EQTXException("XML operation failed: " + what);
 }
 
+bool IsNameStart(unsigned char c)
+{
+    return std::isalpha(c) || c == '_' || c == ':' || c >= 0x80;
+}
+
+bool IsNameChar(unsigned char c)
+{
+    return IsNameStart(c) || std::isdigit(c) || c == '-' || c == '.';
+}
+
 // The DOM refuses names that are not XML names; pugixml would write them as given.
 void CheckName(const std::string& name)
 {
-    auto startChar = [](unsigned char c) { return std::isalpha(c) || c == '_' || c == ':' || c >= 0x80; };
-    auto nameChar = [&](unsigned char c) { return startChar(c) || std::isdigit(c) || c == '-' || c == '.'; };
-    const bool valid = !name.empty() && startChar(static_cast<unsigned char>(name[0])) &&
-                       std::all_of(name.begin(), name.end(),
-                                   [&](char c) { return nameChar(static_cast<unsigned char>(c)); });
+    const auto* bytes = reinterpret_cast<const unsigned char*>(name.data());
+    const bool valid = !name.empty() && IsNameStart(bytes[0]) &&
+                       std::all_of(bytes, bytes + name.size(), IsNameChar);
     if (!valid)
         throw EQTXException("'" + name + "' is not a valid XML name");
 }

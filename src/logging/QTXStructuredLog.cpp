@@ -15,6 +15,13 @@ std::string CodeSiteFolder()
     return platform::GetEnv("K4_CODESITE_DIR");
 }
 
+// The destination's folder text ends with its separator; none without the variable.
+std::string DestinationFolder()
+{
+    const std::string folder = CodeSiteFolder();
+    return folder.empty() ? folder : folder + platform::NativeSeparator();
+}
+
 } // namespace
 
 TStructuredLogger::TStructuredLogger(std::string folder, std::string fileName)
@@ -58,11 +65,7 @@ bool StructuredServiceInstalled()
 
 TStructuredLogger& ProcessStructuredLogger()
 {
-    static TStructuredLogger logger = [] {
-        const std::string folder = CodeSiteFolder();
-        return folder.empty() ? TStructuredLogger("", "K4Support")
-                              : TStructuredLogger(folder + platform::NativeSeparator(), "K4Support");
-    }();
+    static TStructuredLogger logger(DestinationFolder(), "K4Support");
     return logger;
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace k4 {
 namespace {
 
@@ -84,8 +86,8 @@ TEST_F(QTMStoreTest, NamesThatAreNotPlainFileNamesAreRefused)
 {
     fs::create_directories(Windows() / "QTMStore");
     auto store = Open();
-    const std::vector<std::string> names = {"",         ".",         "..",     "../escape",
-                                            "sub/item", "sub\\item", "C:item", std::string("a\0b", 3)};
+    const std::vector<std::string> names = {"",          ".",      "..", "../escape", "sub/item",
+                                            "sub\\item", "C:item", std::string("a\0b", 3)};
     for (const std::string& name : names) {
         try {
             store->WriteText(name, "x");
@@ -96,7 +98,7 @@ TEST_F(QTMStoreTest, NamesThatAreNotPlainFileNamesAreRefused)
         EXPECT_THROW(store->ReadText(name), EQTXException) << name;
     }
     EXPECT_FALSE(fs::exists(Windows() / "escape"));
-    EXPECT_EQ(std::distance(fs::directory_iterator(Windows() / "QTMStore"), fs::directory_iterator()), 0);
+    EXPECT_TRUE(fs::is_empty(Windows() / "QTMStore"));
 }
 
 TEST_F(QTMStoreTest, InitialiseComesFirst)

@@ -80,7 +80,8 @@ TEST(XmlChildText, NameIsAnElementNameNotAnExpression)
     EXPECT_EQ(DocumentXml(doc).find("t<"), std::string::npos) << DocumentXml(doc);
 
     WriteChildText(root, "pi", "text");
-    EXPECT_EQ(root.last_child().type(), pugi::node_element) << "a processing instruction is no child element";
+    // A processing instruction of that name is no child element.
+    EXPECT_EQ(root.last_child().type(), pugi::node_element);
     EXPECT_EQ(root.last_child().text().get(), std::string("text"));
 }
 
@@ -98,8 +99,8 @@ TEST(XmlSelect, VariablesAreBoundNotPasted)
     EXPECT_EQ(ReadAttribute(found[0].node(), "fileId"), tricky);
 
     // A value written to escape a pasted predicate matches nothing.
-    EXPECT_TRUE(SelectNodes(root, "//job[@fileId=$fileId]", {{"fileId", "x\" or \"1\"=\"1"}}).empty());
-    EXPECT_TRUE(SelectNodes(root, "//job[@fileId=$fileId]", {{"fileId", "x' or '1'='1"}}).empty());
+    for (const char* escape : {"x\" or \"1\"=\"1", "x' or '1'='1"})
+        EXPECT_TRUE(SelectNodes(root, "//job[@fileId=$fileId]", {{"fileId", escape}}).empty());
 }
 
 TEST(XmlSelect, DocumentOrderAndSingleNode)
@@ -196,8 +197,8 @@ TEST(XmlConversions, TextToDateTime)
 TEST(XmlConversions, NewGuidTextIsBracedUpperCase)
 {
     const std::string guid = NewGuidText();
-    EXPECT_TRUE(std::regex_match(guid, std::regex(R"(\{[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\})")))
-        << guid;
+    const std::regex braced(R"(\{[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\})");
+    EXPECT_TRUE(std::regex_match(guid, braced)) << guid;
     EXPECT_NE(guid, NewGuidText());
 }
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <atomic>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -85,9 +85,9 @@ TEST_F(LogOutputTest, LevelOutsideTheEnumerationIsAnAssertion)
             Log("x", static_cast<TLogLevel>(bad));
             ADD_FAILURE() << bad;
         } catch (const EAssertionFailed& e) {
-            EXPECT_TRUE(std::regex_match(
-                e.Message(), std::regex(R"(Reached unexpected location in code \(QTXLogging\.cpp, line \d+\))")))
-                << e.Message();
+            const std::regex expected(
+                R"(Reached unexpected location in code \(QTXLogging\.cpp, line \d+\))");
+            EXPECT_TRUE(std::regex_match(e.Message(), expected)) << e.Message();
         }
         EXPECT_THROW(LevelName(bad), EQTXUnexpectedState);
     }

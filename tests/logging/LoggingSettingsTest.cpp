@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace k4 {
 namespace {
 
@@ -69,7 +71,8 @@ TEST_F(LoggingSettingsTest, WritesChangeOnlyTheirLine)
     WriteAppSpecificLogging(true);
     WriteComponentLoggingLevel("K4Client", 3);
     WriteComponentLoggingLevel("VellixBridge", 1);
-    EXPECT_EQ(Settings(), "; shared by the components\r\n[Logging]\r\nLevel=4\r\nAppSpecificLogging=1\r\n"
+    EXPECT_EQ(Settings(), "; shared by the components\r\n"
+                          "[Logging]\r\nLevel=4\r\nAppSpecificLogging=1\r\n"
                           "[K4Client]\r\nLevel=1\r\n[VellixBridge]\r\nLevel=3\r\n");
     EXPECT_EQ(ReadLoggingLevel(), 0);
     EXPECT_TRUE(ReadAppSpecificLogging());
@@ -91,8 +94,9 @@ TEST_F(LoggingSettingsTest, WriteCreatesTheFile)
 TEST_F(LoggingSettingsTest, AppSpecificLoggingIsOnOnlyForOne)
 {
     EXPECT_FALSE(ReadAppSpecificLogging());
-    for (const auto& [value, on] : {std::pair{"1", true}, std::pair{"0x1", true}, std::pair{"2", false},
-                                    std::pair{"-1", false}, std::pair{"yes", false}}) {
+    const std::pair<const char*, bool> cases[] = {
+        {"1", true}, {"0x1", true}, {"2", false}, {"-1", false}, {"yes", false}};
+    for (const auto& [value, on] : cases) {
         WriteSettings(std::string("[Logging]\r\nAppSpecificLogging=") + value + "\r\n");
         EXPECT_EQ(ReadAppSpecificLogging(), on) << value;
     }
