@@ -1,0 +1,74 @@
+// Refilling cdsTasks with N rows while it is bound to the Tasks page's grid
+// (grouped by practice and project, sorted by creation date, newest first),
+// then laying the grid out with every group expanded, as the check run does.
+// Reports the time per refill and the process's peak memory.
+#include "PeakMemory.h"
+#include "app/dmK4Support.h"
+#include "app/gui/GridPage.h"
+#include "app/gui/DataSetView.h"
+
+#include <QApplication>
+#include <QTreeView>
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+namespace {
+
+void FillTasks(k4::TDataSet& tasks, int count)
+{
+    tasks.DisableControls();
+    tasks.EmptyDataSet();
+    const int provider = tasks.FieldIndex("PROVIDER"), fileId = tasks.FieldIndex("FILEID"),
+              created = tasks.FieldIndex("CREATED"), practice = tasks.FieldIndex("PRACTICECODE"),
+              project = tasks.FieldIndex("PROJECT"), report = tasks.FieldIndex("REPORTNAME"),
+              friendly = tasks.FieldIndex("FRIENDLYFILENAME"), text = tasks.FieldIndex("TEXT"),
+              result = tasks.FieldIndex("RESULT");
+    for (int i = 0; i < count; ++i) {
+        tasks.Insert();
+        tasks.SetField(provider, std::string(i % 5 ? "K4" : "R6"));
+        tasks.SetField(fileId, "{" + std::to_string(100000000 + i) + "-0000-4000-8000-000000000000}");
+        tasks.SetField(created, 46000.0 + (i * 7919 % count) / 97.0);
+        tasks.SetField(practice, "P" + std::to_string(10000 + i % 8));
+        tasks.SetField(project, "Project " + std::to_string(i % 40));
+        tasks.SetField(report, "Report " + std::to_string(i % 300));
+        tasks.SetField(friendly, "report" + std::to_string(i) + ".csv");
+        tasks.SetField(text, std::string(i % 3 ? "" : "Upload has not progressed for 2 days"));
+        tasks.SetField(result, static_cast<int32_t>(i % 3));
+    }
+    tasks.EnableControls();
+}
+
+void BM_RefillTaskView(benchmark::State& state)
+{
+    const int rows = static_cast<int>(state.range(0));
+    k4::TdataK4Support data;
+    k4::gui::GridPage page(nullptr, "grdTasks", "tvTasks");
+    page.Bind(data.cdsTasks, k4::gui::TasksGridLayout(), [](int) {});
+    page.resize(640, 480);
+    page.show();
+    QApplication::processEvents();
+
+    for (auto _ : state) {
+        FillTasks(data.cdsTasks, rows);
+        page.Binding()->ExpandGroups();
+        page.View()->doItemsLayout();
+        QApplication::processEvents();
+    }
+    state.counters["rows"] = data.cdsTasks.RecordCount();
+    state.counters["peak_MB"] = PeakResidentMB();
+}
+BENCHMARK(BM_RefillTaskView)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,220 @@
+#include "DemoInstallation.h"
+
+#include "PeBuilder.h"
+#include "platform/Clock.h"
+#include "platform/DateTime.h"
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+
+namespace fs = std::filesystem;
+
+namespace k4::demo {
+namespace {
+
+void WriteText(const fs::path& file, std::string_view text)
+{
+    fs::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + file.string());
+}
+
+// An executable whose version resource says version; nothing: no resource.
+void WriteExecutable(const fs::path& file, std::optional<std::string> version)
+{
+    test::PeOptions options;
+    options.withVersionResource = version.has_value();
+    options.fileVersion = version;
+    const auto image = test::BuildPe(options);
+    WriteText(file, std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
+}
+
+// The checks file: components at, between and below their versions, one
+// without a resource, one missing; files present and missing; a process that
+// the demo script starts and one that never runs.
+constexpr const char* ChecksFile = R"([Application]
+Caption=Orvane Support Dashboard - Demo Practice
+
+[1]
+Name=K4Client
+Type=1
+Group=Components
+Path=%s\DuvoroDuzo\K4\Client\K4Client.exe
+MinimumVersion=4.2.0.0
+LatestVersion=4.3.1.0
+Action=Reinstall the K4 client from the repository
+
+[2]
+Name=K4Uploader
+Type=1
+Group=Components
+Path=%s\DuvoroDuzo\K4\Client\K4Uploader.exe
+MinimumVersion=4.2.0.0
+LatestVersion=4.3.1.0
+Action=Upgrade the K4 client to the latest release
+
+[3]
+Name=Vellix
+Type=1
+Group=Components
+Path=%s\DuvoroDuzo\Vellix\Vellix.exe
+MinimumVersion=7.0.0.0
+LatestVersion=7.5.0.0
+Action=Upgrade Vellix at the next maintenance window
+
+[4]
+Name=VellixScheduler
+Type=1
+Group=Components
+Path=%s\DuvoroDuzo\Vellix\VellixScheduler.exe
+MinimumVersion=7.0.0.0
+LatestVersion=7.5.0.0
+
+[5]
+Name=QTMClient
+Type=1
+Path=%s\DuvoroDuzo\QTM\QTMClient.exe
+MinimumVersion=3.0.0.0
+LatestVersion=3.2.0.0
+Action=Install the QTM practice client
+
+[6]
+Name=K4 security component
+Type=2
+Group=Files
+Path=%s\DuvoroDuzo\K4\Client\K4Security.dll
+Action=Reinstall the K4 client
+
+[7]
+Name=Report templates
+Type=2
+Group=Files
+Path=%s\DuvoroDuzo\Vellix\Templates\reports.xml
+Action=Run the Vellix repair installer
+
+[8]
+Name=K4 client running
+Type=3
+Search=K4Client.exe
+Action=Start the K4 client from the Start menu
+
+[9]
+Name=Vellix scheduler running
+Type=3
+Search=VellixScheduler.exe
+Action=Start the Vellix scheduler service
+)";
+
+constexpr const char* LoggingSettings = "[Logging]\r\nLevel=2\r\nAppSpecificLogging=1\r\n"
+                                        "\r\n[K4Client]\r\nLevel=4\r\n"
+                                        "\r\n[Vellix]\r\nLevel=1\r\n";
+
+std::string Rule(std::string_view id, std::string_view project, std::string_view report,
+                 std::string_view targetKey, int permission)
+{
+    std::string rule = "  <rule ruleId=\"";
+    rule.append(id).append("\" practiceCode=\"P12345\" project=\"").append(project);
+    rule.append("\" reportName=\"").append(report);
+    rule.append("\" reportId=\"6F1C2B7E-3D4A-4B5C-9E8F-0A1B2C3D4E5F\" provider=\"K4\"");
+    rule.append(" friendlyFileName=\"").append(report).append(".csv\" fileName=\"");
+    rule.append(report).append(".csv\" preprocessor=\"PreprocessorGetCSV.rePPCSV\" targetKey=\"");
+    rule.append(targetKey).append("\" targetURL=\"https://k4.example.org/upload\" permission=\"");
+    rule.append(std::to_string(permission)).append("\" />\n");
+    return rule;
+}
+
+std::string RulesDocument()
+{
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<ReportEvents>\n" +
+           Rule("0B5D6E7F-1A2B-4C3D-8E9F-101112131415", "Diabetes audit", "HbA1c quarterly",
+                "NDA2026", 2) +
+           Rule("1C6E7F80-2B3C-4D4E-9FA0-161718191A1B", "Diabetes audit", "Foot checks",
+                "NDA2026", 1) +
+           Rule("2D7F8091-3C4D-4E5F-A0B1-1C1D1E1F2021", "Flu campaign", "Vaccinations",
+                "FLU-REGION", 2) +
+           "</ReportEvents>\n";
+}
+
+std::string Job(std::string_view id, std::string_view project, std::string_view report,
+                TDateTime created, TDateTime lastSuccess, int startByte)
+{
+    std::string job = "  <job fileId=\"";
+    job.append(id).append("\" created=\"").append(DateTimeToStr(created));
+    job.append("\" lastSuccess=\"").append(lastSuccess ? DateTimeToStr(lastSuccess) : "");
+    job.append("\" filePath=\"C:\\Vellix\\Output\\\" fileName=\"").append(report);
+    job.append(".csv\" friendlyFileName=\"").append(report).append(".csv\" startByte=\"");
+    job.append(std::to_string(startByte)).append("\" blockSize=\"4096\" project=\"");
+    job.append(project).append("\" reportName=\"").append(report);
+    job.append("\" targetKey=\"NDA2026\" targetURL=\"https://k4.example.org/upload\"");
+    job.append(" practiceCode=\"P12345\" confirmBeforeUpload=\"False\"");
+    job.append(" deleteFileOnCompletion=\"True\" notes=\"\" />\n");
+    return job;
+}
+
+std::string QueueSnapshot()
+{
+    const TDateTime now = platform::Now();
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<index>\n" +
+           Job("A1B2C3D4-E5F6-4A7B-8C9D-0E1F2A3B4C5D", "Diabetes audit", "HbA1c quarterly",
+               now - 0.02, now - 0.01, 8192) +
+           Job("B2C3D4E5-F6A7-4B8C-9DAE-1F2A3B4C5D6E", "Flu campaign", "Vaccinations",
+               now - 3.5, 0, 0) +
+           "</index>\n";
+}
+
+void WriteProgramFiles(const fs::path& pf)
+{
+    const fs::path duvoro = pf / "DuvoroDuzo";
+    const fs::path client = duvoro / "K4" / "Client";
+    const fs::path vellix = duvoro / "Vellix";
+
+    WriteExecutable(client / "K4Client.exe", "4.3.1.0");       // at the latest
+    WriteExecutable(client / "K4Uploader.exe", "4.1.9.0");     // below the minimum
+    WriteExecutable(vellix / "Vellix.exe", "7.2.0.0");         // between the two
+    WriteExecutable(vellix / "VellixScheduler.exe", std::nullopt); // no version resource
+    WriteText(client / "K4Security.dll", "security component");
+
+    WriteText(duvoro / "K4Client.INI", "[Settings]\r\nBlockSize=4096\r\n");
+    WriteText(vellix / "OvPremVellix.INI", "[DBType]\r\nName=EMIS Web\r\n");
+    WriteText(client / "Keys" / "NDA2026.pub", "demo public key\n");
+    fs::create_directories(client / "Queue");
+
+    // Log files of every kind, in both folders, and one hidden that must not show.
+    WriteText(client / "K4Client.elf", "crash report\n");
+    WriteText(client / "K4Client.csl", "structured log\n");
+    WriteText(client / "upload.log", "upload log\n");
+    WriteText(client / ".previous.log", "hidden\n");
+    WriteText(vellix / "Vellix.csl", "structured log\n");
+    WriteText(vellix / "scheduler.log", "scheduler log\n");
+
+    WriteText(pf / "DuvoroDuzo" / "Support" / "K4Support.INI", ChecksFile);
+    WriteText(pf / "DuvoroDuzo" / "Support" / "TryMe.txt", "K4 dashboard test file\r\n");
+}
+
+void WriteWindows(const fs::path& windows)
+{
+    WriteText(windows / "QTMClient.INI", "[Practice1]\r\nPractice_Code=P12345\r\n");
+    WriteText(windows / "OrvaneLogging.INI", LoggingSettings);
+    const fs::path store = windows / "QTMStore";
+    WriteText(store / "reportEvents.xml", RulesDocument());
+    WriteText(store / "reportEvents.lck", "");
+    WriteText(store / "indexSnapshot.xml", QueueSnapshot());
+    WriteText(store / "delta.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<delta />\n");
+}
+
+} // namespace
+
+void CreateDemoInstallation(const std::string& folder)
+{
+    const fs::path root(folder);
+    WriteProgramFiles(root / ProgramFilesDir);
+    WriteWindows(root / WindowsDir);
+    fs::create_directories(root / TempDir);
+}
+
+} // namespace k4::demo

@@ -1,0 +1,24 @@
+// Lays out a complete sample installation in a folder, so that a newcomer sees
+// the dashboard with real results of every kind:
+//   k4demo FOLDER
+// The folder gets "Program Files", "Windows" (with the store) and "Temp"; the
+// checks file and the programs go to "Program Files/DuvoroDuzo/Support".
+#include "DemoInstallation.h"
+
+#include <cstdio>
+#include <exception>
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: k4demo FOLDER\n");
+        return 2;
+    }
+    try {
+        k4::demo::CreateDemoInstallation(argv[1]);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "k4demo: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
