@@ -28,7 +28,6 @@ public:
     }
 };
 
-SystemClock systemClock;
 std::atomic<IClock*> current{nullptr};
 
 } // namespace
@@ -36,7 +35,10 @@ std::atomic<IClock*> current{nullptr};
 IClock& Clock()
 {
     IClock* clock = current.load();
-    return clock ? *clock : systemClock;
+    if (clock)
+        return *clock;
+    static SystemClock system;
+    return system;
 }
 
 void SetClock(IClock* clock) { current.store(clock); }

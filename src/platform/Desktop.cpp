@@ -75,7 +75,6 @@ public:
     }
 };
 
-SystemDesktop systemDesktop;
 std::atomic<IDesktop*> current{nullptr};
 
 } // namespace
@@ -83,7 +82,10 @@ std::atomic<IDesktop*> current{nullptr};
 IDesktop& Desktop()
 {
     IDesktop* desktop = current.load();
-    return desktop ? *desktop : systemDesktop;
+    if (desktop)
+        return *desktop;
+    static SystemDesktop system;
+    return system;
 }
 
 void SetDesktop(IDesktop* desktop) { current.store(desktop); }

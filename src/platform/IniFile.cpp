@@ -136,7 +136,7 @@ std::string IniDocument::WithValue(std::string_view section, std::string_view ke
     const auto header = FindSection(section);
     if (!header) {
         std::string result = text_;
-        if (lines_.back().end > lines_.back().begin)
+        if (!lines_.empty() && lines_.back().end > lines_.back().begin)
             result += eol;
         return result + "[" + std::string(section) + "]" + eol + entry + eol;
     }
