@@ -35,6 +35,13 @@ TFieldValue Keep(TFieldValue value, const TFieldDef& def, const char* type)
     return value;
 }
 
+std::string TakeText(TFieldValue&& value)
+{
+    if (std::string* text = std::get_if<std::string>(&value))
+        return std::move(*text);
+    return TDataSet::ValueText(value);
+}
+
 } // namespace
 
 TDataSet::TDataSet(std::string name, std::vector<TFieldDef> fields)
@@ -117,10 +124,15 @@ TFieldValue TDataSet::Stored(int field, TFieldValue value) const
     if (std::holds_alternative<std::monostate>(value))
         return value;
     switch (def.Type) {
-    case TFieldType::String:
-        return platform::CutToChars(ValueText(value), static_cast<std::size_t>(def.Size));
+    case TFieldType::String: {
+        std::string text = TakeText(std::move(value));
+        const auto size = static_cast<std::size_t>(def.Size);
+        if (text.size() > size) // a text of no more bytes has no more characters
+            text = platform::CutToChars(text, size);
+        return text;
+    }
     case TFieldType::Memo:
-        return std::holds_alternative<std::string>(value) ? std::move(value) : ValueText(value);
+        return TakeText(std::move(value));
     case TFieldType::SmallInt: {
         TFieldValue stored = Keep<int32_t>(std::move(value), def, "SmallInt");
         const int32_t v = std::get<int32_t>(stored);

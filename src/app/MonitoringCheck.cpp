@@ -1,0 +1,195 @@
+#include "app/MonitoringCheck.h"
+
+#include "app/Dashboard.h"
+#include "platform/Exceptions.h"
+#include "support/SupportReport.h"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <future>
+#include <thread>
+
+namespace k4 {
+
+namespace {
+
+// A page of the dashboard as k4check lists it: each row above OK as
+// "<Title>: <name> - <first line of detail>".
+struct TPage {
+    const char* Title;
+    const char* Label; // of the performance data
+    TDataSet TdataK4Support::*DataSet;
+    int Result;
+    int Name;
+    int SubName; // joined to the name with "/"; -1 for none
+    int Detail;
+};
+
+const TPage Pages[] = {
+    {"Configuration", "checks", &TdataK4Support::cdsHealthCheck, HealthCheckField::TestResult,
+     HealthCheckField::TestName, -1, HealthCheckField::TestResultText},
+    {"Events", "events", &TdataK4Support::cdsEvents, EventField::RESULT, EventField::PROJECT,
+     EventField::REPORTNAME, EventField::TEXT},
+    {"Tasks", "tasks", &TdataK4Support::cdsTasks, TaskField::RESULT, TaskField::PROJECT,
+     TaskField::REPORTNAME, TaskField::TEXT},
+    {"Logging", "logs", &TdataK4Support::cdsLogging, LogField::Result, LogField::Name, -1,
+     LogField::Text},
+};
+
+const char* const StateNames[] = {"OK", "WARNING", "CRITICAL", "UNKNOWN"};
+
+// One line of plugin output: a monitoring system reads a '|' as the start of
+// performance data.
+std::string PluginText(std::string_view text)
+{
+    std::string line(text.substr(0, text.find_first_of("\r\n")));
+    std::replace(line.begin(), line.end(), '|', '/');
+    return line;
+}
+
+std::string RowLine(const TPage& page, const TDataSet& data, int row)
+{
+    std::string name = data.Text(row, page.Name);
+    if (page.SubName >= 0)
+        name += "/" + data.Text(row, page.SubName);
+    return std::string(page.Title) + ": " + PluginText(name) + " - " +
+           PluginText(data.Text(row, page.Detail)) + "\n";
+}
+
+std::optional<int> PositiveNumber(const std::string& text)
+{
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < 1)
+        return std::nullopt;
+    return value;
+}
+
+// What the worker thread and the waiting thread share; the worker keeps it
+// alive when it is abandoned.
+struct TRun {
+    explicit TRun(const std::string& checksFile) : dashboard(data, {checksFile}) {}
+    TdataK4Support data;
+    TDashboard dashboard;
+    NullCheckRunView view;
+    std::promise<void> done;
+};
+
+} // namespace
+
+std::optional<TMonitoringOptions> ParseMonitoringArguments(const std::vector<std::string>& args)
+{
+    TMonitoringOptions options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& option = args[i];
+        if (option == "--help") {
+            options.Help = true;
+            continue;
+        }
+        if (i + 1 >= args.size() || args[i + 1].empty())
+            return std::nullopt;
+        const std::string& value = args[++i];
+        if (option == "--checks") {
+            options.ChecksFile = value;
+        } else if (option == "--report") {
+            options.ReportFile = value;
+        } else if (option == "--timeout") {
+            const std::optional<int> seconds = PositiveNumber(value);
+            if (!seconds)
+                return std::nullopt;
+            options.TimeoutSeconds = *seconds;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (options.ChecksFile.empty())
+        options.ChecksFile = DefaultChecksFile();
+    return options;
+}
+
+std::string MonitoringUsage()
+{
+    return "Usage: k4check [--checks FILE] [--timeout SECONDS] [--report FILE]\n"
+           "Runs the checks of the K4 support dashboard without a window and reports\n"
+           "the result: exit 0 OK, 1 WARNING, 2 CRITICAL, 3 UNKNOWN.\n"
+           "  --checks FILE      the checks file (default: K4Support.INI beside k4check)\n"
+           "  --timeout SECONDS  give up after this many seconds (default: 30)\n"
+           "  --report FILE      also write the support report to FILE\n"
+           "  --help             show this text\n";
+}
+
+TMonitoringResult MonitoringStatus(const TdataK4Support& data)
+{
+    int problems = 0;
+    int warnings = 0;
+    std::string counts;
+    std::string lines;
+    for (const TPage& page : Pages) {
+        const TDataSet& set = data.*page.DataSet;
+        counts += " '" + std::string(page.Label) + "'=" + std::to_string(set.RecordCount());
+        for (int row = 0; row < set.RecordCount(); ++row) {
+            const int32_t result = set.Integer(row, page.Result);
+            if (result <= rsOK)
+                continue;
+            (result >= rsProblem ? problems : warnings) += 1;
+            lines += RowLine(page, set, row);
+        }
+    }
+    const int state = problems > 0 ? 2 : warnings > 0 ? 1 : 0;
+    return {state,
+            "K4 " + std::string(StateNames[state]) + " - " + std::to_string(problems) + " problems, " +
+                std::to_string(warnings) + " warnings |" + counts + " 'problems'=" +
+                std::to_string(problems) + " 'warnings'=" + std::to_string(warnings) + "\n" + lines};
+}
+
+TMonitoringResult FailureStatus(std::exception_ptr error)
+{
+    std::string what = "Exception: unknown error";
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        what = ExceptionClassName(e) + ": " + e.what();
+    } catch (...) {
+    }
+    return {ExitUnknown, "K4 UNKNOWN - " + PluginText(what) + "\n"};
+}
+
+TMonitoringResult RunMonitoringCheck(const TMonitoringOptions& options)
+{
+    auto run = std::make_shared<TRun>(options.ChecksFile);
+    std::future<void> finished = run->done.get_future();
+    std::thread worker([run] {
+        try {
+            run->dashboard.RunChecks(run->view);
+            run->done.set_value();
+        } catch (...) {
+            run->done.set_exception(std::current_exception());
+        }
+    });
+    if (finished.wait_for(std::chrono::seconds(options.TimeoutSeconds)) != std::future_status::ready) {
+        worker.detach();
+        return {ExitUnknown,
+                "K4 UNKNOWN - check run timed out after " + std::to_string(options.TimeoutSeconds) +
+                    " s\n",
+                true};
+    }
+    worker.join();
+    std::exception_ptr error;
+    try {
+        finished.get();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!options.ReportFile.empty()) {
+        try {
+            WriteSupportReport(run->dashboard, run->data, options.ReportFile);
+        } catch (...) {
+            if (!error)
+                error = std::current_exception();
+        }
+    }
+    return error ? FailureStatus(error) : MonitoringStatus(run->data);
+}
+
+} // namespace k4

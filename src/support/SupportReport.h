@@ -1,0 +1,24 @@
+#pragma once
+// The support report: report.xml with the system facts and every row of the
+// four result data sets as the last check run left them.
+#include "app/Dashboard.h"
+
+#include <string>
+
+namespace k4 {
+
+// The folder K4 in the temporary folder (Temp; the system's temporary folder
+// when Temp is not set), created (one level) when missing. Raises EInOutError
+// naming the folder when it cannot be created.
+std::string CollectionFolder();
+
+// Writes the report to the path, replacing any earlier file atomically. Each
+// data set is left on its last row.
+void WriteSupportReport(const TDashboard& dashboard, TdataK4Support& data, const std::string& path);
+// Writes report.xml into the collection folder; returns its path.
+std::string WriteSupportReport(const TDashboard& dashboard, TdataK4Support& data);
+
+// Writes the report and opens it with the desktop's program, not waited for.
+void ShowSupportReport(const TDashboard& dashboard, TdataK4Support& data);
+
+} // namespace k4

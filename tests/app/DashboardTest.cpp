@@ -1,0 +1,182 @@
+#include "app/Dashboard.h"
+
+#include "TempDir.h"
+#include "framework/QTXExceptions.h"
+#include "logging/QTXLogging.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace k4 {
+namespace {
+
+using test::ScopedEnv;
+using test::TempDir;
+
+const char* const GridNames[] = {"AppSpecificLogging", "LogFiles", "HealthCheck", "Events", "Tasks"};
+const char* const SummaryNames[] = {"Configuration", "Events", "Tasks", "Logging"};
+
+// Writes down what the run tells the window, and whether the data set behind
+// the grid was frozen at that moment.
+class RecordingView : public ICheckRunView {
+public:
+    explicit RecordingView(TdataK4Support& data) : data_(data) {}
+
+    void Freeze(TGrid grid) override { Add("freeze", grid); }
+    void Thaw(TGrid grid) override { Add("thaw", grid); }
+    void ResetSummaryFilter(TSummary summary) override
+    {
+        calls.push_back(std::string("filter ") + SummaryNames[static_cast<int>(summary)]);
+    }
+    void ExpandGroups(TGrid grid) override { Add("expand", grid); }
+    void SetCaption(const std::string& caption) override
+    {
+        calls.push_back("caption " + caption + Frozen(data_.cdsHealthCheck));
+    }
+    void ShowPracticeStatus(const TStatusPane& practice, const TStatusPane& clinical) override
+    {
+        calls.push_back("practice " + practice.Caption + "/" + clinical.Caption);
+    }
+    void ShowSystemInfo(const std::string& user, const std::string& computer,
+                        const std::string& os) override
+    {
+        calls.push_back("system " + user + "/" + computer + "/" + os);
+    }
+    void ShowLoggingSettings(int level, bool appSpecific) override
+    {
+        calls.push_back("logging " + std::to_string(level) + (appSpecific ? " on" : " off"));
+    }
+
+    std::vector<std::string> calls;
+
+private:
+    static std::string Frozen(const TDataSet& data) { return data.ControlsDisabled() ? " (frozen)" : ""; }
+    void Add(const char* what, TGrid grid)
+    {
+        calls.push_back(std::string(what) + " " + GridNames[static_cast<int>(grid)] +
+                        Frozen(GridDataSet(data_, grid)));
+    }
+    TdataK4Support& data_;
+};
+
+class CountingObserver : public IDataSetObserver {
+public:
+    void DataChanged() override { ++dataChanged; }
+    void RowInserted(int) override { ++other; }
+    void FieldChanged(int, int) override { ++other; }
+    void CurrentChanged(int) override { ++other; }
+    int dataChanged = 0;
+    int other = 0;
+};
+
+class DashboardTest : public ::testing::Test {
+protected:
+    std::string ChecksFile() const { return dir.Str() + "/K4Support.INI"; }
+
+    TempDir dir;
+    ScopedEnv programFiles{"ProgramFiles", (dir.Str() + "/pf").c_str()};
+    ScopedEnv winDir{"WinDir", (dir.Str() + "/win").c_str()};
+    ScopedEnv user{"USERNAME", "alice"};
+    ScopedEnv computer{"COMPUTERNAME", "PC1"};
+    ScopedEnv os{"OS", "Windows_NT"};
+    TdataK4Support data;
+    RecordingView view{data};
+};
+
+TEST_F(DashboardTest, TheRunCallsItsStepsInTheFixedOrder)
+{
+    dir.Write("K4Support.INI", "[Application]\nCaption=Test dashboard\n");
+    std::filesystem::create_directory(dir.Path() / "win");
+    WriteLoggingLevel(0);
+    WriteAppSpecificLogging(true);
+    TDashboard dashboard(data, {ChecksFile()});
+    dashboard.RunChecks(view);
+    EXPECT_EQ(view.calls, (std::vector<std::string>{
+                              "practice Unknown/Unknown",
+                              "system alice/PC1/Windows_NT",
+                              "freeze AppSpecificLogging",
+                              "logging 0 on",
+                              "thaw AppSpecificLogging",
+                              "freeze LogFiles",
+                              "filter Logging",
+                              "expand LogFiles",
+                              "thaw LogFiles",
+                              "freeze HealthCheck",
+                              "caption Test dashboard (frozen)",
+                              "filter Configuration",
+                              "expand HealthCheck",
+                              "thaw HealthCheck",
+                          }));
+}
+
+TEST_F(DashboardTest, EveryRunReplacesTheRowsAndGroupResults)
+{
+    dir.Write("pf/Vellix/here.dat", "x");
+    dir.Write("pf/DuvoroDuzo/K4/Client/client.log", "log");
+    dir.Write("K4Support.INI", "[1]\nName=Here\nType=2\nGroup=Files\nPath=%s\\Vellix\\here.dat\n"
+                               "[2]\nName=Gone\nType=2\nGroup=Files\nPath=%s\\Vellix\\gone.dat\n"
+                               "[3]\nName=Also here\nType=2\nGroup=Fine\nPath=%s\\Vellix\\here.dat\n");
+    TDashboard dashboard(data, {ChecksFile()});
+    CountingObserver checks;
+    data.cdsHealthCheck.AddObserver(&checks);
+    for (int run = 1; run <= 2; ++run) {
+        dashboard.RunChecks(view);
+        EXPECT_EQ(data.cdsHealthCheck.RecordCount(), 3);
+        EXPECT_EQ(data.cdsLogging.RecordCount(), 1);
+        EXPECT_EQ(checks.dataChanged, run); // one refill, told once
+        EXPECT_EQ(checks.other, 0);
+    }
+    EXPECT_EQ(dashboard.CheckGroupResult("Files"), 2);
+    EXPECT_EQ(dashboard.CheckGroupResult("Fine"), 0);
+    EXPECT_EQ(dashboard.CheckGroupResult("Nowhere"), -1);
+    EXPECT_EQ(dashboard.LogGroupResult("Other"), 1);
+    EXPECT_EQ(dashboard.LogGroupResult("CodeSite"), -1);
+    data.cdsHealthCheck.RemoveObserver(&checks);
+}
+
+TEST_F(DashboardTest, GroupResultsAreUnspecifiedBeforeTheFirstRun)
+{
+    TDashboard dashboard(data, {ChecksFile()});
+    EXPECT_EQ(dashboard.CheckGroupResult("Component"), -1);
+    EXPECT_EQ(dashboard.LogGroupResult("Other"), -1);
+}
+
+void AddRow(TDataSet& data, const char* text)
+{
+    data.Insert();
+    data.SetField(0, text);
+}
+
+TEST_F(DashboardTest, AFailingStepEndsTheRunWithItsGridThawed)
+{
+    AddRow(data.cdsTasks, "previous run");
+    std::vector<TCheckStep> steps = {
+        {TGrid::Events,
+         [](TDashboard& d, ICheckRunView&) {
+             d.Data().cdsEvents.EmptyDataSet();
+             AddRow(d.Data().cdsEvents, "before the error");
+             throw EQTXException("Store cannot be read");
+         },
+         TSummary::Events, TGrid::Events},
+        {TGrid::Tasks,
+         [](TDashboard& d, ICheckRunView&) {
+             d.Data().cdsTasks.EmptyDataSet();
+             AddRow(d.Data().cdsTasks, "this run");
+         },
+         TSummary::Tasks, TGrid::Tasks},
+    };
+    TDashboard dashboard(data, {ChecksFile()}, std::move(steps));
+    EXPECT_THROW(dashboard.RunChecks(view), EQTXException);
+    EXPECT_EQ(view.calls, (std::vector<std::string>{"freeze Events", "thaw Events"}));
+    EXPECT_FALSE(data.cdsEvents.ControlsDisabled());
+    ASSERT_EQ(data.cdsEvents.RecordCount(), 1);
+    EXPECT_EQ(data.cdsEvents.Text(0, 0), "before the error");
+    ASSERT_EQ(data.cdsTasks.RecordCount(), 1);
+    EXPECT_EQ(data.cdsTasks.Text(0, 0), "previous run");
+}
+
+} // namespace
+} // namespace k4

@@ -1,0 +1,205 @@
+#include "support/SupportReport.h"
+
+#include "TempDir.h"
+#include "platform/Clock.h"
+#include "platform/Desktop.h"
+#include "platform/Exceptions.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+namespace k4 {
+namespace {
+
+using test::ReadFile;
+using test::ScopedEnv;
+using test::TempDir;
+
+class FixedClock : public platform::IClock {
+public:
+    TDateTime Now() override { return EncodeDateTime(2024, 3, 5, 14, 7, 9); }
+    void Sleep(std::chrono::milliseconds) override {}
+};
+
+class RecordingDesktop : public platform::IDesktop {
+public:
+    void Open(std::string_view target) override { opened.emplace_back(target); }
+    std::vector<std::string> opened;
+};
+
+void AddRow(TDataSet& data, const std::vector<TFieldValue>& values)
+{
+    data.Insert();
+    for (std::size_t field = 0; field < values.size(); ++field)
+        data.SetField(static_cast<int>(field), values[field]);
+}
+
+class SupportReportTest : public ::testing::Test {
+protected:
+    SupportReportTest()
+    {
+        std::filesystem::create_directory(dir.Path() / "temp");
+        platform::SetClock(&clock);
+        platform::SetDesktop(&desktop);
+        dashboard.FClinicalSystem = "EMIS Web";
+        dashboard.FUserName = "alice";
+        dashboard.FComputerName = "PC1";
+        dashboard.FOperatingSystem = "Windows_NT";
+    }
+    ~SupportReportTest() override
+    {
+        platform::SetClock(nullptr);
+        platform::SetDesktop(nullptr);
+    }
+    std::filesystem::path Folder() const { return dir.Path() / "temp" / "K4"; }
+
+    TempDir dir;
+    ScopedEnv temp{"Temp", (dir.Str() + "/temp").c_str()};
+    ScopedEnv date{"ShortDateFormat", "dd/mm/yyyy"};
+    ScopedEnv time{"LongTimeFormat", "hh:nn:ss"};
+    FixedClock clock;
+    RecordingDesktop desktop;
+    TdataK4Support data;
+    TDashboard dashboard{data, {}};
+};
+
+TEST_F(SupportReportTest, ReportHoldsTheSystemAndEveryRowOfTheFourDataSets)
+{
+    AddRow(data.cdsHealthCheck, {"Files", "Data file", "Missing", 2, "Reinstall", TFieldValue{}});
+    AddRow(data.cdsEvents, {"{RULE}", "P1", "Proj", "{REP}", "K4", "Friendly", "file.csv",
+                            "PreprocessorGetCSV.rePPCSV", "key1", "https://k4.example/up", 1,
+                            "First problem\r\nSecond problem", 2, "Monthly"});
+    AddRow(data.cdsLogging, {"Other", "a.log", "/pf/a.log", 1});
+    AddRow(data.cdsLogging, {"Eureka Log", "b.elf", "/pf/b.elf", 2});
+
+    const std::string path = WriteSupportReport(dashboard, data);
+    EXPECT_EQ(path, (Folder() / "report.xml").string());
+    EXPECT_EQ(ReadFile(path),
+              "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+              "<ovSupportDashboardReport>\n"
+              "  <system>\n"
+              "    <reportCreated>05/03/2024 14:07:09</reportCreated>\n"
+              "    <practiceCode />\n"
+              "    <clinSystem>EMIS Web</clinSystem>\n"
+              "    <userName>alice</userName>\n"
+              "    <computerName>PC1</computerName>\n"
+              "    <operatingSystem>Windows_NT</operatingSystem>\n"
+              "  </system>\n"
+              "  <checkList>\n"
+              "    <check>\n"
+              "      <TestGroup>Files</TestGroup>\n"
+              "      <TestName>Data file</TestName>\n"
+              "      <TestResultText>Missing</TestResultText>\n"
+              "      <TestResult>2</TestResult>\n"
+              "      <Resolution>Reinstall</Resolution>\n"
+              "      <LoggingLevel />\n"
+              "    </check>\n"
+              "  </checkList>\n"
+              "  <eventList>\n"
+              "    <event>\n"
+              "      <RULEID>{RULE}</RULEID>\n"
+              "      <PRACTICECODE>P1</PRACTICECODE>\n"
+              "      <PROJECT>Proj</PROJECT>\n"
+              "      <REPORTID>{REP}</REPORTID>\n"
+              "      <PROVIDER>K4</PROVIDER>\n"
+              "      <FRIENDLYFILENAME>Friendly</FRIENDLYFILENAME>\n"
+              "      <FILENAME>file.csv</FILENAME>\n"
+              "      <PREPROCESSOR>PreprocessorGetCSV.rePPCSV</PREPROCESSOR>\n"
+              "      <TARGETKEY>key1</TARGETKEY>\n"
+              "      <TARGETURL>https://k4.example/up</TARGETURL>\n"
+              "      <PERMISSION>1</PERMISSION>\n"
+              "      <TEXT>First problem\r\nSecond problem</TEXT>\n"
+              "      <RESULT>2</RESULT>\n"
+              "      <REPORTNAME>Monthly</REPORTNAME>\n"
+              "    </event>\n"
+              "  </eventList>\n"
+              "  <taskList />\n"
+              "  <logList>\n"
+              "    <log>\n"
+              "      <Group>Eureka Log</Group>\n"
+              "      <Name>b.elf</Name>\n"
+              "      <Text>/pf/b.elf</Text>\n"
+              "      <Result>2</Result>\n"
+              "    </log>\n"
+              "    <log>\n"
+              "      <Group>Other</Group>\n"
+              "      <Name>a.log</Name>\n"
+              "      <Text>/pf/a.log</Text>\n"
+              "      <Result>1</Result>\n"
+              "    </log>\n"
+              "  </logList>\n"
+              "</ovSupportDashboardReport>\n");
+    EXPECT_EQ(data.cdsLogging.CurrentRow(), 1); // where a walk over the rows ends
+}
+
+TEST_F(SupportReportTest, TaskValuesAreWrittenInTheirTextForms)
+{
+    data.cdsTasks.Insert();
+    data.cdsTasks.SetField("CREATED", EncodeDateTime(2024, 1, 31, 8, 5, 0));
+    data.cdsTasks.SetField("CONFIRMBEFOREUPLOAD", false);
+    data.cdsTasks.SetField("DELETEFILEONCOMPLETION", true);
+    data.cdsTasks.SetField("STARTBYTE", 65536);
+    const std::string xml = ReadFile(WriteSupportReport(dashboard, data));
+    EXPECT_NE(xml.find("<CREATED>31/01/2024 08:05:00</CREATED>\n      <LASTSUCCESS />"), std::string::npos);
+    EXPECT_NE(xml.find("<STARTBYTE>65536</STARTBYTE>"), std::string::npos);
+    EXPECT_NE(xml.find("<CONFIRMBEFOREUPLOAD>False</CONFIRMBEFOREUPLOAD>\n"
+                       "      <DELETEFILEONCOMPLETION>True</DELETEFILEONCOMPLETION>\n"
+                       "      <NOTES />"),
+              std::string::npos);
+}
+
+TEST_F(SupportReportTest, ASecondReportReplacesTheFirst)
+{
+    dashboard.FPracticeCode = "FIRST";
+    WriteSupportReport(dashboard, data);
+    dashboard.FPracticeCode = "SECOND";
+    const std::string path = WriteSupportReport(dashboard, data);
+    const std::string xml = ReadFile(path);
+    EXPECT_NE(xml.find("<practiceCode>SECOND</practiceCode>"), std::string::npos);
+    EXPECT_EQ(xml.find("FIRST"), std::string::npos);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Folder()),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+TEST_F(SupportReportTest, ShowingTheReportOpensIt)
+{
+    ShowSupportReport(dashboard, data);
+    EXPECT_EQ(desktop.opened, (std::vector<std::string>{(Folder() / "report.xml").string()}));
+    EXPECT_TRUE(std::filesystem::is_regular_file(Folder() / "report.xml"));
+}
+
+TEST_F(SupportReportTest, CollectionFolderIsCreatedOnceAndReused)
+{
+    EXPECT_FALSE(std::filesystem::exists(Folder()));
+    EXPECT_EQ(CollectionFolder(), Folder().string());
+    EXPECT_TRUE(std::filesystem::is_directory(Folder()));
+    dir.Write("temp/K4/kept.txt", "kept");
+    EXPECT_EQ(CollectionFolder(), Folder().string());
+    EXPECT_EQ(ReadFile(Folder() / "kept.txt"), "kept");
+}
+
+TEST_F(SupportReportTest, AFolderThatCannotBeCreatedStopsTheReport)
+{
+    ScopedEnv missing("Temp", (dir.Str() + "/no/such").c_str());
+    const std::string folder = dir.Str() + "/no/such/K4";
+    try {
+        ShowSupportReport(dashboard, data);
+        FAIL() << "no error";
+    } catch (const EInOutError& e) {
+        EXPECT_NE(std::string(e.what()).find(folder), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(desktop.opened.empty());
+}
+
+TEST_F(SupportReportTest, WithoutTempTheSystemTemporaryFolderServes)
+{
+    ScopedEnv noTemp("Temp", nullptr);
+    ScopedEnv tmpDir("TMPDIR", dir.Str().c_str());
+    EXPECT_EQ(CollectionFolder(), (dir.Path() / "K4").string());
+}
+
+} // namespace
+} // namespace k4
