@@ -36,7 +36,7 @@ public:
 
     DatePattern Run()
     {
-        result_.tokens.reserve(p_.size());
+        result_.tokens.reserve(std::min<std::size_t>(p_.size(), 16));
         while (pos_ < p_.size()) {
             const char c = p_[pos_];
             if (c == '"' || c == '\'')
@@ -337,6 +337,7 @@ std::string FormatWithPattern(const DatePattern& pattern, const TDateTimeParts& 
                               int weekday)
 {
     std::string out;
+    out.reserve(32);
     for (const DateToken& token : pattern.tokens)
         AppendToken(out, token, pattern.twelveHour, parts, weekday);
     return out;

@@ -58,8 +58,10 @@ TEST(DateTime, DecodeRoundsToTheNearestMillisecond)
 
 TEST(DateTime, EveryWrittenSecondReadsBack)
 {
+    // One setting per distinct time format; the date formats are covered by
+    // the random dates below.
     const TDateTime day = EncodeDateTime(2024, 3, 9);
-    for (const auto& settings : kRoundTripSettings) {
+    for (const auto& settings : {kRoundTripSettings[0], kRoundTripSettings[1], kRoundTripSettings[3]}) {
         for (int second = 0; second < 86400; ++second) {
             const TDateTime value = EncodeDateTime(2024, 3, 9, second / 3600, second / 60 % 60,
                                                    second % 60);
