@@ -60,9 +60,10 @@ std::string DefaultChecksFile();
 
 class TDashboard;
 
-// One step of the check run. With a grid, the grid and its data set are frozen
-// around the operation; afterwards the summary's filter is reset and the
-// groups of Expand are opened, before the grid is thawed.
+// One step of the check run. With a grid: the grid is frozen, then its data
+// set around the operation alone (its views hear one DataChanged after it);
+// then the summary's filter is reset and the groups of Expand are opened, and
+// the grid is thawed. Both thaws happen also when the operation fails.
 struct TCheckStep {
     std::optional<TGrid> Grid;
     std::function<void(TDashboard&, ICheckRunView&)> Operation;
