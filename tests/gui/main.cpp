@@ -22,6 +22,7 @@ private:
 
 int main(int argc, char** argv)
 {
+    Q_INIT_RESOURCE(k4support); // the pictures live in the GUI library
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new QtEnvironment);
     return RUN_ALL_TESTS();

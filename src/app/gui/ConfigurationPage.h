@@ -1,0 +1,34 @@
+#pragma once
+// The Configuration page: the requirement and key rows grouped by their group,
+// and the "System" box with user, computer and operating system.
+#include "app/Dashboard.h"
+
+#include <QWidget>
+
+class QLineEdit;
+class QTreeView;
+
+namespace k4::gui {
+
+class DataSetView;
+
+class ConfigurationPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit ConfigurationPage(QWidget* parent);
+
+    void Bind(TdataK4Support& data, TDashboard& dashboard);
+    void ShowSystemInfo(const std::string& user, const std::string& computer, const std::string& os);
+
+    QWidget* Grid() const;
+    DataSetView* Binding() const { return binding_; }
+
+private:
+    QTreeView* tvHealthCheckStandard_;
+    QLineEdit* edtUserName_;
+    QLineEdit* edtComputerName_;
+    QLineEdit* edtOS_;
+    DataSetView* binding_ = nullptr;
+};
+
+} // namespace k4::gui

@@ -1,0 +1,43 @@
+#pragma once
+// The program's windows and data module, created in their start-up order: the
+// main window, the event details window, the data module, the task details
+// window. The main window is bound to the data module before it is shown.
+#include "app/Dashboard.h"
+#include "framework/Prompt.h"
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace k4::gui {
+
+class TfrmEventEditor;
+class TfrmK4Support2;
+class TfrmTaskEditor;
+
+class DashboardProgram {
+public:
+    // steps: the check run's steps; the standard ones when not given (tests
+    // pass their own).
+    DashboardProgram(IPrompt& prompt, TDashboardSettings settings,
+                     std::optional<std::vector<TCheckStep>> steps = std::nullopt);
+    ~DashboardProgram();
+    DashboardProgram(const DashboardProgram&) = delete;
+    DashboardProgram& operator=(const DashboardProgram&) = delete;
+
+    TfrmK4Support2& MainWindow() const { return *frmK4Support2_; }
+    TfrmEventEditor& EventEditor() const { return *frmEventEditor_; }
+    TfrmTaskEditor& TaskEditor() const { return *frmTaskEditor_; }
+    TdataK4Support& Data() const { return *dataK4Support_; }
+    TDashboard& Dashboard() const { return *dashboard_; }
+
+private:
+    // Declared so that the windows go before the data they observe.
+    std::unique_ptr<TdataK4Support> dataK4Support_;
+    std::unique_ptr<TDashboard> dashboard_;
+    std::unique_ptr<TfrmK4Support2> frmK4Support2_;
+    TfrmEventEditor* frmEventEditor_ = nullptr; // owned by the main window
+    TfrmTaskEditor* frmTaskEditor_ = nullptr;   // owned by the main window
+};
+
+} // namespace k4::gui

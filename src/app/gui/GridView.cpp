@@ -1,0 +1,27 @@
+#include "app/gui/GridView.h"
+
+#include "app/gui/GridCellDelegate.h"
+#include "app/gui/GroupRowDelegate.h"
+
+#include <QPainter>
+
+namespace k4::gui {
+
+void GridView::drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const
+{
+    const bool selected = selectionModel()->isSelected(index);
+    if (!GroupRowDelegate::IsGroupRow(index)) {
+        if (selected)
+            painter->fillRect(rect, palette().brush(QPalette::Highlight));
+        QTreeView::drawBranches(painter, rect, index);
+        return;
+    }
+    GroupRowDelegate::PaintBand(painter, rect, selected);
+    QRect button = rect;
+    if (rect.height() > GridRowHeight) // a tall group row: its text sits low
+        button = QRect(rect.left(), rect.top() + GroupRowDelegate::TextFromTop, rect.width(),
+                       fontMetrics().height());
+    QTreeView::drawBranches(painter, button, index);
+}
+
+} // namespace k4::gui

@@ -1,0 +1,18 @@
+#pragma once
+// The tree view of a grid. Under a group row's expand button it draws the
+// group's band, with the button level with the group's text; under a selected
+// row's indentation, the selection.
+#include <QTreeView>
+
+namespace k4::gui {
+
+class GridView : public QTreeView {
+    Q_OBJECT
+public:
+    using QTreeView::QTreeView;
+
+protected:
+    void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
+};
+
+} // namespace k4::gui

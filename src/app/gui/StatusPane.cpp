@@ -1,0 +1,58 @@
+#include "app/gui/StatusPane.h"
+
+#include "app/Dashboard.h"
+#include "platform/Clock.h"
+
+#include <QApplication>
+#include <QTimer>
+
+namespace k4::gui {
+
+namespace {
+
+void MakeSunken(QLabel* label)
+{
+    label->setFrameShape(QFrame::StyledPanel);
+    label->setFrameShadow(QFrame::Sunken);
+    label->setContentsMargins(4, 0, 4, 0);
+    label->setMinimumHeight(22);
+}
+
+} // namespace
+
+StatusPane::StatusPane(QWidget* parent, const char* name, bool showHint) : QLabel(parent), showHint_(showHint)
+{
+    setObjectName(name);
+    MakeSunken(this);
+}
+
+void StatusPane::SetPane(const TStatusPane& pane)
+{
+    setText(QString::fromStdString(pane.Caption));
+    red_ = pane.Red;
+    QPalette colours = palette();
+    colours.setColor(QPalette::WindowText,
+                     red_ ? QColor(Qt::red) : QApplication::palette().color(QPalette::WindowText));
+    setPalette(colours);
+    hint_ = QString::fromStdString(pane.Hint);
+    setToolTip(showHint_ ? hint_ : QString());
+}
+
+ClockPane::ClockPane(QWidget* parent) : QLabel(parent)
+{
+    setObjectName("clkTime");
+    MakeSunken(this);
+    setAlignment(Qt::AlignCenter);
+    auto* timer = new QTimer(this);
+    timer->setInterval(1000);
+    connect(timer, &QTimer::timeout, this, &ClockPane::Tick);
+    timer->start();
+    Tick();
+}
+
+void ClockPane::Tick()
+{
+    setText(QString::fromStdString(DateTimeToStr(platform::Now())));
+}
+
+} // namespace k4::gui

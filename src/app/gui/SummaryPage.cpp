@@ -1,0 +1,130 @@
+#include "app/gui/SummaryPage.h"
+
+#include "app/gui/ConditionFilterProxy.h"
+#include "app/gui/DataSetView.h"
+#include "app/gui/PictureDelegate.h"
+#include "app/gui/Pictures.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace k4::gui {
+
+namespace {
+
+constexpr int LedColumnWidth = 26;
+
+struct TBox {
+    TSummary Summary;
+    const char* Caption;
+    const char* Picture;
+    const char* ViewName;
+    int Row;
+    int Column;
+};
+
+constexpr std::array<TBox, 4> Boxes{{
+    {TSummary::Configuration, "Configuration", "page_configuration", "tvConfigSumm", 0, 0},
+    {TSummary::Events, "Events", "page_events", "tvEventSumm", 0, 1},
+    {TSummary::Tasks, "Tasks", "page_tasks", "tvTaskSumm", 1, 0},
+    {TSummary::Logging, "Logging", "page_logging", "tvLogSumm", 1, 1},
+}};
+
+// A box with its icon and bold caption above a grid that has no frame of its own.
+QTreeView* NewSummaryBox(QWidget* parent, const TBox& box, QGridLayout* grid)
+{
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(QString("box") + box.Caption);
+    frame->setFrameShape(QFrame::StyledPanel);
+    frame->setAutoFillBackground(true);
+    frame->setBackgroundRole(QPalette::Base);
+
+    auto* icon = new QLabel(frame);
+    icon->setPixmap(PicturePixmap(box.Picture, 20));
+    auto* caption = new QLabel(box.Caption, frame);
+    QFont bold = caption->font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() + 1);
+    caption->setFont(bold);
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(8, 6, 8, 4);
+    header->setSpacing(6);
+    header->addWidget(icon);
+    header->addWidget(caption, 1);
+
+    auto* line = new QFrame(frame);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setStyleSheet("color: #c6d0db;");
+
+    auto* view = new QTreeView(frame);
+    view->setObjectName(box.ViewName);
+    view->setFrameShape(QFrame::NoFrame);
+
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->setSpacing(0);
+    layout->addLayout(header);
+    layout->addWidget(line);
+    layout->addWidget(view, 1);
+    grid->addWidget(frame, box.Row, box.Column);
+    return view;
+}
+
+} // namespace
+
+SummaryPage::SummaryPage(QWidget* parent) : QWidget(parent)
+{
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(6, 6, 6, 6);
+    grid->setSpacing(6);
+    for (const TBox& box : Boxes)
+        Summary(box.Summary).View = NewSummaryBox(this, box, grid);
+}
+
+void SummaryPage::Bind(TdataK4Support& data)
+{
+    BindSummary(TSummary::Configuration, data.cdsHealthCheck, {"TestName", "TestResultText", "TestResult"},
+                "TestName");
+    BindSummary(TSummary::Events, data.cdsEvents, {"PROJECT", "REPORTNAME", "RESULT"}, "");
+    BindSummary(TSummary::Tasks, data.cdsTasks, {"PROJECT", "REPORTNAME", "RESULT"}, "");
+    BindSummary(TSummary::Logging, data.cdsLogging, {"Name", "Result"}, "");
+}
+
+// The last column is the result; the filter is active from the start.
+void SummaryPage::BindSummary(TSummary summary, TDataSet& data, const std::vector<std::string>& columns,
+                              const std::string& sortField)
+{
+    TSummaryView& view = Summary(summary);
+    auto* model = new DataSetModel(data, {columns, {}, {}, sortField}, view.View);
+    view.Filter = new ConditionFilterProxy(view.View);
+    view.Filter->setSourceModel(model);
+    view.Binding = new DataSetView(view.View, model, view.Filter, {.Headers = false, .HorizontalLines = false});
+    const int result = static_cast<int>(columns.size()) - 1;
+    for (int column = 0; column < result; ++column)
+        view.Binding->StretchColumn(column);
+    view.Binding->FixColumn(result, LedColumnWidth);
+    view.View->setItemDelegateForColumn(result, new PictureDelegate(view.View, LedPictures(),
+                                                                    PictureDelegate::TText::None, false));
+    ResetFilter(summary);
+}
+
+void SummaryPage::ResetFilter(TSummary summary)
+{
+    ConditionFilterProxy* filter = Summary(summary).Filter;
+    filter->ResetToSingleCondition(filter->sourceModel()->columnCount() - 1, 0);
+}
+
+ConditionFilterProxy* SummaryPage::Filter(TSummary summary) const
+{
+    return Summary(summary).Filter;
+}
+
+QTreeView* SummaryPage::View(TSummary summary) const
+{
+    return Summary(summary).View;
+}
+
+} // namespace k4::gui

@@ -1,0 +1,78 @@
+#pragma once
+// The main window: the command buttons, the five pages and the status row. It
+// is the check run's view and calls the core for everything it shows.
+#include "app/Dashboard.h"
+#include "framework/Prompt.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QTabWidget;
+class QToolButton;
+
+namespace k4::gui {
+
+class ConfigurationPage;
+class DataSetView;
+class GridPage;
+class LoggingPage;
+class StatusPane;
+class SummaryPage;
+class TfrmEventEditor;
+class TfrmTaskEditor;
+
+class TfrmK4Support2 : public QWidget, public ICheckRunView {
+    Q_OBJECT
+public:
+    explicit TfrmK4Support2(IPrompt& prompt);
+
+    // Binds the grids to the data module and the detail windows; before the
+    // window is first shown. Nothing here touches a data set's rows.
+    void Bind(TDashboard& dashboard, TfrmEventEditor& eventEditor, TfrmTaskEditor& taskEditor);
+
+    // "Refresh": the check run inside the error report's guard.
+    void RunChecks(const QObject* sender);
+
+    void Freeze(TGrid grid) override;
+    void Thaw(TGrid grid) override;
+    void ResetSummaryFilter(TSummary summary) override;
+    void ExpandGroups(TGrid grid) override;
+    void SetCaption(const std::string& caption) override;
+    void ShowPracticeStatus(const TStatusPane& practice, const TStatusPane& clinical) override;
+    void ShowSystemInfo(const std::string& user, const std::string& computer, const std::string& os) override;
+    void ShowLoggingSettings(int level, bool appSpecific) override;
+
+    SummaryPage* Summary() const { return tsSummary_; }
+    LoggingPage* Logging() const { return tsLogging_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QWidget* NewCommandColumn();
+    QWidget* NewStatusRow();
+    QWidget* GridWidget(TGrid grid) const;
+    DataSetView* GridBinding(TGrid grid) const;
+    void Guarded(const QObject* sender, const std::function<void()>& handler);
+    void cxButton1Click();
+    void tvEventsBUTTONSPropertiesButtonClick(int button);
+    void tvTasksBUTTONSPropertiesButtonClick(int button);
+
+    IPrompt& prompt_;
+    TDashboard* dashboard_ = nullptr;
+    TfrmEventEditor* eventEditor_ = nullptr;
+    TfrmTaskEditor* taskEditor_ = nullptr;
+    bool shown_ = false;
+
+    QTabWidget* pgSupport_;
+    SummaryPage* tsSummary_;
+    ConfigurationPage* tsConfiguration_;
+    GridPage* tsEvents_;
+    GridPage* tsTasks_;
+    LoggingPage* tsLogging_;
+    StatusPane* pnPracticeCode_;
+    StatusPane* pnClinSystem_;
+};
+
+} // namespace k4::gui

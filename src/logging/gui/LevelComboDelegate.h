@@ -1,0 +1,28 @@
+#pragma once
+// The logging level cell of the components grid: the level's picture and name,
+// and a drop-down of the five levels that posts the chosen one at once.
+#include "app/gui/PictureDelegate.h"
+
+#include <functional>
+
+namespace k4::gui {
+
+class LevelComboDelegate : public PictureDelegate {
+    Q_OBJECT
+public:
+    // chosen: called with the row's index and the level the user chose.
+    using TChosen = std::function<void(const QModelIndex& index, int level)>;
+    LevelComboDelegate(QObject* parent, TChosen chosen);
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const override;
+
+private:
+    TChosen chosen_;
+};
+
+} // namespace k4::gui

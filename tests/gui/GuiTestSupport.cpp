@@ -1,0 +1,214 @@
+#include "GuiTestSupport.h"
+
+#include "app/gui/ButtonColumnDelegate.h"
+#include "app/gui/DataSetModel.h"
+#include "logging/QTXLogging.h"
+
+#include <QAbstractProxyModel>
+#include <QApplication>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeView>
+
+namespace k4::test {
+
+bool ScriptedPrompt::Confirm(const std::string& text)
+{
+    Questions.push_back(text);
+    if (Answers.empty()) {
+        ADD_FAILURE() << "unexpected question: " << text;
+        return false;
+    }
+    const bool answer = Answers.front();
+    Answers.pop_front();
+    return answer;
+}
+
+std::optional<std::string> ScriptedPrompt::PickFile(const std::string& title, const std::string&, const std::string&)
+{
+    ADD_FAILURE() << "unexpected file dialog: " << title;
+    return std::nullopt;
+}
+
+namespace {
+
+// Fills one data set the way a fill step does: emptied, then a row inserted
+// before the current one per entry.
+template <class Row, class Fill>
+TCheckStep FillStep(TGrid grid, TSummary summary, const std::vector<Row>& rows, Fill fill)
+{
+    return {grid,
+            [&rows, grid, fill](TDashboard& dashboard, ICheckRunView&) {
+                TDataSet& data = GridDataSet(dashboard.Data(), grid);
+                data.EmptyDataSet();
+                for (const Row& row : rows) {
+                    data.Insert();
+                    fill(data, row);
+                }
+            },
+            summary, grid};
+}
+
+} // namespace
+
+TCheckStep EventsStep(const std::vector<TEventRow>& rows)
+{
+    return FillStep(TGrid::Events, TSummary::Events, rows, [](TDataSet& data, const TEventRow& row) {
+        data.SetField("RULEID", "{6F9619FF-8B86-D011-B42D-00C04FC964FF}");
+        data.SetField("PRACTICECODE", row.PracticeCode);
+        data.SetField("PROJECT", row.Project);
+        data.SetField("REPORTNAME", row.ReportName);
+        data.SetField("PROVIDER", "K4");
+        data.SetField("PERMISSION", int32_t{2});
+        data.SetField("RESULT", int32_t{row.Result});
+        data.SetField("TEXT", row.Text);
+    });
+}
+
+TCheckStep TasksStep(const std::vector<TTaskRow>& rows)
+{
+    return FillStep(TGrid::Tasks, TSummary::Tasks, rows, [](TDataSet& data, const TTaskRow& row) {
+        data.SetField("PROVIDER", "K4");
+        data.SetField("PRACTICECODE", row.PracticeCode);
+        data.SetField("PROJECT", row.Project);
+        data.SetField("REPORTNAME", row.ReportName);
+        data.SetField("CREATED", row.Created);
+        data.SetField("RESULT", int32_t{row.Result});
+        data.SetField("TEXT", row.Text);
+    });
+}
+
+DashboardTest::DashboardTest()
+    : programFilesEnv("ProgramFiles", (dir.Str() + "/Program Files").c_str()),
+      winDirEnv("WinDir", (dir.Str() + "/Windows").c_str()),
+      tempEnv("Temp", (dir.Str() + "/Temp").c_str()),
+      userEnv("USERNAME", "reception"),
+      computerEnv("COMPUTERNAME", "PRACTICE-PC01"),
+      osEnv("OS", "Windows_NT"),
+      dateEnv("ShortDateFormat", "dd/mm/yyyy"),
+      timeEnv("LongTimeFormat", "hh:nn:ss"),
+      checksFile(dir.Str() + "/K4Support.INI")
+{
+    dir.Write("Windows/.keep", "");
+    dir.Write("Temp/.keep", "");
+    SetTextLogPath(dir.Str() + "/K4Support.log");
+    platform::SetDesktop(&desktop);
+}
+
+DashboardTest::~DashboardTest()
+{
+    program.reset();
+    platform::SetDesktop(nullptr);
+    SetTextLogPath("");
+}
+
+void DashboardTest::Start(std::vector<TCheckStep> extraSteps)
+{
+    Start(std::move(extraSteps), true);
+}
+
+void DashboardTest::Start(std::vector<TCheckStep> steps, bool standardFirst)
+{
+    if (standardFirst) {
+        std::vector<TCheckStep> all = TDashboard::StandardSteps();
+        all.insert(all.end(), steps.begin(), steps.end());
+        steps = std::move(all);
+    }
+    program = std::make_unique<gui::DashboardProgram>(prompt, TDashboardSettings{checksFile}, std::move(steps));
+    Main().show();
+    QApplication::processEvents();
+}
+
+gui::TfrmK4Support2& DashboardTest::Main() const
+{
+    return program->MainWindow();
+}
+
+QTreeView* DashboardTest::View(const char* name) const
+{
+    return Find<QTreeView>(name);
+}
+
+void DashboardTest::ShowPage(const char* page) const
+{
+    Find<QTabWidget>("pgSupport")->setCurrentWidget(Find<QWidget>(page));
+    QApplication::processEvents();
+}
+
+void DashboardTest::ClickButton(const char* name) const
+{
+    QTest::mouseClick(Find<QToolButton>(name), Qt::LeftButton);
+    QApplication::processEvents();
+}
+
+void DashboardTest::ClickCell(QTreeView* view, const QModelIndex& index, std::optional<QPoint> at) const
+{
+    view->scrollTo(index);
+    const QRect cell = view->visualRect(index);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at.value_or(cell.center()));
+    QApplication::processEvents();
+}
+
+int DataRowOf(const QModelIndex& index)
+{
+    return index.data(gui::DataRowRole).isValid() ? index.data(gui::DataRowRole).toInt() : -1;
+}
+
+QModelIndex FindRow(QTreeView* view, int column, const QString& text)
+{
+    for (const QModelIndex& row : AllRows(view)) {
+        const QModelIndex cell = row.siblingAtColumn(column);
+        if (cell.data(Qt::DisplayRole).toString() == text)
+            return cell;
+    }
+    return {};
+}
+
+int ColumnOf(QTreeView* view, const char* field)
+{
+    const QAbstractItemModel* model = view->model();
+    while (const auto* proxy = qobject_cast<const QAbstractProxyModel*>(model))
+        model = proxy->sourceModel();
+    return qobject_cast<const gui::DataSetModel*>(model)->ColumnOf(field);
+}
+
+int ButtonColumn(QTreeView* view)
+{
+    for (int column = 0; column < view->model()->columnCount(); ++column)
+        if (qobject_cast<gui::ButtonColumnDelegate*>(view->itemDelegateForColumn(column)))
+            return column;
+    return -1;
+}
+
+QPoint ButtonCentre(QTreeView* view, const QModelIndex& cell, int button)
+{
+    auto* buttons = qobject_cast<gui::ButtonColumnDelegate*>(view->itemDelegateForColumn(cell.column()));
+    EXPECT_NE(buttons, nullptr);
+    return buttons->ButtonRect(view->visualRect(cell), button).center();
+}
+
+QColor PixelAt(QTreeView* view, QPoint point)
+{
+    return view->viewport()->grab().toImage().pixelColor(point);
+}
+
+namespace {
+void Collect(const QAbstractItemModel* model, const QModelIndex& parent, std::vector<QModelIndex>& rows)
+{
+    for (int row = 0; row < model->rowCount(parent); ++row) {
+        const QModelIndex index = model->index(row, 0, parent);
+        rows.push_back(index);
+        Collect(model, index, rows);
+    }
+}
+} // namespace
+
+std::vector<QModelIndex> AllRows(QTreeView* view)
+{
+    std::vector<QModelIndex> rows;
+    Collect(view->model(), {}, rows);
+    return rows;
+}
+
+} // namespace k4::test

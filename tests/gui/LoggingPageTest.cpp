@@ -1,0 +1,136 @@
+// The Logging page: settings written on the user's change only, component
+// levels, and the log file buttons.
+#include "GuiTestSupport.h"
+
+#include "app/gui/SummaryPage.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QTreeView>
+
+#include <filesystem>
+
+namespace k4::test {
+namespace {
+
+class LoggingPageTest : public DashboardTest {
+protected:
+    std::string SettingsFile() const { return WinDir() + "/OrvaneLogging.INI"; }
+    std::string Settings() const { return ReadFile(SettingsFile()); }
+    std::string ClientFolder() const { return ProgramFiles() + "/DuvoroDuzo/K4/Client"; }
+
+    // Opens the level editor of a component's row and chooses a level in it.
+    void ChooseComponentLevel(const QString& component, const QString& level)
+    {
+        ShowPage("tsLogging");
+        QTreeView* grid = View("tvAppSpecificLogging");
+        const QModelIndex name = FindRow(grid, ColumnOf(grid, "TestName"), component);
+        ASSERT_TRUE(name.isValid()) << component.toStdString();
+        const QModelIndex cell = name.siblingAtColumn(ColumnOf(grid, "LoggingLevel"));
+        ClickCell(grid, cell);
+        auto* box = grid->findChild<QComboBox*>("cmbComponentLevel");
+        ASSERT_NE(box, nullptr);
+        const int item = box->findText(level);
+        ASSERT_GE(item, 0);
+        box->setCurrentIndex(item);
+        emit box->activated(item);
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the closed editor goes
+    }
+    // Clicks a button of a log file's row.
+    void ClickLogFileButton(const QString& file, int button)
+    {
+        ShowPage("tsLogging");
+        QTreeView* grid = View("tvLogFiles");
+        const QModelIndex name = FindRow(grid, ColumnOf(grid, "Name"), file);
+        ASSERT_TRUE(name.isValid()) << file.toStdString();
+        const QModelIndex buttons = name.siblingAtColumn(ButtonColumn(grid));
+        ClickCell(grid, buttons, ButtonCentre(grid, buttons, button));
+    }
+    std::vector<std::string> Names(QTreeView* grid, const char* field)
+    {
+        std::vector<std::string> names;
+        for (const QModelIndex& row : AllRows(grid))
+            if (DataRowOf(row) >= 0)
+                names.push_back(row.siblingAtColumn(ColumnOf(grid, field)).data().toString().toStdString());
+        return names;
+    }
+};
+
+TEST_F(LoggingPageTest, UserChangesAreWrittenAtOnceButTheCheckRunWritesNothing)
+{
+    Start();
+    EXPECT_FALSE(std::filesystem::exists(SettingsFile()));
+    ClickButton("cxButton2");
+    EXPECT_FALSE(std::filesystem::exists(SettingsFile()));
+
+    auto* level = Find<QComboBox>("cmbLoggingLevel");
+    ASSERT_EQ(level->count(), 4);
+    level->setCurrentIndex(level->findText("Warning"));
+    EXPECT_NE(Settings().find("Level=2"), std::string::npos) << Settings();
+    Find<QCheckBox>("chkAppSpecificLogging")->click();
+    EXPECT_NE(Settings().find("AppSpecificLogging=1"), std::string::npos) << Settings();
+
+    const std::string written = Settings();
+    ClickButton("cxButton2");
+    ClickButton("cxButton2");
+    EXPECT_EQ(Settings(), written);
+    EXPECT_EQ(level->currentText(), "Warning");
+    EXPECT_TRUE(Find<QCheckBox>("chkAppSpecificLogging")->isChecked());
+
+    Find<QCheckBox>("chkAppSpecificLogging")->click();
+    EXPECT_NE(Settings().find("AppSpecificLogging=0"), std::string::npos) << Settings();
+}
+
+TEST_F(LoggingPageTest, ComponentLevelsListOnlyComponentsAndUnspecifiedErasesTheSection)
+{
+    dir.Write("K4Support.INI", "[1]\r\nName=K4Client\r\nType=1\r\nGroup=Components\r\nPath=%s\\K4Client.exe\r\n"
+                               "[2]\r\nName=Helper\r\nType=1\r\nPath=%s\\Helper.exe\r\n"
+                               "[3]\r\nName=Vellix\r\nType=1\r\nGroup=Components\r\nPath=%s\\Vellix.exe\r\n");
+    dir.Write("Windows/OrvaneLogging.INI", "[K4Client]\r\nLevel=4\r\n[Other]\r\nLevel=1\r\n");
+    Start();
+    QTreeView* grid = View("tvAppSpecificLogging");
+    EXPECT_EQ(Names(grid, "TestName"), (std::vector<std::string>{"K4Client", "Vellix"})); // not "Component"
+
+    ChooseComponentLevel("Vellix", "Debug");
+    EXPECT_NE(Settings().find("[Vellix]\r\nLevel=4"), std::string::npos) << Settings();
+    ChooseComponentLevel("K4Client", "<unspecified>");
+    EXPECT_EQ(Settings().find("[K4Client]"), std::string::npos) << Settings();
+    EXPECT_NE(Settings().find("[Other]"), std::string::npos);
+    const QModelIndex k4client = FindRow(grid, ColumnOf(grid, "TestName"), "K4Client");
+    EXPECT_EQ(k4client.siblingAtColumn(ColumnOf(grid, "LoggingLevel")).data(Qt::EditRole), QVariant(-1));
+    EXPECT_TRUE(prompt.Informs.empty());
+}
+
+TEST_F(LoggingPageTest, DeleteAsksFirstAndEditOpensTheFile)
+{
+    dir.Write("Program Files/DuvoroDuzo/K4/Client/crash.elf", "x");
+    dir.Write("Program Files/DuvoroDuzo/K4/Client/upload.log", "x");
+    Start();
+    QTreeView* grid = View("tvLogFiles");
+    const std::string crash = ClientFolder() + "/crash.elf";
+
+    prompt.Answers = {false};
+    ClickLogFileButton("crash.elf", 0);
+    ASSERT_EQ(prompt.Questions.size(), 1u);
+    EXPECT_NE(prompt.Questions[0].find("crash.elf is an application log file."), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(crash));
+    EXPECT_EQ(Names(grid, "Name"), (std::vector<std::string>{"crash.elf", "upload.log"}));
+
+    prompt.Answers = {true};
+    ClickLogFileButton("crash.elf", 0);
+    EXPECT_FALSE(std::filesystem::exists(crash));
+    EXPECT_EQ(Names(grid, "Name"), (std::vector<std::string>{"upload.log"}));
+    EXPECT_FALSE(FindRow(grid, 0, "Eureka Log").isValid());
+    EXPECT_TRUE(grid->isExpanded(FindRow(grid, 0, "Other")));
+    EXPECT_EQ(Names(Main().Summary()->View(TSummary::Logging), "Name"), (std::vector<std::string>{"upload.log"}));
+
+    ClickLogFileButton("upload.log", 1);
+    ASSERT_EQ(desktop.Opened.size(), 1u);
+    EXPECT_EQ(desktop.Opened[0], ClientFolder() + "/upload.log");
+    EXPECT_TRUE(prompt.Informs.empty());
+}
+
+} // namespace
+} // namespace k4::test

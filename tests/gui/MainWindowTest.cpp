@@ -1,0 +1,266 @@
+// The main window over a scratch installation: start-up, the check run's
+// summaries and group rows, the detail windows and the error report.
+#include "GuiTestSupport.h"
+
+#include "app/gui/ConditionFilterProxy.h"
+#include "app/gui/GroupRowDelegate.h"
+#include "app/gui/StatusPane.h"
+#include "app/gui/SummaryPage.h"
+#include "app/gui/fEventEditor.h"
+#include "app/gui/fTaskEditor.h"
+#include "platform/Clock.h"
+#include "platform/Exceptions.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeView>
+
+namespace k4::test {
+namespace {
+
+const QColor Led0(0x2e, 0x9e, 0x4f);
+const QColor Led2(0xd2, 0x38, 0x2f);
+const QColor Led3(0xa3, 0xad, 0xb8);
+const QColor GroupBand(0xe9, 0xee, 0xf4);
+
+// Colours are compared with a little room for the drawing's smoothing.
+bool Near(const QColor& a, const QColor& b)
+{
+    return std::abs(a.red() - b.red()) < 12 && std::abs(a.green() - b.green()) < 12 &&
+           std::abs(a.blue() - b.blue()) < 12;
+}
+
+std::string Name(const QColor& colour)
+{
+    return colour.name().toStdString();
+}
+
+class MainWindowTest : public DashboardTest {
+protected:
+    // The value the detail window's vertical grid shows for a field.
+    static QString Shown(gui::DetailWindow& window, const QString& field)
+    {
+        const QAbstractItemModel* fields = window.Fields()->model();
+        for (int row = 0; row < fields->rowCount(); ++row)
+            if (fields->index(row, 0).data().toString() == field)
+                return fields->index(row, 1).data().toString();
+        ADD_FAILURE() << "no row " << field.toStdString();
+        return {};
+    }
+    // Clicks a button of a row of a page's grid, found by its report name.
+    void ClickRowButton(const char* page, const char* view, const QString& reportName, int button)
+    {
+        ShowPage(page);
+        QTreeView* grid = View(view);
+        const QModelIndex name = FindRow(grid, ColumnOf(grid, "REPORTNAME"), reportName);
+        ASSERT_TRUE(name.isValid()) << reportName.toStdString();
+        const QModelIndex buttons = name.siblingAtColumn(ButtonColumn(grid));
+        ClickCell(grid, buttons, ButtonCentre(grid, buttons, button));
+    }
+    std::vector<std::string> SummaryNames(TSummary summary, int column)
+    {
+        std::vector<std::string> names;
+        for (const QModelIndex& row : AllRows(Main().Summary()->View(summary)))
+            names.push_back(row.siblingAtColumn(column).data().toString().toStdString());
+        return names;
+    }
+};
+
+TEST_F(MainWindowTest, StartShowsTheProblemsPageWithTheFirstRunInPlace)
+{
+    dir.Write("K4Support.INI", "[Application]\r\nCaption=Test Dashboard\r\n");
+    Start();
+
+    EXPECT_EQ(Main().windowTitle(), "Test Dashboard");
+    EXPECT_EQ(Find<QTabWidget>("pgSupport")->currentWidget(), Find<QWidget>("tsSummary"));
+    auto* practice = Find<gui::StatusPane>("pnPracticeCode");
+    auto* clinical = Find<gui::StatusPane>("pnClinSystem");
+    EXPECT_EQ(practice->text(), "Unknown");
+    EXPECT_TRUE(practice->Red());
+    EXPECT_EQ(practice->Hint(), "Check QTMClient.INI");
+    EXPECT_EQ(practice->toolTip(), ""); // carried, not shown
+    EXPECT_EQ(clinical->toolTip(), "Check OvPremVellix.INI");
+    EXPECT_EQ(Find<QLineEdit>("edtUserName")->text(), "reception");
+    EXPECT_EQ(Find<QLineEdit>("edtComputerName")->text(), "PRACTICE-PC01");
+    EXPECT_EQ(Find<QLineEdit>("edtOS")->text(), "Windows_NT");
+    auto* saveFiles = Find<QToolButton>("btnRefresh");
+    EXPECT_FALSE(saveFiles->isEnabled());
+    EXPECT_EQ(saveFiles->toolTip(), "Not available yet");
+    EXPECT_FALSE(Main().grab().isNull()); // every page, grid and picture draws
+
+    dir.Write("Windows/QTMClient.INI", "[Practice1]\r\nPractice_Code=P81044\r\n");
+    ClickButton("cxButton2");
+    EXPECT_EQ(practice->text(), "P81044");
+    EXPECT_FALSE(practice->Red());
+    EXPECT_EQ(practice->Hint(), "");
+}
+
+TEST_F(MainWindowTest, SummariesListOnlyRowsAboveOkWithOneConditionAfterEveryRun)
+{
+    events = {{"P1", "Flu", "ok", 0}, {"P1", "Flu", "warning", 1}, {"P1", "QOF", "problem", 2},
+              {"P1", "QOF", "unspecified", -1}};
+    tasks = {{"P1", "Flu", "late", 45000, 2}, {"P1", "Flu", "done", 45001, 0}};
+    Start({EventsStep(events), TasksStep(tasks)});
+    ClickButton("cxButton2");
+    ClickButton("cxButton2");
+
+    for (const TSummary summary : {TSummary::Configuration, TSummary::Events, TSummary::Tasks, TSummary::Logging})
+        EXPECT_EQ(Main().Summary()->Filter(summary)->ConditionCount(), 1);
+    EXPECT_EQ(SummaryNames(TSummary::Events, 1), (std::vector<std::string>{"problem", "warning"}));
+    EXPECT_EQ(SummaryNames(TSummary::Tasks, 1), (std::vector<std::string>{"late"}));
+}
+
+TEST_F(MainWindowTest, UnspecifiedResultShowsLed3OnItsPageButNotInTheSummary)
+{
+    tasks = {{"P1", "Flu", "unknown", 45000, -1}, {"P1", "Flu", "late", 45001, 2}};
+    Start({TasksStep(tasks)});
+    ShowPage("tsTasks");
+
+    QTreeView* grid = View("tvTasks");
+    const QModelIndex unknown = FindRow(grid, ColumnOf(grid, "REPORTNAME"), "unknown");
+    const QModelIndex late = FindRow(grid, ColumnOf(grid, "REPORTNAME"), "late");
+    ASSERT_TRUE(unknown.isValid() && late.isValid());
+    const int result = ColumnOf(grid, "RESULT");
+    const QPoint belowShine(0, 3); // the lamp's colour, below its highlight
+    const QColor unknownLed = PixelAt(grid, grid->visualRect(unknown.siblingAtColumn(result)).center() + belowShine);
+    const QColor lateLed = PixelAt(grid, grid->visualRect(late.siblingAtColumn(result)).center() + belowShine);
+    EXPECT_TRUE(Near(unknownLed, Led3)) << Name(unknownLed);
+    EXPECT_TRUE(Near(lateLed, Led2)) << Name(lateLed);
+    EXPECT_EQ(SummaryNames(TSummary::Tasks, 1), (std::vector<std::string>{"late"}));
+}
+
+TEST_F(MainWindowTest, GroupRowsShowTheLedOfTheirWorstResult)
+{
+    const TCheckStep checks{TGrid::HealthCheck,
+                            [](TDashboard& dashboard, ICheckRunView&) {
+                                TDataSet& rows = dashboard.Data().cdsHealthCheck;
+                                rows.EmptyDataSet();
+                                const std::vector<std::pair<const char*, int>> results{
+                                    {"Mixed", 0}, {"Mixed", 2}, {"Mixed", 1}, {"Fine", 0}, {"Unknown", -1}};
+                                for (const auto& [group, result] : results) {
+                                    rows.Insert();
+                                    rows.SetField("TestGroup", group);
+                                    rows.SetField("TestName", std::string(group) + std::to_string(result));
+                                    rows.SetField("TestResult", int32_t{result});
+                                }
+                                dashboard.UpdateCheckGroupResults();
+                            },
+                            TSummary::Configuration, TGrid::HealthCheck};
+    Start({checks}, false);
+    ShowPage("tsConfiguration");
+
+    QTreeView* grid = View("tvHealthCheckStandard");
+    const std::vector<std::pair<QString, QColor>> expected{{"Mixed", Led2}, {"Fine", Led0}, {"Unknown", GroupBand}};
+    for (const auto& [group, colour] : expected) {
+        const QModelIndex row = FindRow(grid, 0, group);
+        ASSERT_TRUE(row.isValid()) << group.toStdString();
+        EXPECT_TRUE(grid->isExpanded(row));
+        const QRect content = grid->visualRect(row);
+        const QPoint ledCentre(content.right() + 1 - gui::GroupRowDelegate::LedFromRight + 8,
+                               content.top() + gui::GroupRowDelegate::LedFromTop + 8);
+        const QColor drawn = PixelAt(grid, ledCentre);
+        EXPECT_TRUE(Near(drawn, colour)) << group.toStdString() << " " << Name(drawn);
+    }
+}
+
+TEST_F(MainWindowTest, FocusingAnEventsSummaryRowMakesItCurrentForTheDetailsWindow)
+{
+    events = {{"P1", "Flu", "Alpha", 2, "Event not permitted\r\n"}, {"P1", "QOF", "Beta", 1, "Check it\r\n"},
+              {"P1", "QOF", "Gamma", 0}};
+    Start({EventsStep(events)});
+    gui::TfrmEventEditor& editor = program->EventEditor();
+    EXPECT_FALSE(editor.isVisible());
+
+    ClickRowButton("tsEvents", "tvEvents", "Alpha", 0); // "Edit"
+    ASSERT_TRUE(editor.isVisible());
+    EXPECT_EQ(editor.windowTitle(), "Event details");
+    EXPECT_EQ(Shown(editor, "REPORTNAME"), "Alpha");
+    EXPECT_EQ(editor.Problems()->toPlainText(), "Event not permitted\n");
+
+    ShowPage("tsSummary");
+    QTreeView* summary = Main().Summary()->View(TSummary::Events);
+    const QModelIndex beta = FindRow(summary, 1, "Beta");
+    ClickCell(summary, beta);
+    EXPECT_EQ(Data().cdsEvents.CurrentRow(), DataRowOf(beta));
+    EXPECT_EQ(Shown(editor, "REPORTNAME"), "Beta");
+    EXPECT_EQ(editor.Problems()->toPlainText(), "Check it\n");
+    EXPECT_EQ(DataRowOf(View("tvEvents")->currentIndex()), DataRowOf(beta)); // the page follows too
+}
+
+TEST_F(MainWindowTest, TaskDetailsFollowRefillsHideOnCloseAndReopenOnTheCurrentRow)
+{
+    const TDateTime now = platform::Now();
+    tasks = {{"P1", "QOF", "One", now - 1, 1, "line 1\r\nline 2\r\n"}, {"P1", "QOF", "Two", now - 2, 0}};
+    Start({TasksStep(tasks)});
+    gui::TfrmTaskEditor& editor = program->TaskEditor();
+
+    ClickRowButton("tsTasks", "tvTasks", "Two", 0); // "View"
+    ASSERT_TRUE(editor.isVisible());
+    EXPECT_EQ(editor.windowTitle(), "Task details");
+    EXPECT_EQ(Shown(editor, "REPORTNAME"), "Two");
+    EXPECT_EQ(Shown(editor, "COMPLETED"), ""); // not set
+
+    tasks = {{"P2", "Flu", "Three", now, 2, "File not found\r\n"}};
+    ClickButton("cxButton2");
+    EXPECT_EQ(Shown(editor, "REPORTNAME"), "Three");
+    EXPECT_EQ(editor.Problems()->toPlainText(), "File not found\n");
+
+    editor.close();
+    EXPECT_FALSE(editor.isVisible());
+    tasks.push_back({"P2", "Flu", "Four", now - 3, 0});
+    ClickButton("cxButton2");
+    ShowPage("tsTasks");
+    QTreeView* grid = View("tvTasks");
+    EXPECT_EQ(Data().cdsTasks.AsString("REPORTNAME"), "Four"); // the refill left the last one current
+    ClickCell(grid, FindRow(grid, ColumnOf(grid, "REPORTNAME"), "Three"));
+    editor.ShowDetails();
+    EXPECT_TRUE(editor.isVisible());
+    EXPECT_EQ(Shown(editor, "REPORTNAME"), "Three");
+
+    tasks.clear();
+    ClickButton("cxButton2");
+    EXPECT_EQ(Shown(editor, "REPORTNAME"), "");
+    EXPECT_EQ(editor.Problems()->toPlainText(), "");
+}
+
+TEST_F(MainWindowTest, FailingStepReachesTheErrorReportAndTheWindowStaysUsable)
+{
+    bool fail = true;
+    const TCheckStep failing{TGrid::Tasks,
+                             [&fail](TDashboard&, ICheckRunView&) {
+                                 if (fail)
+                                     throw EConvertError("'x' is not a valid integer value");
+                             },
+                             TSummary::Tasks, TGrid::Tasks};
+    events = {{"P1", "Flu", "Alpha", 2}};
+    Start({EventsStep(events), failing});
+
+    ASSERT_EQ(prompt.Informs.size(), 1u);
+    EXPECT_EQ(prompt.Informs[0], "EConvertError\r\n\r\n'x' is not a valid integer value");
+    EXPECT_NE(ReadFile(dir.Path() / "K4Support.log").find("EConvertError ('x' is not a valid integer value)"),
+              std::string::npos);
+    EXPECT_TRUE(Find<QWidget>("grdTasks")->updatesEnabled());
+    EXPECT_EQ(Data().cdsEvents.RecordCount(), 1); // the steps before the failure stand
+    EXPECT_TRUE(Main().isVisible());
+
+    ClickButton("cxButton2"); // a user's Refresh goes through the same guard
+    EXPECT_EQ(prompt.Informs.size(), 2u);
+    fail = false;
+    ClickButton("cxButton2");
+    EXPECT_EQ(prompt.Informs.size(), 2u);
+}
+
+TEST_F(MainWindowTest, ReportButtonWritesAndOpensTheSupportReport)
+{
+    Start();
+    ClickButton("cxButton1");
+    EXPECT_TRUE(prompt.Informs.empty());
+    ASSERT_EQ(desktop.Opened.size(), 1u);
+    EXPECT_NE(desktop.Opened[0].find("report.xml"), std::string::npos);
+}
+
+} // namespace
+} // namespace k4::test
