@@ -3,30 +3,29 @@
 #include "framework/QTXExceptions.h"
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
+#include <string_view>
+#include <unordered_map>
 
 namespace k4::gui {
 
 namespace {
 
-int Sign(auto a, auto b) { return a < b ? -1 : (b < a ? 1 : 0); }
-
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Without regard to ASCII case first, then byte by byte, so that texts that
 // differ only in case sort next to each other but are not equal.
-int CompareText(const std::string& a, const std::string& b)
+bool TextBefore(std::string_view a, std::string_view b)
 {
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
-        const char x = Lower(a[i]);
-        const char y = Lower(b[i]);
+        const auto x = static_cast<unsigned char>(Lower(a[i]));
+        const auto y = static_cast<unsigned char>(Lower(b[i]));
         if (x != y)
-            return Sign(static_cast<unsigned char>(x), static_cast<unsigned char>(y));
+            return x < y;
     }
-    if (a.size() != b.size())
-        return Sign(a.size(), b.size());
-    return Sign(a.compare(b), 0);
+    return a.size() != b.size() ? a.size() < b.size() : a < b;
 }
 
 double Number(const TFieldValue& value)
@@ -37,21 +36,43 @@ double Number(const TFieldValue& value)
         return *d;
     if (const auto* b = std::get_if<bool>(&value))
         return *b ? 1 : 0;
-    return 0;
+    return -std::numeric_limits<double>::infinity(); // null comes first
 }
 
-// Nulls first, then by value.
-int CompareValues(const TFieldValue& a, const TFieldValue& b)
+// One number per row that orders the rows as the field's values do: the value
+// itself for numbers and dates, the rank among the distinct values for texts.
+// Equal numbers mean equal values, so groups are runs of equal keys. Reading
+// each value once keeps a sort of many rows cheap.
+std::vector<double> SortKeys(const TDataSet& data, int field)
 {
-    const bool aNull = std::holds_alternative<std::monostate>(a);
-    const bool bNull = std::holds_alternative<std::monostate>(b);
-    if (aNull || bNull)
-        return Sign(!aNull, !bNull);
-    const auto* aText = std::get_if<std::string>(&a);
-    const auto* bText = std::get_if<std::string>(&b);
-    if (aText && bText)
-        return CompareText(*aText, *bText);
-    return Sign(Number(a), Number(b));
+    const auto rows = static_cast<std::size_t>(data.RecordCount());
+    std::vector<double> keys(rows);
+    std::vector<int> textOf(rows, -1);
+    std::unordered_map<std::string_view, int> ids;
+    std::vector<std::string_view> texts;
+    for (std::size_t row = 0; row < rows; ++row) {
+        const TFieldValue& value = data.Value(static_cast<int>(row), field);
+        if (const auto* text = std::get_if<std::string>(&value)) {
+            const auto [found, added] = ids.try_emplace(*text, static_cast<int>(texts.size()));
+            if (added)
+                texts.push_back(*text);
+            textOf[row] = found->second;
+        } else {
+            keys[row] = Number(value);
+        }
+    }
+    std::vector<int> order(texts.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&texts](int a, int b) {
+        return TextBefore(texts[static_cast<std::size_t>(a)], texts[static_cast<std::size_t>(b)]);
+    });
+    std::vector<double> rank(texts.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        rank[static_cast<std::size_t>(order[i])] = static_cast<double>(i);
+    for (std::size_t row = 0; row < rows; ++row)
+        if (textOf[row] >= 0)
+            keys[row] = rank[static_cast<std::size_t>(textOf[row])];
+    return keys;
 }
 
 QVariant TypedValue(const TFieldValue& value)
@@ -252,12 +273,15 @@ void DataSetModel::Build()
     nodeOfRow_.assign(static_cast<std::size_t>(data_.RecordCount()), -1);
     nodes_.reserve(nodeOfRow_.size() + 1);
     nodes_.emplace_back(); // the root
+    std::vector<std::vector<double>> groupKeys;
+    for (const int field : groupFields_)
+        groupKeys.push_back(SortKeys(data_, field));
     std::vector<int> openGroups; // one per level, outer first
     int previous = -1;
-    for (const int row : SortedRows()) {
+    for (const int row : SortedRows(groupKeys)) {
         std::size_t level = 0;
-        while (level < openGroups.size() &&
-               data_.Value(previous, groupFields_[level]) == data_.Value(row, groupFields_[level]))
+        while (level < openGroups.size() && groupKeys[level][static_cast<std::size_t>(previous)] ==
+                                                groupKeys[level][static_cast<std::size_t>(row)])
             ++level;
         openGroups.resize(level);
         while (openGroups.size() < groupFields_.size()) {
@@ -272,20 +296,22 @@ void DataSetModel::Build()
 
 // Groups ascending by their values, rows within a group by the sort field;
 // equal rows keep the data set's order.
-std::vector<int> DataSetModel::SortedRows() const
+std::vector<int> DataSetModel::SortedRows(const std::vector<std::vector<double>>& groupKeys) const
 {
     std::vector<int> rows(static_cast<std::size_t>(data_.RecordCount()));
     std::iota(rows.begin(), rows.end(), 0);
-    if (groupFields_.empty() && sortField_ < 0)
+    if (groupKeys.empty() && sortField_ < 0)
         return rows;
-    std::stable_sort(rows.begin(), rows.end(), [this](int a, int b) {
-        for (const int field : groupFields_)
-            if (const int c = CompareValues(data_.Value(a, field), data_.Value(b, field)))
-                return c < 0;
-        if (sortField_ < 0)
+    const std::vector<double> sortKeys = sortField_ < 0 ? std::vector<double>() : SortKeys(data_, sortField_);
+    std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
+        const auto x = static_cast<std::size_t>(a);
+        const auto y = static_cast<std::size_t>(b);
+        for (const std::vector<double>& keys : groupKeys)
+            if (keys[x] != keys[y])
+                return keys[x] < keys[y];
+        if (sortKeys.empty())
             return false;
-        const int c = CompareValues(data_.Value(a, sortField_), data_.Value(b, sortField_));
-        return descending_ ? c > 0 : c < 0;
+        return descending_ ? sortKeys[x] > sortKeys[y] : sortKeys[x] < sortKeys[y];
     });
     return rows;
 }

@@ -75,7 +75,7 @@ private:
 
     void Rebuild();
     void Build();
-    std::vector<int> SortedRows() const;
+    std::vector<int> SortedRows(const std::vector<std::vector<double>>& groupKeys) const;
     int AddNode(int parent, int ref, bool group);
     const TNode& NodeOf(const QModelIndex& index) const;
     QVariant FieldData(int row, int field, int role) const;
