@@ -5,9 +5,13 @@
 #include "platform/Paths.h"
 #include "platform/PeResource.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <vector>
 
 namespace k4::platform {
@@ -199,18 +203,25 @@ std::optional<std::string> ParseFileVersion(std::span<const uint8_t> image)
 
 std::optional<std::string> ReadFileVersion(std::string_view path)
 {
-    std::ifstream in(ResolvePath(path), std::ios::binary);
-    if (!in)
+    // Mapped, so that only the pages the headers and the resource lie on are
+    // read: a large executable costs what a small one does.
+    const int fd = ::open(ResolvePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return std::nullopt;
-    std::vector<uint8_t> image;
-    char chunk[65536];
-    while (image.size() < kMaxImageSize && in.read(chunk, sizeof chunk).gcount() > 0)
-        image.insert(image.end(), chunk, chunk + in.gcount());
-    if (in.bad())
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) {
+        ::close(fd);
         return std::nullopt;
-    if (image.size() > kMaxImageSize)
-        image.resize(kMaxImageSize);
-    return ParseFileVersion(image);
+    }
+    const auto size = static_cast<std::size_t>(
+        std::min<uint64_t>(static_cast<uint64_t>(info.st_size), kMaxImageSize));
+    void* image = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    ::close(fd);
+    if (image == MAP_FAILED)
+        return std::nullopt;
+    auto version = ParseFileVersion({static_cast<const uint8_t*>(image), size});
+    ::munmap(image, size);
+    return version;
 }
 
 } // namespace k4::platform
