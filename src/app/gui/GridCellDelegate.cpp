@@ -9,6 +9,12 @@ namespace k4::gui {
 
 namespace {
 const QColor GridLineColour(0xdd, 0xe1, 0xe6);
+const QColor QuietSelectionColour(0xd6, 0xe4, 0xf5);
+} // namespace
+
+QBrush SelectionBrush(const QWidget* view)
+{
+    return view->hasFocus() ? view->palette().brush(QPalette::Highlight) : QBrush(QuietSelectionColour);
 }
 
 GridCellDelegate::GridCellDelegate(QObject* parent, bool horizontalLines)
@@ -20,6 +26,17 @@ void GridCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
 {
     QStyledItemDelegate::paint(painter, option, index);
     PaintGridLine(painter, option);
+}
+
+void GridCellDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (!option->widget || option->widget->hasFocus())
+        return;
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        option->palette.setBrush(group, QPalette::Highlight, SelectionBrush(option->widget));
+        option->palette.setBrush(group, QPalette::HighlightedText, option->palette.brush(group, QPalette::Text));
+    }
 }
 
 QSize GridCellDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const

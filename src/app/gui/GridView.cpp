@@ -12,7 +12,7 @@ void GridView::drawBranches(QPainter* painter, const QRect& rect, const QModelIn
     const bool selected = selectionModel()->isSelected(index);
     if (!GroupRowDelegate::IsGroupRow(index)) {
         if (selected)
-            painter->fillRect(rect, palette().brush(QPalette::Highlight));
+            painter->fillRect(rect, SelectionBrush(this));
         QTreeView::drawBranches(painter, rect, index);
         return;
     }
@@ -22,6 +22,19 @@ void GridView::drawBranches(QPainter* painter, const QRect& rect, const QModelIn
         button = QRect(rect.left(), rect.top() + GroupRowDelegate::TextFromTop, rect.width(),
                        fontMetrics().height());
     QTreeView::drawBranches(painter, button, index);
+}
+
+
+void GridView::focusInEvent(QFocusEvent* event)
+{
+    QTreeView::focusInEvent(event);
+    viewport()->update();
+}
+
+void GridView::focusOutEvent(QFocusEvent* event)
+{
+    QTreeView::focusOutEvent(event);
+    viewport()->update();
 }
 
 } // namespace k4::gui

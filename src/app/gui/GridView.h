@@ -1,7 +1,8 @@
 #pragma once
 // The tree view of a grid. Under a group row's expand button it draws the
 // group's band, with the button level with the group's text; under a selected
-// row's indentation, the selection.
+// row's indentation, the selection, which is quieter while the grid does not
+// have the focus.
 #include <QTreeView>
 
 namespace k4::gui {
@@ -13,6 +14,8 @@ public:
 
 protected:
     void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 };
 
 } // namespace k4::gui

@@ -2,6 +2,7 @@
 
 #include "app/gui/ConditionFilterProxy.h"
 #include "app/gui/DataSetView.h"
+#include "app/gui/GridView.h"
 #include "app/gui/PictureDelegate.h"
 #include "app/gui/Pictures.h"
 
@@ -59,7 +60,7 @@ QTreeView* NewSummaryBox(QWidget* parent, const TBox& box, QGridLayout* grid)
     line->setFrameShadow(QFrame::Plain);
     line->setStyleSheet("color: #c6d0db;");
 
-    auto* view = new QTreeView(frame);
+    auto* view = new GridView(frame);
     view->setObjectName(box.ViewName);
     view->setFrameShape(QFrame::NoFrame);
 

@@ -86,8 +86,8 @@ LoggingPage::LoggingPage(QWidget* parent) : QWidget(parent)
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
-    layout->addWidget(settings, 1);
-    layout->addWidget(files, 1);
+    layout->addWidget(settings, 2);
+    layout->addWidget(files, 3);
 }
 
 QWidget* LoggingPage::ComponentsGrid() const
