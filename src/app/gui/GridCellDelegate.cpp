@@ -4,12 +4,14 @@
 #include <QHelpEvent>
 #include <QPainter>
 #include <QToolTip>
+#include <QTreeView>
 
 namespace k4::gui {
 
 namespace {
 const QColor GridLineColour(0xdd, 0xe1, 0xe6);
 const QColor QuietSelectionColour(0xd6, 0xe4, 0xf5);
+constexpr int RowPadding = 4;
 } // namespace
 
 QBrush SelectionBrush(const QWidget* view)
@@ -39,10 +41,15 @@ void GridCellDelegate::initStyleOption(QStyleOptionViewItem* option, const QMode
     }
 }
 
+// A tree view asks for a row's height without the column's width, which wrapped
+// text needs.
 QSize GridCellDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    QSize size = QStyledItemDelegate::sizeHint(option, index);
-    size.setHeight(std::max(size.height(), GridRowHeight));
+    QStyleOptionViewItem opt = option;
+    if (const auto* tree = qobject_cast<const QTreeView*>(option.widget); tree && tree->wordWrap())
+        opt.rect = QRect(0, 0, tree->columnWidth(index.column()), 1);
+    QSize size = QStyledItemDelegate::sizeHint(opt, index);
+    size.setHeight(std::max(size.height() + RowPadding, GridRowHeight));
     return size;
 }
 

@@ -3,9 +3,18 @@
 #include "app/gui/GridCellDelegate.h"
 #include "app/gui/GroupRowDelegate.h"
 
+#include <QHeaderView>
 #include <QPainter>
 
 namespace k4::gui {
+
+GridView::GridView(QWidget* parent) : QTreeView(parent)
+{
+    connect(header(), &QHeaderView::sectionResized, this, [this] {
+        if (wordWrap())
+            scheduleDelayedItemsLayout();
+    });
+}
 
 void GridView::drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const
 {
