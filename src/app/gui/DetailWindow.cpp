@@ -6,6 +6,7 @@
 
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -15,6 +16,18 @@ namespace k4::gui {
 namespace {
 
 constexpr int CaptionColumnWidth = 127;
+const QColor CaptionColour(0xf1, 0xf4, 0xf8);
+
+// The field names on a shaded ground, as a vertical grid shows its captions.
+class CaptionDelegate : public GridCellDelegate {
+public:
+    using GridCellDelegate::GridCellDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        painter->fillRect(option.rect, CaptionColour);
+        GridCellDelegate::paint(painter, option, index);
+    }
+};
 
 QTreeView* NewFieldGrid(QWidget* parent)
 {
@@ -30,6 +43,7 @@ QTreeView* NewFieldGrid(QWidget* parent)
     grid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     grid->setItemDelegate(new GridCellDelegate(grid));
+    grid->setItemDelegateForColumn(0, new CaptionDelegate(grid));
     return grid;
 }
 
