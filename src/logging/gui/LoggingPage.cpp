@@ -137,7 +137,8 @@ void LoggingPage::BindComponents(TDataSet& cdsHealthCheck)
 void LoggingPage::BindLogFiles(TDashboard& dashboard)
 {
     auto* model = new DataSetModel(dashboard.Data().cdsLogging,
-                                   {{"", "Name", "Text", "", "Result"}, {}, {"Group"}, ""}, tvLogFiles_);
+                                   {{"", "Name", "Text", "", "Result"}, {"", "Name", "Text", "Edit", "Result"}, {"Group"}, ""},
+                                   tvLogFiles_);
     // group rows are taller than file rows
     logFiles_ = new DataSetView(
         tvLogFiles_, model, nullptr,
