@@ -83,6 +83,21 @@ TEST_F(LoggingPageTest, UserChangesAreWrittenAtOnceButTheCheckRunWritesNothing)
     EXPECT_NE(Settings().find("AppSpecificLogging=0"), std::string::npos) << Settings();
 }
 
+TEST_F(LoggingPageTest, RefusedSettingsWriteReachesTheErrorReport)
+{
+    // A folder where the settings file should be: it reads as defaults and
+    // cannot be replaced.
+    std::filesystem::create_directories(SettingsFile());
+    Start();
+    auto* level = Find<QComboBox>("cmbLoggingLevel");
+    level->setCurrentIndex(level->findText("Debug"));
+    ASSERT_EQ(prompt.Informs.size(), 1u);
+    EXPECT_EQ(prompt.Informs[0], "EIniFileException\r\n\r\nUnable to write to " + SettingsFile());
+    EXPECT_TRUE(std::filesystem::is_directory(SettingsFile()));
+    ClickButton("cxButton2"); // the window goes on working
+    EXPECT_EQ(prompt.Informs.size(), 1u);
+}
+
 TEST_F(LoggingPageTest, ComponentLevelsListOnlyComponentsAndUnspecifiedErasesTheSection)
 {
     dir.Write("K4Support.INI", "[1]\r\nName=K4Client\r\nType=1\r\nGroup=Components\r\nPath=%s\\K4Client.exe\r\n"
