@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cmath>
 #include <sstream>
 
 namespace k4 {
@@ -167,6 +169,11 @@ bool TextToBool(std::string_view text)
         return false;
     if (const auto number = platform::TryStrToInt(text))
         return *number != 0;
+    // Decimal numbers count too ("0.0" is false), read without the locale.
+    double decimal = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), decimal);
+    if (error == std::errc() && end == text.data() + text.size() && std::isfinite(decimal))
+        return decimal != 0;
     if (platform::SameTextAscii(text, "True"))
         return true;
     if (platform::SameTextAscii(text, "False"))

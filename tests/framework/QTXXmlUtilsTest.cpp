@@ -166,10 +166,11 @@ TEST(XmlConversions, TextToBool)
     const std::pair<const char*, bool> cases[] = {
         {"", false},      {"true", true},   {"TRUE", true}, {"tRuE", true}, {"1", true},
         {"-7", true},     {"0x10", true},   {"false", false}, {"False", false}, {"0", false},
+        {"1.5", true},    {"-0.25", true},  {"0.0", false},
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(TextToBool(text), expected) << text;
-    for (const char* bad : {"yes", "truee", " "}) {
+    for (const char* bad : {"yes", "truee", " ", "1.5x", "nan", "inf"}) {
         try {
             TextToBool(bad);
             ADD_FAILURE() << bad;
