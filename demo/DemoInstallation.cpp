@@ -4,9 +4,12 @@
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
 
+#include <pugixml.hpp>
+
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string_view>
 
@@ -114,57 +117,69 @@ constexpr const char* LoggingSettings = "[Logging]\r\nLevel=2\r\nAppSpecificLogg
                                         "\r\n[K4Client]\r\nLevel=4\r\n"
                                         "\r\n[Vellix]\r\nLevel=1\r\n";
 
-std::string Rule(std::string_view id, std::string_view project, std::string_view report,
-                 std::string_view targetKey, int permission)
+using TAttributes = std::initializer_list<std::pair<const char*, std::string>>;
+
+void AddElement(pugi::xml_node parent, const char* name, TAttributes attributes)
 {
-    std::string rule = "  <rule ruleId=\"";
-    rule.append(id).append("\" practiceCode=\"P12345\" project=\"").append(project);
-    rule.append("\" reportName=\"").append(report);
-    rule.append("\" reportId=\"6F1C2B7E-3D4A-4B5C-9E8F-0A1B2C3D4E5F\" provider=\"K4\"");
-    rule.append(" friendlyFileName=\"").append(report).append(".csv\" fileName=\"");
-    rule.append(report).append(".csv\" preprocessor=\"PreprocessorGetCSV.rePPCSV\" targetKey=\"");
-    rule.append(targetKey).append("\" targetURL=\"https://k4.example.org/upload\" permission=\"");
-    rule.append(std::to_string(permission)).append("\" />\n");
-    return rule;
+    pugi::xml_node element = parent.append_child(name);
+    for (const auto& [attribute, value] : attributes)
+        element.append_attribute(attribute).set_value(value.c_str());
+}
+
+std::string XmlText(pugi::xml_document& doc)
+{
+    pugi::xml_node declaration = doc.prepend_child(pugi::node_declaration);
+    declaration.append_attribute("version").set_value("1.0");
+    declaration.append_attribute("encoding").set_value("utf-8");
+    std::ostringstream text;
+    doc.save(text, "  ", pugi::format_default, pugi::encoding_utf8);
+    return text.str();
+}
+
+void AddRule(pugi::xml_node root, const char* id, const char* project, const std::string& report,
+             const char* targetKey, int permission)
+{
+    AddElement(root, "rule",
+               {{"ruleId", id}, {"practiceCode", "P12345"}, {"project", project}, {"reportName", report},
+                {"reportId", "6F1C2B7E-3D4A-4B5C-9E8F-0A1B2C3D4E5F"}, {"provider", "K4"},
+                {"friendlyFileName", report + ".csv"}, {"fileName", report + ".csv"},
+                {"preprocessor", "PreprocessorGetCSV.rePPCSV"}, {"targetKey", targetKey},
+                {"targetURL", "https://k4.example.org/upload"}, {"permission", std::to_string(permission)}});
 }
 
 std::string RulesDocument()
 {
-    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<ReportEvents>\n" +
-           Rule("0B5D6E7F-1A2B-4C3D-8E9F-101112131415", "Diabetes audit", "HbA1c quarterly",
-                "NDA2026", 2) +
-           Rule("1C6E7F80-2B3C-4D4E-9FA0-161718191A1B", "Diabetes audit", "Foot checks",
-                "NDA2026", 1) +
-           Rule("2D7F8091-3C4D-4E5F-A0B1-1C1D1E1F2021", "Flu campaign", "Vaccinations",
-                "FLU-REGION", 2) +
-           "</ReportEvents>\n";
+    pugi::xml_document doc;
+    pugi::xml_node root = doc.append_child("ReportEvents");
+    AddRule(root, "0B5D6E7F-1A2B-4C3D-8E9F-101112131415", "Diabetes audit", "HbA1c quarterly", "NDA2026", 2);
+    AddRule(root, "1C6E7F80-2B3C-4D4E-9FA0-161718191A1B", "Diabetes audit", "Foot checks", "NDA2026", 1);
+    AddRule(root, "2D7F8091-3C4D-4E5F-A0B1-1C1D1E1F2021", "Flu campaign", "Vaccinations", "FLU-REGION", 2);
+    return XmlText(doc);
 }
 
-std::string Job(std::string_view id, std::string_view project, std::string_view report,
-                TDateTime created, TDateTime lastSuccess, int startByte)
+void AddJob(pugi::xml_node root, const char* id, const char* project, const std::string& report,
+            TDateTime created, TDateTime lastSuccess, int startByte)
 {
-    std::string job = "  <job fileId=\"";
-    job.append(id).append("\" created=\"").append(DateTimeToStr(created));
-    job.append("\" lastSuccess=\"").append(lastSuccess ? DateTimeToStr(lastSuccess) : "");
-    job.append("\" filePath=\"C:\\Vellix\\Output\\\" fileName=\"").append(report);
-    job.append(".csv\" friendlyFileName=\"").append(report).append(".csv\" startByte=\"");
-    job.append(std::to_string(startByte)).append("\" blockSize=\"4096\" project=\"");
-    job.append(project).append("\" reportName=\"").append(report);
-    job.append("\" targetKey=\"NDA2026\" targetURL=\"https://k4.example.org/upload\"");
-    job.append(" practiceCode=\"P12345\" confirmBeforeUpload=\"False\"");
-    job.append(" deleteFileOnCompletion=\"True\" notes=\"\" />\n");
-    return job;
+    AddElement(root, "job",
+               {{"fileId", id}, {"created", DateTimeToStr(created)},
+                {"lastSuccess", lastSuccess ? DateTimeToStr(lastSuccess) : ""},
+                {"filePath", "C:\\Vellix\\Output\\"}, {"fileName", report + ".csv"},
+                {"friendlyFileName", report + ".csv"}, {"startByte", std::to_string(startByte)},
+                {"blockSize", "4096"}, {"project", project}, {"reportName", report},
+                {"targetKey", "NDA2026"}, {"targetURL", "https://k4.example.org/upload"},
+                {"practiceCode", "P12345"}, {"confirmBeforeUpload", "False"},
+                {"deleteFileOnCompletion", "True"}, {"notes", ""}});
 }
 
 std::string QueueSnapshot()
 {
     const TDateTime now = platform::Now();
-    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<index>\n" +
-           Job("A1B2C3D4-E5F6-4A7B-8C9D-0E1F2A3B4C5D", "Diabetes audit", "HbA1c quarterly",
-               now - 0.02, now - 0.01, 8192) +
-           Job("B2C3D4E5-F6A7-4B8C-9DAE-1F2A3B4C5D6E", "Flu campaign", "Vaccinations",
-               now - 3.5, 0, 0) +
-           "</index>\n";
+    pugi::xml_document doc;
+    pugi::xml_node root = doc.append_child("index");
+    AddJob(root, "A1B2C3D4-E5F6-4A7B-8C9D-0E1F2A3B4C5D", "Diabetes audit", "HbA1c quarterly", now - 0.02,
+           now - 0.01, 8192);
+    AddJob(root, "B2C3D4E5-F6A7-4B8C-9DAE-1F2A3B4C5D6E", "Flu campaign", "Vaccinations", now - 3.5, 0, 0);
+    return XmlText(doc);
 }
 
 void WriteProgramFiles(const fs::path& pf)
