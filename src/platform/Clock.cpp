@@ -1,7 +1,8 @@
 #include "platform/Clock.h"
 
+#include "platform/ProcessWide.h"
+
 #include <algorithm>
-#include <atomic>
 #include <ctime>
 #include <thread>
 
@@ -28,19 +29,15 @@ public:
     }
 };
 
-std::atomic<IClock*> current{nullptr};
+TProcessWide<IClock, SystemClock> current;
 
 } // namespace
 
 IClock& Clock()
 {
-    IClock* clock = current.load();
-    if (clock)
-        return *clock;
-    static SystemClock system;
-    return system;
+    return current.Get();
 }
 
-void SetClock(IClock* clock) { current.store(clock); }
+void SetClock(IClock* clock) { current.Set(clock); }
 
 } // namespace k4::platform

@@ -1,9 +1,10 @@
 #include "platform/Desktop.h"
 
+#include "platform/ProcessWide.h"
+
 #include "platform/Environment.h"
 #include "platform/Paths.h"
 
-#include <atomic>
 #include <csignal>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -75,19 +76,15 @@ public:
     }
 };
 
-std::atomic<IDesktop*> current{nullptr};
+TProcessWide<IDesktop, SystemDesktop> current;
 
 } // namespace
 
 IDesktop& Desktop()
 {
-    IDesktop* desktop = current.load();
-    if (desktop)
-        return *desktop;
-    static SystemDesktop system;
-    return system;
+    return current.Get();
 }
 
-void SetDesktop(IDesktop* desktop) { current.store(desktop); }
+void SetDesktop(IDesktop* desktop) { current.Set(desktop); }
 
 } // namespace k4::platform

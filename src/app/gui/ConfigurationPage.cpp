@@ -74,9 +74,4 @@ void ConfigurationPage::ShowSystemInfo(const std::string& user, const std::strin
     edtOS_->setText(QString::fromStdString(os));
 }
 
-QWidget* ConfigurationPage::Grid() const
-{
-    return tvHealthCheckStandard_->parentWidget();
-}
-
 } // namespace k4::gui

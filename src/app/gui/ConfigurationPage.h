@@ -20,7 +20,6 @@ public:
     void Bind(TdataK4Support& data, TDashboard& dashboard);
     void ShowSystemInfo(const std::string& user, const std::string& computer, const std::string& os);
 
-    QWidget* Grid() const;
     DataSetView* Binding() const { return binding_; }
 
 private:

@@ -201,23 +201,6 @@ void TfrmK4Support2::Guarded(const QObject* sender, const std::function<void()>&
     RunGuarded(sender ? sender : this, prompt_, handler);
 }
 
-QWidget* TfrmK4Support2::GridWidget(TGrid grid) const
-{
-    switch (grid) {
-    case TGrid::AppSpecificLogging:
-        return tsLogging_->ComponentsGrid();
-    case TGrid::LogFiles:
-        return tsLogging_->LogFilesGrid();
-    case TGrid::HealthCheck:
-        return tsConfiguration_->Grid();
-    case TGrid::Events:
-        return tsEvents_->Grid();
-    case TGrid::Tasks:
-        return tsTasks_->Grid();
-    }
-    throw EQTXUnexpectedState();
-}
-
 DataSetView* TfrmK4Support2::GridBinding(TGrid grid) const
 {
     switch (grid) {
@@ -235,14 +218,15 @@ DataSetView* TfrmK4Support2::GridBinding(TGrid grid) const
     throw EQTXUnexpectedState();
 }
 
+// A grid is the frame around its view.
 void TfrmK4Support2::Freeze(TGrid grid)
 {
-    GridWidget(grid)->setUpdatesEnabled(false);
+    GridBinding(grid)->View()->parentWidget()->setUpdatesEnabled(false);
 }
 
 void TfrmK4Support2::Thaw(TGrid grid)
 {
-    GridWidget(grid)->setUpdatesEnabled(true);
+    GridBinding(grid)->View()->parentWidget()->setUpdatesEnabled(true);
 }
 
 void TfrmK4Support2::ResetSummaryFilter(TSummary summary)

@@ -52,7 +52,6 @@ protected:
 private:
     QWidget* NewCommandColumn();
     QWidget* NewStatusRow();
-    QWidget* GridWidget(TGrid grid) const;
     DataSetView* GridBinding(TGrid grid) const;
     void Guarded(const QObject* sender, const std::function<void()>& handler);
     void cxButton1Click();
