@@ -2,8 +2,8 @@
 // with version resources, 50 files, 50 processes) on a machine running at
 // least 300 processes, and FillLogFiles over folders of 2,000 log files.
 #include "PeBuilder.h"
-#include "app/Requirements.h"
-#include "app/dmK4Support.h"
+#include "checks/Requirements.h"
+#include "model/dmK4Support.h"
 #include "logging/LogFiles.h"
 
 #include <benchmark/benchmark.h>
@@ -85,9 +85,9 @@ private:
         int n = 0;
         for (int i = 0; i < 100; ++i) {
             const std::string name = "App" + std::to_string(i) + ".exe";
-            k4::test::PeOptions options;
+            k4::pe::PeOptions options;
             options.fileVersion = "5." + std::to_string(i % 7) + ".0.0";
-            const auto image = k4::test::BuildPe(options);
+            const auto image = k4::pe::BuildPe(options);
             WriteFile(root_ / "Apps" / name, std::string(image.begin(), image.end()));
             ini += "[" + std::to_string(++n) + "]\nName=App" + std::to_string(i) +
                    "\nType=1\nGroup=Components\nPath=%s\\Apps\\" + name +

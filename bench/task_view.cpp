@@ -3,9 +3,9 @@
 // then laying the grid out with every group expanded, as the check run does.
 // Reports the time per refill and the process's peak memory.
 #include "PeakMemory.h"
-#include "app/dmK4Support.h"
-#include "app/gui/GridPage.h"
-#include "app/gui/DataSetView.h"
+#include "model/dmK4Support.h"
+#include "widgets/GridPage.h"
+#include "widgets/DataSetView.h"
 
 #include <QApplication>
 #include <QTreeView>

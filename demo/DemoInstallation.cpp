@@ -30,10 +30,10 @@ void WriteText(const fs::path& file, std::string_view text)
 // An executable whose version resource says version; nothing: no resource.
 void WriteExecutable(const fs::path& file, std::optional<std::string> version)
 {
-    test::PeOptions options;
+    pe::PeOptions options;
     options.withVersionResource = version.has_value();
     options.fileVersion = version;
-    const auto image = test::BuildPe(options);
+    const auto image = pe::BuildPe(options);
     WriteText(file, std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
 }
 
@@ -195,7 +195,7 @@ void WriteProgramFiles(const fs::path& pf)
     WriteText(client / "K4Security.dll", "security component");
 
     WriteText(duvoro / "K4Client.INI", "[Settings]\r\nBlockSize=4096\r\n");
-    WriteText(vellix / "OvPremVellix.INI", "[DBType]\r\nName=EMIS Web\r\n");
+    WriteText(vellix / "OvPremVellix.INI", "[DBType]\r\nName=Kestrel Clinical\r\n");
     WriteText(client / "Keys" / "NDA2026.pub", "demo public key\n");
     fs::create_directories(client / "Queue");
 

@@ -1,6 +1,6 @@
 // The dashboard: one window on the state of the K4 client's installation.
 #include "app/gui/DashboardProgram.h"
-#include "app/gui/MessageBoxPrompt.h"
+#include "widgets/MessageBoxPrompt.h"
 #include "app/gui/fK4Support2.h"
 #include "platform/Paths.h"
 #include "platform/System.h"

@@ -1,7 +1,7 @@
 #include "app/Dashboard.h"
 
-#include "app/PracticeStatus.h"
-#include "app/Requirements.h"
+#include "checks/PracticeStatus.h"
+#include "checks/Requirements.h"
 #include "framework/QTXExceptions.h"
 #include "logging/LogFiles.h"
 #include "platform/System.h"
@@ -24,6 +24,18 @@ public:
 private:
     F action_;
 };
+
+void ShowPracticeStatus(TDashboard& dashboard, ICheckRunView& view)
+{
+    ReadPracticeStatus(dashboard);
+    view.ShowPracticeStatus(PracticeCodePane(dashboard), ClinicalSystemPane(dashboard));
+}
+
+void ShowSystemInfo(TDashboard& dashboard, ICheckRunView& view)
+{
+    ReadSystemInfo(dashboard);
+    view.ShowSystemInfo(dashboard.FUserName, dashboard.FComputerName, dashboard.FOperatingSystem);
+}
 
 void ShowLoggingSettings(TDashboard&, ICheckRunView& view)
 {
@@ -126,13 +138,6 @@ void TDashboard::RunChecks(ICheckRunView& view)
 void TDashboard::UpdateCheckGroupResults()
 {
     UpdateGroupResults(data_.cdsHealthCheck, "TestGroup", "TestResult", FCheckGroupResults);
-}
-
-int TDashboard::GroupResult(TVariantIndex& index, std::string_view group)
-{
-    const TVariant value = index.GetValue(group);
-    const int64_t* result = std::get_if<int64_t>(&value);
-    return result ? static_cast<int>(*result) : int{rsUnspecified};
 }
 
 } // namespace k4

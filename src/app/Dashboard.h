@@ -1,7 +1,9 @@
 #pragma once
 // The dashboard without its window: the fields the main window keeps, the check
 // run in its fixed order, and the group results the group rows draw from.
-#include "app/dmK4Support.h"
+#include "checks/PracticeStatus.h"
+#include "model/SystemFacts.h"
+#include "model/dmK4Support.h"
 #include "framework/QTXCollections.h"
 
 #include <functional>
@@ -14,12 +16,6 @@ namespace k4 {
 // Grids frozen around a step, and the summary views of the Problems page.
 enum class TGrid { AppSpecificLogging, LogFiles, HealthCheck, Events, Tasks };
 enum class TSummary { Configuration, Events, Tasks, Logging };
-
-struct TStatusPane {
-    std::string Caption;
-    bool Red = false;   // red font; otherwise the window text colour
-    std::string Hint;
-};
 
 // What the check run tells the window. k4check passes one that shows nothing.
 class ICheckRunView {
@@ -74,7 +70,7 @@ struct TCheckStep {
 // The data set a grid shows.
 TDataSet& GridDataSet(TdataK4Support& data, TGrid grid);
 
-class TDashboard {
+class TDashboard : public TSystemFacts {
 public:
     TDashboard(TdataK4Support& data, TDashboardSettings settings);
     // With another list of steps (tests).
@@ -96,16 +92,10 @@ public:
     TdataK4Support& Data() { return data_; }
     const TDashboardSettings& Settings() const { return settings_; }
 
-    std::string FPracticeCode;
-    std::string FClinicalSystem;
-    std::string FUserName;
-    std::string FComputerName;
-    std::string FOperatingSystem;
     TVariantIndex FCheckGroupResults;
     TVariantIndex FLogGroupResults;
 
 private:
-    static int GroupResult(TVariantIndex& index, std::string_view group);
     TdataK4Support& data_;
     TDashboardSettings settings_;
     std::vector<TCheckStep> steps_;

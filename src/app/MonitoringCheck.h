@@ -3,7 +3,7 @@
 // The output follows the monitoring plugin convention: a status line with
 // performance data, then one line per row above OK; exit 0 OK, 1 WARNING,
 // 2 CRITICAL, 3 UNKNOWN.
-#include "app/dmK4Support.h"
+#include "model/dmK4Support.h"
 
 #include <exception>
 #include <optional>

@@ -2,6 +2,7 @@
 
 #include "framework/QTXExceptions.h"
 #include "platform/Environment.h"
+#include "platform/FileContent.h"
 #include "platform/Format.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"

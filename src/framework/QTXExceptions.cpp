@@ -1,6 +1,6 @@
 #include "framework/QTXExceptions.h"
 
-#include "logging/QTXLogging.h"
+#include "framework/QTXLogging.h"
 
 namespace k4 {
 

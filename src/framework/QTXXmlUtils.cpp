@@ -2,6 +2,7 @@
 
 #include "framework/QTXExceptions.h"
 #include "platform/Convert.h"
+#include "platform/FileContent.h"
 #include "platform/IniFile.h"
 #include "platform/System.h"
 

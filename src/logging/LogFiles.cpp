@@ -1,7 +1,7 @@
 #include "logging/LogFiles.h"
 
-#include "app/dmK4Support.h"
-#include "logging/QTXLogging.h"
+#include "model/dmK4Support.h"
+#include "framework/QTXLogging.h"
 #include "platform/Desktop.h"
 #include "platform/Environment.h"
 #include "platform/FolderSearch.h"

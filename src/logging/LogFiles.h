@@ -1,7 +1,7 @@
 #pragma once
 // The Logging page without its window: the log files the components leave in
 // their folders, and the settings operations behind the page's controls.
-#include "app/DataSet.h"
+#include "model/DataSet.h"
 #include "framework/Prompt.h"
 #include "framework/QTXCollections.h"
 

@@ -2,6 +2,7 @@
 
 #include "platform/Convert.h"
 #include "platform/Exceptions.h"
+#include "platform/FileContent.h"
 #include "platform/Paths.h"
 
 #include <filesystem>

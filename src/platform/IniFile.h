@@ -78,10 +78,4 @@ private:
     IniDocument doc_;
 };
 
-// Writes a file by way of a temporary file beside it, flushed, then renamed over
-// it. Raises EInOutError naming the path when that fails.
-void WriteFileAtomically(std::string_view path, std::string_view content);
-// The whole content of a file; EFOpenError when it cannot be read.
-std::string ReadWholeFile(std::string_view path);
-
 } // namespace k4::platform

@@ -25,15 +25,15 @@ std::string TempFolder()
     return temp;
 }
 
-void AppendSystem(pugi::xml_node root, const TDashboard& dashboard)
+void AppendSystem(pugi::xml_node root, const TSystemFacts& facts)
 {
     pugi::xml_node system = root.append_child("system");
     WriteChildText(system, "reportCreated", DateTimeToStr(platform::Now()));
-    WriteChildText(system, "practiceCode", dashboard.FPracticeCode);
-    WriteChildText(system, "clinSystem", dashboard.FClinicalSystem);
-    WriteChildText(system, "userName", dashboard.FUserName);
-    WriteChildText(system, "computerName", dashboard.FComputerName);
-    WriteChildText(system, "operatingSystem", dashboard.FOperatingSystem);
+    WriteChildText(system, "practiceCode", facts.FPracticeCode);
+    WriteChildText(system, "clinSystem", facts.FClinicalSystem);
+    WriteChildText(system, "userName", facts.FUserName);
+    WriteChildText(system, "computerName", facts.FComputerName);
+    WriteChildText(system, "operatingSystem", facts.FOperatingSystem);
 }
 
 // One element per row in the data set's order, one child per field in field
@@ -62,14 +62,14 @@ std::string CollectionFolder()
     return folder;
 }
 
-void WriteSupportReport(const TDashboard& dashboard, TdataK4Support& data, const std::string& path)
+void WriteSupportReport(const TSystemFacts& facts, TdataK4Support& data, const std::string& path)
 {
     pugi::xml_document doc;
     UseXPath(doc);
     // Parsed with its declaration, so that the file states its encoding.
     doc.load_string(StartingText, pugi::parse_default | pugi::parse_declaration);
     pugi::xml_node root = doc.document_element();
-    AppendSystem(root, dashboard);
+    AppendSystem(root, facts);
     AppendDataSetList(root, data.cdsHealthCheck, "check");
     AppendDataSetList(root, data.cdsEvents, "event");
     AppendDataSetList(root, data.cdsTasks, "task");
@@ -77,16 +77,16 @@ void WriteSupportReport(const TDashboard& dashboard, TdataK4Support& data, const
     SaveXml(doc, path);
 }
 
-std::string WriteSupportReport(const TDashboard& dashboard, TdataK4Support& data)
+std::string WriteSupportReport(const TSystemFacts& facts, TdataK4Support& data)
 {
     const std::string path = FormatPath("%s\\report.xml", {CollectionFolder()});
-    WriteSupportReport(dashboard, data, path);
+    WriteSupportReport(facts, data, path);
     return path;
 }
 
-void ShowSupportReport(const TDashboard& dashboard, TdataK4Support& data)
+void ShowSupportReport(const TSystemFacts& facts, TdataK4Support& data)
 {
-    platform::Desktop().Open(WriteSupportReport(dashboard, data));
+    platform::Desktop().Open(WriteSupportReport(facts, data));
 }
 
 } // namespace k4

@@ -1,7 +1,8 @@
 #pragma once
 // The support report: report.xml with the system facts and every row of the
 // four result data sets as the last check run left them.
-#include "app/Dashboard.h"
+#include "model/SystemFacts.h"
+#include "model/dmK4Support.h"
 
 #include <string>
 
@@ -14,11 +15,11 @@ std::string CollectionFolder();
 
 // Writes the report to the path, replacing any earlier file atomically. Each
 // data set is left on its last row.
-void WriteSupportReport(const TDashboard& dashboard, TdataK4Support& data, const std::string& path);
+void WriteSupportReport(const TSystemFacts& facts, TdataK4Support& data, const std::string& path);
 // Writes report.xml into the collection folder; returns its path.
-std::string WriteSupportReport(const TDashboard& dashboard, TdataK4Support& data);
+std::string WriteSupportReport(const TSystemFacts& facts, TdataK4Support& data);
 
 // Writes the report and opens it with the desktop's program, not waited for.
-void ShowSupportReport(const TDashboard& dashboard, TdataK4Support& data);
+void ShowSupportReport(const TSystemFacts& facts, TdataK4Support& data);
 
 } // namespace k4

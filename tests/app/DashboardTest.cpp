@@ -2,7 +2,7 @@
 
 #include "TempDir.h"
 #include "framework/QTXExceptions.h"
-#include "logging/QTXLogging.h"
+#include "framework/QTXLogging.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "framework/QTXExceptions.h"
 
 #include "TempDir.h"
-#include "logging/QTXLogging.h"
+#include "framework/QTXLogging.h"
 
 #include <gtest/gtest.h>
 

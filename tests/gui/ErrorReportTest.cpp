@@ -1,8 +1,8 @@
 // The error report: the guard around every handler a user triggers.
 #include "GuiTestSupport.h"
 
-#include "app/gui/ErrorReport.h"
-#include "logging/QTXLogging.h"
+#include "widgets/ErrorReport.h"
+#include "framework/QTXLogging.h"
 #include "platform/Exceptions.h"
 
 #include <QObject>

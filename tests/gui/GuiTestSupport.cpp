@@ -1,8 +1,8 @@
 #include "GuiTestSupport.h"
 
-#include "app/gui/ButtonColumnDelegate.h"
-#include "app/gui/DataSetModel.h"
-#include "logging/QTXLogging.h"
+#include "widgets/ButtonColumnDelegate.h"
+#include "widgets/DataSetModel.h"
+#include "framework/QTXLogging.h"
 
 #include <QAbstractProxyModel>
 #include <QApplication>
@@ -12,24 +12,6 @@
 #include <QTreeView>
 
 namespace k4::test {
-
-bool ScriptedPrompt::Confirm(const std::string& text)
-{
-    Questions.push_back(text);
-    if (Answers.empty()) {
-        ADD_FAILURE() << "unexpected question: " << text;
-        return false;
-    }
-    const bool answer = Answers.front();
-    Answers.pop_front();
-    return answer;
-}
-
-std::optional<std::string> ScriptedPrompt::PickFile(const std::string& title, const std::string&, const std::string&)
-{
-    ADD_FAILURE() << "unexpected file dialog: " << title;
-    return std::nullopt;
-}
 
 namespace {
 
@@ -93,13 +75,11 @@ DashboardTest::DashboardTest()
     dir.Write("Windows/.keep", "");
     dir.Write("Temp/.keep", "");
     SetTextLogPath(dir.Str() + "/K4Support.log");
-    platform::SetDesktop(&desktop);
 }
 
 DashboardTest::~DashboardTest()
 {
     program.reset();
-    platform::SetDesktop(nullptr);
     SetTextLogPath("");
 }
 

@@ -2,6 +2,7 @@
 // What the GUI tests share: scripted answers to the user's questions, an
 // installation in a scratch folder, and the program's windows over it.
 #include "TempDir.h"
+#include "TestDoubles.h"
 #include "app/Dashboard.h"
 #include "app/gui/DashboardProgram.h"
 #include "app/gui/fK4Support2.h"
@@ -25,24 +26,6 @@ class QTreeView;
 class QWidget;
 
 namespace k4::test {
-
-class ScriptedPrompt : public IPrompt {
-public:
-    bool Confirm(const std::string& text) override;
-    void Inform(const std::string& text) override { Informs.push_back(text); }
-    std::optional<std::string> PickFile(const std::string& title, const std::string& folder,
-                                        const std::string& filter) override;
-
-    std::deque<bool> Answers;
-    std::vector<std::string> Questions;
-    std::vector<std::string> Informs;
-};
-
-class RecordingDesktop : public platform::IDesktop {
-public:
-    void Open(std::string_view target) override { Opened.emplace_back(target); }
-    std::vector<std::string> Opened;
-};
 
 struct TEventRow {
     std::string PracticeCode;

@@ -2,12 +2,12 @@
 // summaries and group rows, the detail windows and the error report.
 #include "GuiTestSupport.h"
 
-#include "app/gui/ConditionFilterProxy.h"
-#include "app/gui/GroupRowDelegate.h"
+#include "widgets/ConditionFilterProxy.h"
+#include "widgets/GroupRowDelegate.h"
 #include "app/gui/StatusPane.h"
 #include "app/gui/SummaryPage.h"
-#include "app/gui/fEventEditor.h"
-#include "app/gui/fTaskEditor.h"
+#include "events/gui/fEventEditor.h"
+#include "upload/gui/fTaskEditor.h"
 #include "platform/Clock.h"
 #include "platform/Exceptions.h"
 

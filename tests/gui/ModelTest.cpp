@@ -1,9 +1,9 @@
 // The item models over the data sets: tree shape, order, resets, the filter
 // proxy and the current-record model, each run through Qt's model tester.
-#include "app/DataSet.h"
-#include "app/gui/ConditionFilterProxy.h"
-#include "app/gui/DataSetModel.h"
-#include "app/gui/RecordModel.h"
+#include "model/DataSet.h"
+#include "widgets/ConditionFilterProxy.h"
+#include "widgets/DataSetModel.h"
+#include "widgets/RecordModel.h"
 
 #include <QAbstractItemModelTester>
 #include <QLoggingCategory>

@@ -1,10 +1,11 @@
 #include "logging/LogFiles.h"
 
-#include "app/dmK4Support.h"
+#include "model/dmK4Support.h"
 #include "platform/Desktop.h"
 #include "platform/IniFile.h"
 
 #include "TempDir.h"
+#include "TestDoubles.h"
 
 #include <gtest/gtest.h>
 
@@ -14,36 +15,10 @@
 namespace k4 {
 namespace {
 
+using test::RecordingDesktop;
 using test::ScopedEnv;
+using test::ScriptedPrompt;
 using test::TempDir;
-
-class ScriptedPrompt : public IPrompt {
-public:
-    explicit ScriptedPrompt(bool answer) : answer_(answer) {}
-    bool Confirm(const std::string& text) override
-    {
-        questions.push_back(text);
-        return answer_;
-    }
-    void Inform(const std::string&) override { ADD_FAILURE() << "unexpected message"; }
-    std::optional<std::string> PickFile(const std::string&, const std::string&, const std::string&) override
-    {
-        ADD_FAILURE() << "unexpected file dialog";
-        return std::nullopt;
-    }
-    std::vector<std::string> questions;
-
-private:
-    bool answer_;
-};
-
-class RecordingDesktop : public platform::IDesktop {
-public:
-    RecordingDesktop() { platform::SetDesktop(this); }
-    ~RecordingDesktop() override { platform::SetDesktop(nullptr); }
-    void Open(std::string_view target) override { opened.emplace_back(target); }
-    std::vector<std::string> opened;
-};
 
 struct Row {
     std::string Group, Name, Text;
@@ -135,15 +110,17 @@ TEST_F(LogFilesTest, DeleteAsksFirst)
     ASSERT_EQ(CurrentLogFilePath(data.cdsLogging), gone);
     const std::vector<Row> before = Rows();
 
-    ScriptedPrompt no(false);
+    ScriptedPrompt no;
+    no.Answers = {false};
     EXPECT_FALSE(DeleteCurrentLogFile(data.cdsLogging, results, no));
-    ASSERT_EQ(no.questions.size(), 1u);
-    EXPECT_EQ(no.questions[0], gone + " is an application log file.\r\nIt may contain data to help "
+    ASSERT_EQ(no.Questions.size(), 1u);
+    EXPECT_EQ(no.Questions[0], gone + " is an application log file.\r\nIt may contain data to help "
                                       "diagnose faults.\r\nDo you wish to delete it?");
     EXPECT_TRUE(std::filesystem::exists(gone));
     EXPECT_EQ(Rows(), before);
 
-    ScriptedPrompt yes(true);
+    ScriptedPrompt yes;
+    yes.Answers = {true};
     EXPECT_TRUE(DeleteCurrentLogFile(data.cdsLogging, results, yes));
     EXPECT_FALSE(std::filesystem::exists(gone));
     EXPECT_TRUE(std::filesystem::exists(keep));
@@ -157,7 +134,7 @@ TEST_F(LogFilesTest, EditOpensTheCurrentFile)
     Fill();
     RecordingDesktop desktop;
     EditCurrentLogFile(data.cdsLogging);
-    EXPECT_EQ(desktop.opened, std::vector<std::string>{file});
+    EXPECT_EQ(desktop.Opened, std::vector<std::string>{file});
 }
 
 class ComponentLevelTest : public ::testing::Test {

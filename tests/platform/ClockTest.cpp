@@ -1,5 +1,7 @@
 #include "platform/Clock.h"
 
+#include "TestDoubles.h"
+
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -24,22 +26,16 @@ TEST(ClockTest, SystemClockIsLocalTime)
     EXPECT_LE(now, after);
 }
 
-class FixedClock : public IClock {
-public:
-    TDateTime Now() override { return 44000.5; }
-    void Sleep(std::chrono::milliseconds duration) override { slept += duration; }
-    std::chrono::milliseconds slept{0};
-};
-
 TEST(ClockTest, ReplacedClockAnswersUntilRestored)
 {
-    FixedClock fixed;
-    SetClock(&fixed);
-    EXPECT_EQ(Now(), 44000.5);
-    Clock().Sleep(std::chrono::hours(24));
-    SetClock(nullptr);
-    EXPECT_EQ(fixed.slept, std::chrono::hours(24));
-    EXPECT_NE(Now(), 44000.5);
+    {
+        test::FixedClock fixed(44000.5);
+        EXPECT_EQ(Now(), 44000.5);
+        Clock().Sleep(std::chrono::hours(24));
+        EXPECT_EQ(fixed.Slept, std::chrono::hours(24));
+        EXPECT_EQ(Now(), 44001.5);
+    }
+    EXPECT_GT(Now(), 45000.0);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "TempDir.h"
+#include "TestDoubles.h"
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
 #include "platform/Exceptions.h"
@@ -138,17 +139,6 @@ TEST(DateTime, RejectsTextThatIsNoDate)
     EXPECT_THROW(StrToDateTime("13:00:00 PM", {"dd/mm/yyyy", "hh:nn:ss ampm"}), EConvertError);
 }
 
-class FixedClock : public platform::IClock {
-public:
-    explicit FixedClock(TDateTime now) : now_(now) { platform::SetClock(this); }
-    ~FixedClock() override { platform::SetClock(nullptr); }
-    TDateTime Now() override { return now_; }
-    void Sleep(std::chrono::milliseconds) override {}
-
-private:
-    TDateTime now_;
-};
-
 TEST(DateTime, ReadsLooselySpacedText)
 {
     const TFormatSettings settings{"dd/mm/yyyy", "hh:nn:ss"};
@@ -160,7 +150,7 @@ TEST(DateTime, ReadsLooselySpacedText)
 TEST(DateTime, TwoDigitYearsFallWithinFiftyYearsOfNow)
 {
     const TFormatSettings settings{"dd/mm/yy", "hh:nn:ss"};
-    FixedClock clock(EncodeDateTime(2025, 6, 1));
+    test::FixedClock clock(EncodeDateTime(2025, 6, 1));
     EXPECT_EQ(StrToDateTime("05/02/75", settings), EncodeDateTime(1975, 2, 5));
     EXPECT_EQ(StrToDateTime("05/02/74", settings), EncodeDateTime(2074, 2, 5));
     EXPECT_EQ(StrToDateTime("05/02/2074", settings), EncodeDateTime(2074, 2, 5));

@@ -1,6 +1,7 @@
 #include "platform/Desktop.h"
 
 #include "TempDir.h"
+#include "TestDoubles.h"
 
 #include <gtest/gtest.h>
 
@@ -71,20 +72,16 @@ TEST(DesktopFailureTest, AMissingOpenerIsSilent)
     EXPECT_NO_THROW(Desktop().Open("/tmp"));
 }
 
-class Recorder : public IDesktop {
-public:
-    void Open(std::string_view target) override { opened.emplace_back(target); }
-    std::vector<std::string> opened;
-};
-
 TEST(DesktopReplaceTest, ReplacedOpenerReceivesTheCalls)
 {
-    Recorder recorder;
-    SetDesktop(&recorder);
-    Desktop().Open("x");
-    SetDesktop(nullptr);
-    EXPECT_EQ(recorder.opened, std::vector<std::string>{"x"});
-    EXPECT_NE(&Desktop(), &recorder);
+    const IDesktop* recorderAddress;
+    {
+        test::RecordingDesktop recorder;
+        recorderAddress = &recorder;
+        Desktop().Open("x");
+        EXPECT_EQ(recorder.Opened, std::vector<std::string>{"x"});
+    }
+    EXPECT_NE(&Desktop(), recorderAddress);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "platform/Exceptions.h"
+#include "platform/FileContent.h"
 #include "platform/IniFile.h"
 
 #include "TempDir.h"

@@ -7,8 +7,8 @@
 namespace k4::platform {
 namespace {
 
-using test::BuildPe;
-using test::PeOptions;
+using pe::BuildPe;
+using pe::PeOptions;
 
 PeOptions WithVersion(std::string version, bool pe32plus = false)
 {
@@ -54,7 +54,7 @@ TEST(VersionResource, TakesTheTableOfTheFirstTranslation)
 TEST(VersionResource, ReadsFilesAndRefusesWhatIsNoImage)
 {
     test::TempDir dir;
-    const std::string exe = test::WritePe(dir, "Program Files/K4/K4Client.exe", WithVersion("4.2.0.7"));
+    const std::string exe = pe::WritePe(dir.Path(), "Program Files/K4/K4Client.exe", WithVersion("4.2.0.7"));
     EXPECT_EQ(ReadFileVersion(exe), "4.2.0.7");
     EXPECT_EQ(ReadFileVersion(dir.Str() + "\\PROGRAM FILES\\k4\\k4client.EXE"), "4.2.0.7");
     EXPECT_EQ(ReadFileVersion(dir.Write("notes.txt", "MZ but not much else\r\n")), std::nullopt);

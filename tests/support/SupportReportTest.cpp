@@ -1,6 +1,7 @@
 #include "support/SupportReport.h"
 
 #include "TempDir.h"
+#include "TestDoubles.h"
 #include "platform/Clock.h"
 #include "platform/Desktop.h"
 #include "platform/Exceptions.h"
@@ -17,18 +18,6 @@ using test::ReadFile;
 using test::ScopedEnv;
 using test::TempDir;
 
-class FixedClock : public platform::IClock {
-public:
-    TDateTime Now() override { return EncodeDateTime(2024, 3, 5, 14, 7, 9); }
-    void Sleep(std::chrono::milliseconds) override {}
-};
-
-class RecordingDesktop : public platform::IDesktop {
-public:
-    void Open(std::string_view target) override { opened.emplace_back(target); }
-    std::vector<std::string> opened;
-};
-
 void AddRow(TDataSet& data, const std::vector<TFieldValue>& values)
 {
     data.Insert();
@@ -41,17 +30,13 @@ protected:
     SupportReportTest()
     {
         std::filesystem::create_directory(dir.Path() / "temp");
-        platform::SetClock(&clock);
-        platform::SetDesktop(&desktop);
-        dashboard.FClinicalSystem = "EMIS Web";
-        dashboard.FUserName = "alice";
-        dashboard.FComputerName = "PC1";
-        dashboard.FOperatingSystem = "Windows_NT";
+        facts.FClinicalSystem = "Kestrel Clinical";
+        facts.FUserName = "alice";
+        facts.FComputerName = "PC1";
+        facts.FOperatingSystem = "Windows_NT";
     }
     ~SupportReportTest() override
     {
-        platform::SetClock(nullptr);
-        platform::SetDesktop(nullptr);
     }
     std::filesystem::path Folder() const { return dir.Path() / "temp" / "K4"; }
 
@@ -59,10 +44,10 @@ protected:
     ScopedEnv temp{"Temp", (dir.Str() + "/temp").c_str()};
     ScopedEnv date{"ShortDateFormat", "dd/mm/yyyy"};
     ScopedEnv time{"LongTimeFormat", "hh:nn:ss"};
-    FixedClock clock;
-    RecordingDesktop desktop;
+    test::FixedClock clock{EncodeDateTime(2024, 3, 5, 14, 7, 9)};
+    test::RecordingDesktop desktop;
     TdataK4Support data;
-    TDashboard dashboard{data, {}};
+    TSystemFacts facts;
 };
 
 TEST_F(SupportReportTest, ReportHoldsTheSystemAndEveryRowOfTheFourDataSets)
@@ -74,7 +59,7 @@ TEST_F(SupportReportTest, ReportHoldsTheSystemAndEveryRowOfTheFourDataSets)
     AddRow(data.cdsLogging, {"Other", "a.log", "/pf/a.log", 1});
     AddRow(data.cdsLogging, {"Eureka Log", "b.elf", "/pf/b.elf", 2});
 
-    const std::string path = WriteSupportReport(dashboard, data);
+    const std::string path = WriteSupportReport(facts, data);
     EXPECT_EQ(path, (Folder() / "report.xml").string());
     EXPECT_EQ(ReadFile(path),
               "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
@@ -82,7 +67,7 @@ TEST_F(SupportReportTest, ReportHoldsTheSystemAndEveryRowOfTheFourDataSets)
               "  <system>\n"
               "    <reportCreated>05/03/2024 14:07:09</reportCreated>\n"
               "    <practiceCode />\n"
-              "    <clinSystem>EMIS Web</clinSystem>\n"
+              "    <clinSystem>Kestrel Clinical</clinSystem>\n"
               "    <userName>alice</userName>\n"
               "    <computerName>PC1</computerName>\n"
               "    <operatingSystem>Windows_NT</operatingSystem>\n"
@@ -141,7 +126,7 @@ TEST_F(SupportReportTest, TaskValuesAreWrittenInTheirTextForms)
     data.cdsTasks.SetField("CONFIRMBEFOREUPLOAD", false);
     data.cdsTasks.SetField("DELETEFILEONCOMPLETION", true);
     data.cdsTasks.SetField("STARTBYTE", 65536);
-    const std::string xml = ReadFile(WriteSupportReport(dashboard, data));
+    const std::string xml = ReadFile(WriteSupportReport(facts, data));
     EXPECT_NE(xml.find("<CREATED>31/01/2024 08:05:00</CREATED>\n      <LASTSUCCESS />"), std::string::npos);
     EXPECT_NE(xml.find("<STARTBYTE>65536</STARTBYTE>"), std::string::npos);
     EXPECT_NE(xml.find("<CONFIRMBEFOREUPLOAD>False</CONFIRMBEFOREUPLOAD>\n"
@@ -152,10 +137,10 @@ TEST_F(SupportReportTest, TaskValuesAreWrittenInTheirTextForms)
 
 TEST_F(SupportReportTest, ASecondReportReplacesTheFirst)
 {
-    dashboard.FPracticeCode = "FIRST";
-    WriteSupportReport(dashboard, data);
-    dashboard.FPracticeCode = "SECOND";
-    const std::string path = WriteSupportReport(dashboard, data);
+    facts.FPracticeCode = "FIRST";
+    WriteSupportReport(facts, data);
+    facts.FPracticeCode = "SECOND";
+    const std::string path = WriteSupportReport(facts, data);
     const std::string xml = ReadFile(path);
     EXPECT_NE(xml.find("<practiceCode>SECOND</practiceCode>"), std::string::npos);
     EXPECT_EQ(xml.find("FIRST"), std::string::npos);
@@ -166,8 +151,8 @@ TEST_F(SupportReportTest, ASecondReportReplacesTheFirst)
 
 TEST_F(SupportReportTest, ShowingTheReportOpensIt)
 {
-    ShowSupportReport(dashboard, data);
-    EXPECT_EQ(desktop.opened, (std::vector<std::string>{(Folder() / "report.xml").string()}));
+    ShowSupportReport(facts, data);
+    EXPECT_EQ(desktop.Opened, (std::vector<std::string>{(Folder() / "report.xml").string()}));
     EXPECT_TRUE(std::filesystem::is_regular_file(Folder() / "report.xml"));
 }
 
@@ -186,12 +171,12 @@ TEST_F(SupportReportTest, AFolderThatCannotBeCreatedStopsTheReport)
     ScopedEnv missing("Temp", (dir.Str() + "/no/such").c_str());
     const std::string folder = dir.Str() + "/no/such/K4";
     try {
-        ShowSupportReport(dashboard, data);
+        ShowSupportReport(facts, data);
         FAIL() << "no error";
     } catch (const EInOutError& e) {
         EXPECT_NE(std::string(e.what()).find(folder), std::string::npos) << e.what();
     }
-    EXPECT_TRUE(desktop.opened.empty());
+    EXPECT_TRUE(desktop.Opened.empty());
 }
 
 TEST_F(SupportReportTest, WithoutTempTheSystemTemporaryFolderServes)

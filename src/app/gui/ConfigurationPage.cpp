@@ -1,7 +1,7 @@
 #include "app/gui/ConfigurationPage.h"
 
-#include "app/gui/DataSetView.h"
-#include "app/gui/PictureDelegate.h"
+#include "widgets/DataSetView.h"
+#include "widgets/PictureDelegate.h"
 
 #include <QFormLayout>
 #include <QGroupBox>

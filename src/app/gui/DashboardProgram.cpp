@@ -1,8 +1,8 @@
 #include "app/gui/DashboardProgram.h"
 
-#include "app/gui/fEventEditor.h"
+#include "events/gui/fEventEditor.h"
 #include "app/gui/fK4Support2.h"
-#include "app/gui/fTaskEditor.h"
+#include "upload/gui/fTaskEditor.h"
 
 namespace k4::gui {
 

@@ -1,10 +1,10 @@
 #include "app/gui/SummaryPage.h"
 
-#include "app/gui/ConditionFilterProxy.h"
-#include "app/gui/DataSetView.h"
-#include "app/gui/GridView.h"
-#include "app/gui/PictureDelegate.h"
-#include "app/gui/Pictures.h"
+#include "widgets/ConditionFilterProxy.h"
+#include "widgets/DataSetView.h"
+#include "widgets/GridView.h"
+#include "widgets/PictureDelegate.h"
+#include "widgets/Pictures.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -1,16 +1,18 @@
 #include "app/gui/fK4Support2.h"
 
 #include "app/gui/ConfigurationPage.h"
-#include "app/gui/DataSetView.h"
-#include "app/gui/ErrorReport.h"
-#include "app/gui/GridPage.h"
-#include "app/gui/Look.h"
-#include "app/gui/PageControl.h"
-#include "app/gui/Pictures.h"
+#include "widgets/DataSetView.h"
+#include "widgets/ErrorReport.h"
+#include "widgets/GridPage.h"
+#include "widgets/Look.h"
+#include "widgets/PageControl.h"
+#include "widgets/Pictures.h"
 #include "app/gui/StatusPane.h"
 #include "app/gui/SummaryPage.h"
-#include "app/gui/fEventEditor.h"
-#include "app/gui/fTaskEditor.h"
+#include "events/gui/EventsGridLayout.h"
+#include "events/gui/fEventEditor.h"
+#include "upload/gui/TasksGridLayout.h"
+#include "upload/gui/fTaskEditor.h"
 #include "framework/QTXExceptions.h"
 #include "logging/gui/LoggingPage.h"
 #include "support/SupportReport.h"
@@ -156,7 +158,7 @@ void TfrmK4Support2::Bind(TDashboard& dashboard, TfrmEventEditor& eventEditor, T
                     [this](int button) { tvEventsBUTTONSPropertiesButtonClick(button); });
     tsTasks_->Bind(data.cdsTasks, TasksGridLayout(),
                    [this](int button) { tvTasksBUTTONSPropertiesButtonClick(button); });
-    tsLogging_->Bind(data, dashboard, prompt_);
+    tsLogging_->Bind(data, dashboard.FLogGroupResults, prompt_);
 }
 
 // The first check run comes before the window is first drawn, so that the

@@ -1,7 +1,7 @@
 #pragma once
 // The logging level cell of the components grid: the level's picture and name,
 // and a drop-down of the five levels that posts the chosen one at once.
-#include "app/gui/PictureDelegate.h"
+#include "widgets/PictureDelegate.h"
 
 #include <functional>
 

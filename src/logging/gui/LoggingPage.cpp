@@ -1,12 +1,12 @@
 #include "logging/gui/LoggingPage.h"
 
-#include "app/gui/ButtonColumnDelegate.h"
-#include "app/gui/ConditionFilterProxy.h"
-#include "app/gui/DataSetView.h"
-#include "app/gui/ErrorReport.h"
-#include "app/gui/PictureDelegate.h"
+#include "widgets/ButtonColumnDelegate.h"
+#include "widgets/ConditionFilterProxy.h"
+#include "widgets/DataSetView.h"
+#include "widgets/ErrorReport.h"
+#include "widgets/PictureDelegate.h"
 #include "logging/LogFiles.h"
-#include "logging/QTXLogging.h"
+#include "framework/QTXLogging.h"
 #include "logging/gui/LevelComboDelegate.h"
 
 #include <QCheckBox>
@@ -100,13 +100,13 @@ QWidget* LoggingPage::LogFilesGrid() const
     return tvLogFiles_->parentWidget();
 }
 
-void LoggingPage::Bind(TdataK4Support& data, TDashboard& dashboard, IPrompt& prompt)
+void LoggingPage::Bind(TdataK4Support& data, TVariantIndex& logGroupResults, IPrompt& prompt)
 {
     data_ = &data;
-    dashboard_ = &dashboard;
+    logGroupResults_ = &logGroupResults;
     prompt_ = &prompt;
     BindComponents(data.cdsHealthCheck);
-    BindLogFiles(dashboard);
+    BindLogFiles(data.cdsLogging);
 }
 
 void LoggingPage::BindComponents(TDataSet& cdsHealthCheck)
@@ -134,16 +134,16 @@ void LoggingPage::BindComponents(TDataSet& cdsHealthCheck)
                                            QAbstractItemView::EditKeyPressed);
 }
 
-void LoggingPage::BindLogFiles(TDashboard& dashboard)
+void LoggingPage::BindLogFiles(TDataSet& cdsLogging)
 {
-    auto* model = new DataSetModel(dashboard.Data().cdsLogging,
+    auto* model = new DataSetModel(cdsLogging,
                                    {{"", "Name", "Text", "", "Result"}, {"", "Name", "Text", "Edit", "Result"}, {"Group"}, ""},
                                    tvLogFiles_);
     // group rows are taller than file rows
     logFiles_ = new DataSetView(
         tvLogFiles_, model, nullptr,
         {.UniformRows = false,
-         .GroupResult = [&dashboard](const std::string& group) { return dashboard.LogGroupResult(group); }});
+         .GroupResult = [this](const std::string& group) { return GroupResult(*logGroupResults_, group); }});
     tvLogFiles_->setColumnHidden(LogFileText, true);
     logFiles_->StretchColumn(LogFileName);
     auto* buttons = new ButtonColumnDelegate(tvLogFiles_, {{"Delete", "btn_delete"}, {"Edit", "btn_edit"}},
@@ -177,7 +177,7 @@ void LoggingPage::LogFileButtonClick(int button)
         switch (button) {
         case DeleteButton: {
             TFrozenDataSet frozen(cdsLogging);
-            DeleteCurrentLogFile(cdsLogging, dashboard_->FLogGroupResults, *prompt_);
+            DeleteCurrentLogFile(cdsLogging, *logGroupResults_, *prompt_);
             break;
         }
         case EditButton:

@@ -1,8 +1,9 @@
 #pragma once
 // The Logging page: the machine-wide logging settings, the components' own
 // levels, and the log files the components leave behind.
-#include "app/Dashboard.h"
 #include "framework/Prompt.h"
+#include "framework/QTXCollections.h"
+#include "model/dmK4Support.h"
 
 #include <QMetaObject>
 #include <QWidget>
@@ -23,7 +24,9 @@ class LoggingPage : public QWidget {
 public:
     explicit LoggingPage(QWidget* parent);
 
-    void Bind(TdataK4Support& data, TDashboard& dashboard, IPrompt& prompt);
+    // logGroupResults: the worst result of each log file group, kept by the
+    // check run and updated here when a file is deleted.
+    void Bind(TdataK4Support& data, TVariantIndex& logGroupResults, IPrompt& prompt);
 
     // Sets the level box and the switch, and only then attaches their change
     // handlers, so that setting them is not taken for the user's change; lists
@@ -34,11 +37,10 @@ public:
     QWidget* LogFilesGrid() const;
     DataSetView* Components() const { return components_; }
     DataSetView* LogFiles() const { return logFiles_; }
-    ConditionFilterProxy* ComponentsFilter() const { return componentsFilter_; }
 
 private:
     void BindComponents(TDataSet& cdsHealthCheck);
-    void BindLogFiles(TDashboard& dashboard);
+    void BindLogFiles(TDataSet& cdsLogging);
     void LogFileButtonClick(int button);
     void LevelChosen(const QModelIndex& index, int level);
     void Guarded(const QObject* sender, const std::function<void()>& handler);
@@ -51,7 +53,7 @@ private:
     ConditionFilterProxy* componentsFilter_ = nullptr;
     DataSetView* logFiles_ = nullptr;
     TdataK4Support* data_ = nullptr;
-    TDashboard* dashboard_ = nullptr;
+    TVariantIndex* logGroupResults_ = nullptr;
     IPrompt* prompt_ = nullptr;
     QMetaObject::Connection levelChanged_;
     QMetaObject::Connection switchChanged_;

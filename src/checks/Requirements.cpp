@@ -1,0 +1,202 @@
+#include "checks/Requirements.h"
+
+#include "framework/QTXLogging.h"
+#include "platform/Convert.h"
+#include "platform/Environment.h"
+#include "platform/Format.h"
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
+#include "platform/Processes.h"
+#include "platform/VersionResource.h"
+
+#include <algorithm>
+
+namespace k4 {
+
+namespace {
+
+const char* const DefaultCaption = "Orvane Application Dashboard";
+
+// The search name as the process table is compared: the file name alone, in
+// upper case. '/' separates too, as the names here may come from POSIX paths.
+std::string ProcessKey(std::string_view processName)
+{
+    const auto cut = processName.find_last_of("\\/:");
+    if (cut != std::string_view::npos)
+        processName.remove_prefix(cut + 1);
+    return platform::UpperCaseAscii(processName);
+}
+
+// A passed check needs no action; a failed one keeps its Action as the advice.
+template <class Req>
+void Pass(Req& req, std::string text)
+{
+    req.ResultText = std::move(text);
+    req.ResultCode = 0;
+    req.Action.clear();
+}
+
+template <class Req>
+void Fail(Req& req, std::string text, int8_t code)
+{
+    req.ResultText = std::move(text);
+    req.ResultCode = code;
+}
+
+template <class Req>
+void AddRow(TDataSet& cds, const Req& req)
+{
+    cds.Insert();
+    cds.SetField("TestGroup", req.Group);
+    cds.SetField("TestName", req.Name);
+    cds.SetField("TestResultText", req.ResultText);
+    cds.SetField("TestResult", int32_t{req.ResultCode});
+    cds.SetField("Resolution", req.Action);
+}
+
+void AddBinary(const platform::TIniFile& ini, const std::string& section, const std::string& name,
+               TDataSet& cds)
+{
+    ThcBinReq req;
+    req.Group = ini.ReadString(section, "Group", "Component");
+    req.Name = name;
+    req.Path = ini.ReadString(section, "Path", "");
+    req.MinimumVersion = ini.ReadString(section, "MinimumVersion", "");
+    req.LatestVersion = ini.ReadString(section, "LatestVersion", "");
+    req.Action = ini.ReadString(section, "Action", "");
+    EvaluateBinary(req);
+    AddRow(cds, req);
+    cds.SetField("LoggingLevel", int32_t{ReadComponentLoggingLevel(req.Name)});
+}
+
+void AddFile(const platform::TIniFile& ini, const std::string& section, const std::string& name,
+             TDataSet& cds)
+{
+    ThcFileReq req;
+    req.Group = ini.ReadString(section, "Group", "");
+    req.Name = name;
+    req.Path = ini.ReadString(section, "Path", "");
+    req.Action = ini.ReadString(section, "Action", "");
+    EvaluateFile(req);
+    AddRow(cds, req);
+}
+
+void AddProcess(const platform::TIniFile& ini, const std::string& section, const std::string& name,
+                TProcessSnapshot& processes, TDataSet& cds)
+{
+    ThcProcessReq req;
+    req.Group = ini.ReadString(section, "Group", "Process");
+    req.Name = name;
+    req.Search = ini.ReadString(section, "Search", "");
+    req.Action = ini.ReadString(section, "Action", "");
+    EvaluateProcess(req, processes);
+    AddRow(cds, req);
+}
+
+} // namespace
+
+bool TProcessSnapshot::IsRunning(std::string_view processName, bool exactNameOnly)
+{
+    const std::string key = ProcessKey(processName);
+    if (key.empty())
+        return false;
+    if (!names_) {
+        names_ = platform::ProcessSnapshot();
+        for (std::string& name : *names_)
+            name = platform::UpperCaseAscii(name);
+    }
+    const auto matches = std::count_if(names_->begin(), names_->end(), [&](const std::string& name) {
+        return exactNameOnly ? name == key : name.starts_with(key);
+    });
+    return matches > 0;
+}
+
+bool IsProcessRunning(std::string_view processName, bool exactNameOnly)
+{
+    TProcessSnapshot processes;
+    return processes.IsRunning(processName, exactNameOnly);
+}
+
+std::string ExpandPath(std::string_view pattern)
+{
+    return FormatPath(pattern, {platform::GetEnv("ProgramFiles")});
+}
+
+int CompareVersionText(std::string_view a, std::string_view b)
+{
+    // char_traits<char> compares as unsigned char, like the character codes.
+    return a.compare(b);
+}
+
+void EvaluateBinary(ThcBinReq& req)
+{
+    const std::string path = ExpandPath(req.Path);
+    if (!platform::FileExists(path)) {
+        Fail(req, "Missing", 2);
+        return;
+    }
+    const std::string version = platform::ReadFileVersion(path).value_or("Value Not Available");
+    if (CompareVersionText(version, req.MinimumVersion) < 0)
+        Fail(req, Format("%s  [upgrade to %s]", {version, req.LatestVersion}), 2);
+    else if (CompareVersionText(version, req.LatestVersion) < 0)
+        Fail(req, Format("%s  [%s available]", {version, req.LatestVersion}), 1);
+    else
+        Pass(req, version);
+}
+
+void EvaluateFile(ThcFileReq& req)
+{
+    if (platform::FileExists(ExpandPath(req.Path)))
+        Pass(req, "Present");
+    else
+        Fail(req, "Missing", 2);
+}
+
+void EvaluateProcess(ThcProcessReq& req, TProcessSnapshot& processes)
+{
+    if (processes.IsRunning(req.Search, false))
+        Pass(req, "Running");
+    else
+        Fail(req, "Not running", 2);
+}
+
+void AddCheckRow(TDataSet& cdsHealthCheck, const ThcFileReq& req)
+{
+    AddRow(cdsHealthCheck, req);
+}
+
+void LoadRequirements(const std::string& checksFile, TDataSet& cdsHealthCheck,
+                      const std::function<void(const std::string&)>& showCaption)
+{
+    const platform::TIniFile ini(checksFile);
+    showCaption(ini.ReadString("Application", "Caption", DefaultCaption));
+    TProcessSnapshot processes;
+    for (int n = 1;; ++n) {
+        const std::string section = platform::IntToStr(n);
+        const std::string name = ini.ReadString(section, "Name", "");
+        if (name.empty())
+            break;
+        switch (ini.ReadInteger(section, "Type", 0)) {
+        case 1:
+            AddBinary(ini, section, name, cdsHealthCheck);
+            break;
+        case 2:
+            AddFile(ini, section, name, cdsHealthCheck);
+            break;
+        case 3:
+            AddProcess(ini, section, name, processes, cdsHealthCheck);
+            break;
+        default: // not a kind of requirement: no row
+            break;
+        }
+    }
+}
+
+std::string LoadRequirements(const std::string& checksFile, TDataSet& cdsHealthCheck)
+{
+    std::string caption;
+    LoadRequirements(checksFile, cdsHealthCheck, [&](const std::string& text) { caption = text; });
+    return caption;
+}
+
+} // namespace k4

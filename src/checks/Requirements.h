@@ -1,0 +1,87 @@
+#pragma once
+// The installation requirements of the checks file: executables in an
+// acceptable version, files that must be present, processes that must run.
+// Each is read into a record of its kind, evaluated and written as one row of
+// cdsHealthCheck.
+#include "model/DataSet.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace k4 {
+
+struct ThcBinReq {
+    std::string Group;
+    std::string Name;
+    std::string Path;
+    std::string ResultText;
+    std::string MinimumVersion;
+    std::string LatestVersion;
+    std::string Action;
+    int8_t ResultCode = 0;
+};
+
+struct ThcFileReq {
+    std::string Group;
+    std::string Name;
+    std::string Path;
+    std::string ResultText;
+    std::string Action;
+    int8_t ResultCode = 0;
+};
+
+struct ThcProcessReq {
+    std::string Group;
+    std::string Name;
+    std::string Search;
+    std::string ResultText;
+    std::string Action;
+    int8_t ResultCode = 0;
+};
+
+// The running processes' executable names, taken at the first question and
+// kept, so that one check run looks at the process table once.
+class TProcessSnapshot {
+public:
+    // The process name's file name (after the last '\', '/' or ':'), without
+    // regard to ASCII case, equals a running executable's name or, unless
+    // exactNameOnly, begins it. An empty name matches nothing.
+    bool IsRunning(std::string_view processName, bool exactNameOnly);
+
+private:
+    std::optional<std::vector<std::string>> names_; // upper case
+};
+
+// One snapshot for one question.
+bool IsProcessRunning(std::string_view processName, bool exactNameOnly);
+
+// The Path pattern with ProgramFiles as its one text argument, backslashes
+// turned into the native separator. A pattern asking for more, or for a
+// number, raises EConvertError.
+std::string ExpandPath(std::string_view pattern);
+
+// Plain text order, byte by byte from the left; a prefix is the smaller and
+// digits are not read as numbers. <0, 0, >0.
+int CompareVersionText(std::string_view a, std::string_view b);
+
+void EvaluateBinary(ThcBinReq& req);
+void EvaluateFile(ThcFileReq& req);
+void EvaluateProcess(ThcProcessReq& req, TProcessSnapshot& processes);
+
+// Adds a row to cdsHealthCheck; LoggingLevel stays null. Also used for key rows.
+void AddCheckRow(TDataSet& cdsHealthCheck, const ThcFileReq& req);
+
+// Reads the checks file once and adds one row per requirement, in section
+// order (so the data set holds them last section first). showCaption gets the
+// caption before any row is added, so an error in a later section leaves the
+// caption shown along with the rows added before it.
+void LoadRequirements(const std::string& checksFile, TDataSet& cdsHealthCheck,
+                      const std::function<void(const std::string&)>& showCaption);
+// The same, returning the caption.
+std::string LoadRequirements(const std::string& checksFile, TDataSet& cdsHealthCheck);
+
+} // namespace k4

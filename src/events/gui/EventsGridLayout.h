@@ -1,0 +1,10 @@
+#pragma once
+// The Events page grid: report event rules grouped by practice and project,
+// with their pictures, the seven row buttons and the LED.
+#include "widgets/GridPage.h"
+
+namespace k4::gui {
+
+TGridPageLayout EventsGridLayout();
+
+} // namespace k4::gui

@@ -1,0 +1,13 @@
+#pragma once
+// The event details window: every field of the current report event rule.
+#include "widgets/DetailWindow.h"
+
+namespace k4::gui {
+
+class TfrmEventEditor : public DetailWindow {
+    Q_OBJECT
+public:
+    explicit TfrmEventEditor(QWidget* owner);
+};
+
+} // namespace k4::gui

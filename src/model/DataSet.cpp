@@ -1,0 +1,274 @@
+#include "model/DataSet.h"
+
+#include "platform/Convert.h"
+#include "platform/Exceptions.h"
+
+#include <limits>
+
+namespace k4 {
+
+namespace {
+
+const TFieldValue NullValue;
+
+[[noreturn]] void CannotAccess(const TFieldDef& def, const char* type)
+{
+    throw EDatabaseError("Cannot access field '" + def.Name + "' as type " + type);
+}
+
+// The value must be of kind T or null; null gives T's empty value.
+template <class T>
+T Read(const TFieldValue& value, const TFieldDef& def, const char* type)
+{
+    if (std::holds_alternative<std::monostate>(value))
+        return T{};
+    if (const T* v = std::get_if<T>(&value))
+        return *v;
+    CannotAccess(def, type);
+}
+
+template <class T>
+TFieldValue Keep(TFieldValue value, const TFieldDef& def, const char* type)
+{
+    if (!std::holds_alternative<T>(value))
+        throw EDatabaseError("Invalid value for field '" + def.Name + "' of type " + type);
+    return value;
+}
+
+std::string TakeText(TFieldValue&& value)
+{
+    if (std::string* text = std::get_if<std::string>(&value))
+        return std::move(*text);
+    return TDataSet::ValueText(value);
+}
+
+} // namespace
+
+TDataSet::TDataSet(std::string name, std::vector<TFieldDef> fields)
+    : name_(std::move(name)), fields_(std::move(fields))
+{
+}
+
+template <class F>
+void TDataSet::Notify(F&& f)
+{
+    if (frozen_ > 0) {
+        changedWhileFrozen_ = true;
+        return;
+    }
+    // By index: an observer may remove itself while being told.
+    for (std::size_t i = 0; i < observers_.size(); ++i)
+        f(*observers_[i]);
+}
+
+int TDataSet::FindField(std::string_view name) const
+{
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        if (platform::SameTextAscii(fields_[i].Name, name))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int TDataSet::FieldIndex(std::string_view name) const
+{
+    const int field = FindField(name);
+    if (field < 0)
+        throw EDatabaseError("Field '" + std::string(name) + "' not found");
+    return field;
+}
+
+void TDataSet::EmptyDataSet()
+{
+    values_.clear(); // keeps the capacity for the refill that usually follows
+    order_.clear();
+    current_ = -1;
+    eof_ = true;
+    Notify([](IDataSetObserver& o) { o.DataChanged(); });
+    Notify([](IDataSetObserver& o) { o.CurrentChanged(-1); });
+}
+
+void TDataSet::Insert()
+{
+    const int row = current_ < 0 ? 0 : current_;
+    const auto slot = static_cast<int32_t>(order_.size());
+    values_.resize(values_.size() + fields_.size());
+    order_.insert(order_.end() - row, slot);
+    current_ = row;
+    eof_ = false;
+    Notify([row](IDataSetObserver& o) { o.RowInserted(row); });
+    Notify([row](IDataSetObserver& o) { o.CurrentChanged(row); });
+}
+
+void TDataSet::SetField(int field, TFieldValue value)
+{
+    if (current_ < 0)
+        throw EDatabaseError("No current record in " + name_);
+    SetRowField(current_, field, std::move(value));
+}
+
+void TDataSet::SetField(std::string_view name, TFieldValue value)
+{
+    SetField(FieldIndex(name), std::move(value));
+}
+
+void TDataSet::SetRowField(int row, int field, TFieldValue value)
+{
+    values_[Slot(row, field)] = Stored(field, std::move(value));
+    Notify([row, field](IDataSetObserver& o) { o.FieldChanged(row, field); });
+}
+
+TFieldValue TDataSet::Stored(int field, TFieldValue value) const
+{
+    const TFieldDef& def = fields_[static_cast<std::size_t>(field)];
+    if (std::holds_alternative<std::monostate>(value))
+        return value;
+    switch (def.Type) {
+    case TFieldType::String: {
+        std::string text = TakeText(std::move(value));
+        const auto size = static_cast<std::size_t>(def.Size);
+        if (text.size() > size) // a text of no more bytes has no more characters
+            text = platform::CutToChars(text, size);
+        return text;
+    }
+    case TFieldType::Memo:
+        return TakeText(std::move(value));
+    case TFieldType::SmallInt: {
+        TFieldValue stored = Keep<int32_t>(std::move(value), def, "SmallInt");
+        const int32_t v = std::get<int32_t>(stored);
+        if (v < std::numeric_limits<int16_t>::min() || v > std::numeric_limits<int16_t>::max())
+            throw EDatabaseError(std::to_string(v) + " is not a valid value for field '" + def.Name +
+                                 "'. The allowed range is -32768 to 32767");
+        return stored;
+    }
+    case TFieldType::Integer:
+        return Keep<int32_t>(std::move(value), def, "Integer");
+    case TFieldType::DateTime:
+        return Keep<TDateTime>(std::move(value), def, "DateTime");
+    case TFieldType::Boolean:
+        return Keep<bool>(std::move(value), def, "Boolean");
+    }
+    throw EDatabaseError("Unknown type of field '" + def.Name + "'");
+}
+
+void TDataSet::First()
+{
+    current_ = order_.empty() ? -1 : 0;
+    eof_ = order_.empty();
+    Notify([this](IDataSetObserver& o) { o.CurrentChanged(current_); });
+}
+
+void TDataSet::Next()
+{
+    if (current_ + 1 < RecordCount())
+        ++current_;
+    else
+        eof_ = true; // stays on the last row, as the walks rely on
+    Notify([this](IDataSetObserver& o) { o.CurrentChanged(current_); });
+}
+
+void TDataSet::SetCurrentRow(int row)
+{
+    K4_ASSERT(row >= 0 && row < RecordCount());
+    current_ = row;
+    eof_ = false;
+    Notify([row](IDataSetObserver& o) { o.CurrentChanged(row); });
+}
+
+std::size_t TDataSet::Slot(int row, int field) const
+{
+    K4_ASSERT(row >= 0 && row < RecordCount());
+    K4_ASSERT(field >= 0 && field < static_cast<int>(fields_.size()));
+    const auto slot = static_cast<std::size_t>(order_[order_.size() - 1 - static_cast<std::size_t>(row)]);
+    return slot * fields_.size() + static_cast<std::size_t>(field);
+}
+
+const TFieldValue& TDataSet::Value(int row, int field) const
+{
+    return values_[Slot(row, field)];
+}
+
+const TFieldValue& TDataSet::Value(int field) const
+{
+    return current_ < 0 ? NullValue : Value(current_, field);
+}
+
+std::string TDataSet::Text(int row, int field) const
+{
+    return ValueText(Value(row, field));
+}
+
+int32_t TDataSet::Integer(int row, int field) const
+{
+    return Read<int32_t>(Value(row, field), fields_[static_cast<std::size_t>(field)], "Integer");
+}
+
+std::string TDataSet::AsString(int field) const
+{
+    return ValueText(Value(field));
+}
+
+std::string TDataSet::AsString(std::string_view name) const
+{
+    return AsString(FieldIndex(name));
+}
+
+int32_t TDataSet::AsInteger(int field) const
+{
+    return Read<int32_t>(Value(field), fields_[static_cast<std::size_t>(field)], "Integer");
+}
+
+int32_t TDataSet::AsInteger(std::string_view name) const
+{
+    return AsInteger(FieldIndex(name));
+}
+
+TDateTime TDataSet::AsDateTime(std::string_view name) const
+{
+    const int field = FieldIndex(name);
+    return Read<TDateTime>(Value(field), fields_[static_cast<std::size_t>(field)], "DateTime");
+}
+
+bool TDataSet::AsBoolean(std::string_view name) const
+{
+    const int field = FieldIndex(name);
+    return Read<bool>(Value(field), fields_[static_cast<std::size_t>(field)], "Boolean");
+}
+
+void TDataSet::DisableControls()
+{
+    ++frozen_;
+}
+
+void TDataSet::EnableControls()
+{
+    K4_ASSERT(frozen_ > 0);
+    if (--frozen_ > 0 || !changedWhileFrozen_)
+        return;
+    changedWhileFrozen_ = false;
+    Notify([](IDataSetObserver& o) { o.DataChanged(); });
+}
+
+void TDataSet::AddObserver(IDataSetObserver* observer)
+{
+    observers_.push_back(observer);
+}
+
+void TDataSet::RemoveObserver(IDataSetObserver* observer)
+{
+    std::erase(observers_, observer);
+}
+
+std::string TDataSet::ValueText(const TFieldValue& value)
+{
+    struct Visitor {
+        std::string operator()(std::monostate) const { return {}; }
+        std::string operator()(const std::string& text) const { return text; }
+        std::string operator()(int32_t number) const { return std::to_string(number); }
+        std::string operator()(TDateTime when) const { return DateTimeToStr(when); }
+        std::string operator()(bool truth) const { return truth ? "True" : "False"; }
+    };
+    return std::visit(Visitor{}, value);
+}
+
+} // namespace k4

@@ -1,0 +1,38 @@
+#include "widgets/ConditionFilterProxy.h"
+
+#include "framework/QTXExceptions.h"
+
+namespace k4::gui {
+
+void ConditionFilterProxy::ResetToSingleCondition(int column, const QVariant& value,
+                                                  TFilterCondition::TOperator op)
+{
+    conditions_.clear();
+    conditions_.push_back({column, op, value});
+    invalidateFilter();
+}
+
+bool ConditionFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const
+{
+    for (const TFilterCondition& condition : conditions_)
+        if (!Meets(condition, sourceRow, sourceParent))
+            return false;
+    return true;
+}
+
+bool ConditionFilterProxy::Meets(const TFilterCondition& condition, int sourceRow,
+                                 const QModelIndex& sourceParent) const
+{
+    const QVariant value = sourceModel()->index(sourceRow, condition.Column, sourceParent).data(Qt::EditRole);
+    if (!value.isValid())
+        return false; // a null value meets no condition
+    switch (condition.Operator) {
+    case TFilterCondition::TOperator::Greater:
+        return QVariant::compare(value, condition.Value) == QPartialOrdering::Greater;
+    case TFilterCondition::TOperator::Equal:
+        return QVariant::compare(value, condition.Value) == QPartialOrdering::Equivalent;
+    }
+    throw EQTXUnexpectedState();
+}
+
+} // namespace k4::gui

@@ -1,0 +1,339 @@
+#include "widgets/DataSetModel.h"
+
+#include "framework/QTXExceptions.h"
+
+#include <algorithm>
+#include <limits>
+#include <numeric>
+#include <string_view>
+#include <unordered_map>
+
+namespace k4::gui {
+
+namespace {
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Without regard to ASCII case first, then byte by byte, so that texts that
+// differ only in case sort next to each other but are not equal.
+bool TextBefore(std::string_view a, std::string_view b)
+{
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto x = static_cast<unsigned char>(Lower(a[i]));
+        const auto y = static_cast<unsigned char>(Lower(b[i]));
+        if (x != y)
+            return x < y;
+    }
+    return a.size() != b.size() ? a.size() < b.size() : a < b;
+}
+
+double Number(const TFieldValue& value)
+{
+    if (const auto* i = std::get_if<int32_t>(&value))
+        return *i;
+    if (const auto* d = std::get_if<TDateTime>(&value))
+        return *d;
+    if (const auto* b = std::get_if<bool>(&value))
+        return *b ? 1 : 0;
+    return -std::numeric_limits<double>::infinity(); // null comes first
+}
+
+// One number per row that orders the rows as the field's values do: the value
+// itself for numbers and dates, the rank among the distinct values for texts.
+// Equal numbers mean equal values, so groups are runs of equal keys. Reading
+// each value once keeps a sort of many rows cheap.
+std::vector<double> SortKeys(const TDataSet& data, int field)
+{
+    const auto rows = static_cast<std::size_t>(data.RecordCount());
+    std::vector<double> keys(rows);
+    std::vector<int> textOf(rows, -1);
+    std::unordered_map<std::string_view, int> ids;
+    std::vector<std::string_view> texts;
+    for (std::size_t row = 0; row < rows; ++row) {
+        const TFieldValue& value = data.Value(static_cast<int>(row), field);
+        if (const auto* text = std::get_if<std::string>(&value)) {
+            const auto [found, added] = ids.try_emplace(*text, static_cast<int>(texts.size()));
+            if (added)
+                texts.push_back(*text);
+            textOf[row] = found->second;
+        } else {
+            keys[row] = Number(value);
+        }
+    }
+    std::vector<int> order(texts.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&texts](int a, int b) {
+        return TextBefore(texts[static_cast<std::size_t>(a)], texts[static_cast<std::size_t>(b)]);
+    });
+    std::vector<double> rank(texts.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        rank[static_cast<std::size_t>(order[i])] = static_cast<double>(i);
+    for (std::size_t row = 0; row < rows; ++row)
+        if (textOf[row] >= 0)
+            keys[row] = rank[static_cast<std::size_t>(textOf[row])];
+    return keys;
+}
+
+QVariant TypedValue(const TFieldValue& value)
+{
+    if (const auto* text = std::get_if<std::string>(&value))
+        return QString::fromStdString(*text);
+    if (const auto* i = std::get_if<int32_t>(&value))
+        return *i;
+    if (const auto* d = std::get_if<TDateTime>(&value))
+        return *d;
+    if (const auto* b = std::get_if<bool>(&value))
+        return *b;
+    return {};
+}
+
+} // namespace
+
+QString CellText(const TFieldValue& value)
+{
+    if (const auto* date = std::get_if<TDateTime>(&value); date && !IsDateSet(*date))
+        return {};
+    return QString::fromStdString(TDataSet::ValueText(value));
+}
+
+DataSetModel::DataSetModel(TDataSet& data, const TDataSetLayout& layout, QObject* parent)
+    : QAbstractItemModel(parent), data_(data), captions_(layout.Captions), descending_(layout.SortOrder == Qt::DescendingOrder)
+{
+    for (const std::string& name : layout.Columns)
+        columnFields_.push_back(name.empty() ? -1 : data_.FieldIndex(name));
+    for (const std::string& name : layout.GroupBy)
+        groupFields_.push_back(data_.FieldIndex(name));
+    if (!layout.SortField.empty())
+        sortField_ = data_.FieldIndex(layout.SortField);
+    Build();
+    data_.AddObserver(this);
+}
+
+DataSetModel::~DataSetModel()
+{
+    data_.RemoveObserver(this);
+}
+
+int DataSetModel::ColumnOf(std::string_view field) const
+{
+    const int wanted = data_.FindField(field);
+    const auto found = std::find(columnFields_.begin(), columnFields_.end(), wanted);
+    return wanted < 0 || found == columnFields_.end() ? -1 : static_cast<int>(found - columnFields_.begin());
+}
+
+int DataSetModel::DataRow(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return -1;
+    const TNode& node = NodeOf(index);
+    return node.Group ? -1 : node.Ref;
+}
+
+QModelIndex DataSetModel::IndexOfDataRow(int row, int column) const
+{
+    if (row < 0 || row >= static_cast<int>(nodeOfRow_.size()))
+        return {};
+    const int node = nodeOfRow_[static_cast<std::size_t>(row)];
+    return createIndex(nodes_[static_cast<std::size_t>(node)].Row, column, static_cast<quintptr>(node));
+}
+
+std::vector<QModelIndex> DataSetModel::GroupRows() const
+{
+    std::vector<QModelIndex> rows;
+    for (std::size_t i = 1; i < nodes_.size(); ++i)
+        if (nodes_[i].Group)
+            rows.push_back(createIndex(nodes_[i].Row, 0, static_cast<quintptr>(i)));
+    return rows;
+}
+
+QModelIndex DataSetModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (row < 0 || column < 0 || column >= columnCount() || (parent.isValid() && parent.column() != 0))
+        return {};
+    const int parentNode = parent.isValid() ? static_cast<int>(parent.internalId()) : 0;
+    const std::vector<int>& children = nodes_[static_cast<std::size_t>(parentNode)].Children;
+    if (row >= static_cast<int>(children.size()))
+        return {};
+    return createIndex(row, column, static_cast<quintptr>(children[static_cast<std::size_t>(row)]));
+}
+
+QModelIndex DataSetModel::parent(const QModelIndex& child) const
+{
+    if (!child.isValid())
+        return {};
+    const int parentNode = NodeOf(child).Parent;
+    if (parentNode <= 0)
+        return {};
+    return createIndex(nodes_[static_cast<std::size_t>(parentNode)].Row, 0, static_cast<quintptr>(parentNode));
+}
+
+int DataSetModel::rowCount(const QModelIndex& parent) const
+{
+    if (parent.column() > 0)
+        return 0;
+    const TNode& node = parent.isValid() ? NodeOf(parent) : nodes_.front();
+    return static_cast<int>(node.Children.size());
+}
+
+int DataSetModel::columnCount(const QModelIndex&) const
+{
+    return static_cast<int>(columnFields_.size());
+}
+
+QVariant DataSetModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    const TNode& node = NodeOf(index);
+    if (role == GroupRowRole)
+        return node.Group;
+    if (role == DataRowRole)
+        return node.Group ? -1 : node.Ref;
+    if (node.Group)
+        return role == Qt::DisplayRole && index.column() == 0
+                   ? QVariant(QString::fromStdString(groupTexts_[static_cast<std::size_t>(node.Ref)]))
+                   : QVariant();
+    const int field = columnFields_[static_cast<std::size_t>(index.column())];
+    return field < 0 ? QVariant() : FieldData(node.Ref, field, role);
+}
+
+QVariant DataSetModel::FieldData(int row, int field, int role) const
+{
+    const TFieldValue& value = data_.Value(row, field);
+    if (role == Qt::DisplayRole)
+        return CellText(value);
+    if (role == Qt::EditRole)
+        return TypedValue(value);
+    return {};
+}
+
+QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
+        section >= static_cast<int>(captions_.size()))
+        return {};
+    return captions_[static_cast<std::size_t>(section)];
+}
+
+Qt::ItemFlags DataSetModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (!NodeOf(index).Group) {
+        flags |= Qt::ItemNeverHasChildren;
+        if (index.column() == editableColumn_)
+            flags |= Qt::ItemIsEditable;
+    }
+    return flags;
+}
+
+void DataSetModel::DataChanged()
+{
+    Rebuild();
+}
+
+// Rows come one at a time only outside a freeze, which is rare and small.
+void DataSetModel::RowInserted(int)
+{
+    Rebuild();
+}
+
+void DataSetModel::FieldChanged(int row, int field)
+{
+    if (IsLayoutField(field)) {
+        Rebuild();
+        return;
+    }
+    for (std::size_t column = 0; column < columnFields_.size(); ++column) {
+        if (columnFields_[column] != field)
+            continue;
+        const QModelIndex cell = IndexOfDataRow(row, static_cast<int>(column));
+        emit dataChanged(cell, cell);
+    }
+}
+
+void DataSetModel::CurrentChanged(int row)
+{
+    emit CurrentRowChanged(row);
+}
+
+void DataSetModel::Rebuild()
+{
+    beginResetModel();
+    Build();
+    endResetModel();
+}
+
+void DataSetModel::Build()
+{
+    nodes_.clear();
+    groupTexts_.clear();
+    nodeOfRow_.assign(static_cast<std::size_t>(data_.RecordCount()), -1);
+    nodes_.reserve(nodeOfRow_.size() + 1);
+    nodes_.emplace_back(); // the root
+    std::vector<std::vector<double>> groupKeys;
+    for (const int field : groupFields_)
+        groupKeys.push_back(SortKeys(data_, field));
+    std::vector<int> openGroups; // one per level, outer first
+    int previous = -1;
+    for (const int row : SortedRows(groupKeys)) {
+        std::size_t level = 0;
+        while (level < openGroups.size() && groupKeys[level][static_cast<std::size_t>(previous)] ==
+                                                groupKeys[level][static_cast<std::size_t>(row)])
+            ++level;
+        openGroups.resize(level);
+        while (openGroups.size() < groupFields_.size()) {
+            groupTexts_.push_back(data_.Text(row, groupFields_[openGroups.size()]));
+            const int parent = openGroups.empty() ? 0 : openGroups.back();
+            openGroups.push_back(AddNode(parent, static_cast<int>(groupTexts_.size()) - 1, true));
+        }
+        nodeOfRow_[static_cast<std::size_t>(row)] = AddNode(openGroups.empty() ? 0 : openGroups.back(), row, false);
+        previous = row;
+    }
+}
+
+// Groups ascending by their values, rows within a group by the sort field;
+// equal rows keep the data set's order.
+std::vector<int> DataSetModel::SortedRows(const std::vector<std::vector<double>>& groupKeys) const
+{
+    std::vector<int> rows(static_cast<std::size_t>(data_.RecordCount()));
+    std::iota(rows.begin(), rows.end(), 0);
+    if (groupKeys.empty() && sortField_ < 0)
+        return rows;
+    const std::vector<double> sortKeys = sortField_ < 0 ? std::vector<double>() : SortKeys(data_, sortField_);
+    std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
+        const auto x = static_cast<std::size_t>(a);
+        const auto y = static_cast<std::size_t>(b);
+        for (const std::vector<double>& keys : groupKeys)
+            if (keys[x] != keys[y])
+                return keys[x] < keys[y];
+        if (sortKeys.empty())
+            return false;
+        return descending_ ? sortKeys[x] > sortKeys[y] : sortKeys[x] < sortKeys[y];
+    });
+    return rows;
+}
+
+int DataSetModel::AddNode(int parent, int ref, bool group)
+{
+    const int node = static_cast<int>(nodes_.size());
+    std::vector<int>& siblings = nodes_[static_cast<std::size_t>(parent)].Children;
+    const int row = static_cast<int>(siblings.size());
+    siblings.push_back(node);
+    nodes_.push_back(TNode{parent, row, ref, group, {}});
+    return node;
+}
+
+const DataSetModel::TNode& DataSetModel::NodeOf(const QModelIndex& index) const
+{
+    return nodes_[static_cast<std::size_t>(index.internalId())];
+}
+
+bool DataSetModel::IsLayoutField(int field) const
+{
+    return field == sortField_ || std::find(groupFields_.begin(), groupFields_.end(), field) != groupFields_.end();
+}
+
+} // namespace k4::gui

@@ -1,0 +1,97 @@
+#pragma once
+// An item model over one data set: flat, or grouped by one or more fields with
+// the rows of each group sorted by one field. The whole tree is built once per
+// change of the rows, so that a refill of any size costs one sort.
+#include "model/DataSet.h"
+
+#include <QAbstractItemModel>
+
+#include <string>
+#include <vector>
+
+namespace k4::gui {
+
+enum TDataRole {
+    GroupRowRole = Qt::UserRole + 1, // true on a group row
+    DataRowRole,                     // the data set row, -1 on a group row
+};
+
+// A grouped layout starts with a column bound to no field: the tree's
+// indentation, where group rows start and their expand buttons sit.
+struct TDataSetLayout {
+    std::vector<std::string> Columns = {}; // field names; "" for a column bound to no field
+    std::vector<QString> Captions = {};    // column captions, where the grid shows them
+    std::vector<std::string> GroupBy = {}; // outer level first
+    std::string SortField = {};            // within a group; empty keeps the data set's order
+    Qt::SortOrder SortOrder = Qt::AscendingOrder;
+};
+
+// The text a grid shows for a value: its text form, and nothing for a date that
+// is not set.
+QString CellText(const TFieldValue& value);
+
+class DataSetModel : public QAbstractItemModel, private IDataSetObserver {
+    Q_OBJECT
+public:
+    DataSetModel(TDataSet& data, const TDataSetLayout& layout, QObject* parent = nullptr);
+    ~DataSetModel() override;
+
+    TDataSet& DataSet() const { return data_; }
+    bool Grouped() const { return !groupFields_.empty(); }
+    int GroupLevels() const { return static_cast<int>(groupFields_.size()); }
+    int ColumnOf(std::string_view field) const; // -1 when not a column
+    // The one column whose editor the user may open; the editor writes through
+    // the data set, never through the model.
+    void SetEditableColumn(int column) { editableColumn_ = column; }
+
+    int DataRow(const QModelIndex& index) const; // -1 for group rows and invalid
+    QModelIndex IndexOfDataRow(int row, int column = 0) const;
+    std::vector<QModelIndex> GroupRows() const;
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+signals:
+    void CurrentRowChanged(int row);
+
+private:
+    struct TNode {
+        int Parent = -1; // node index; node 0 is the root
+        int Row = 0;     // position among the parent's children
+        int Ref = -1;    // data set row, or for a group the index of its text
+        bool Group = false;
+        std::vector<int> Children;
+    };
+
+    void DataChanged() override;
+    void RowInserted(int row) override;
+    void FieldChanged(int row, int field) override;
+    void CurrentChanged(int row) override;
+
+    void Rebuild();
+    void Build();
+    std::vector<int> SortedRows(const std::vector<std::vector<double>>& groupKeys) const;
+    int AddNode(int parent, int ref, bool group);
+    const TNode& NodeOf(const QModelIndex& index) const;
+    QVariant FieldData(int row, int field, int role) const;
+    bool IsLayoutField(int field) const;
+
+    TDataSet& data_;
+    std::vector<int> columnFields_;
+    std::vector<QString> captions_;
+    std::vector<int> groupFields_;
+    int sortField_ = -1;
+    bool descending_ = false;
+    int editableColumn_ = -1;
+
+    std::vector<TNode> nodes_;
+    std::vector<int> nodeOfRow_;
+    std::vector<std::string> groupTexts_;
+};
+
+} // namespace k4::gui

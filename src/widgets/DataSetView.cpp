@@ -1,0 +1,131 @@
+#include "widgets/DataSetView.h"
+
+#include "widgets/GridCellDelegate.h"
+#include "widgets/GridView.h"
+
+#include <QAbstractProxyModel>
+#include <QHeaderView>
+#include <QScopedValueRollback>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace k4::gui {
+
+namespace {
+constexpr int GroupIndent = 14;
+}
+
+QTreeView* NewGridView(QWidget* parent, const char* gridName, const char* viewName)
+{
+    auto* grid = new QFrame(parent);
+    grid->setObjectName(gridName);
+    auto* layout = new QVBoxLayout(grid);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* view = new GridView(grid);
+    view->setObjectName(viewName);
+    layout->addWidget(view);
+    return view;
+}
+
+DataSetView::DataSetView(QTreeView* view, DataSetModel* model, QAbstractProxyModel* proxy, const TGridLook& look)
+    : QObject(view), view_(view), model_(model), proxy_(proxy)
+{
+    QAbstractItemModel* shown = proxy ? static_cast<QAbstractItemModel*>(proxy) : model;
+    view->setModel(shown);
+    view->setHeaderHidden(!look.Headers);
+    view->header()->setSectionsMovable(false);
+    view->header()->setSectionsClickable(false);
+    view->header()->setStretchLastSection(false);
+    view->setSortingEnabled(false);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setAllColumnsShowFocus(true);
+    view->setWordWrap(look.WrapRows);
+    view->setTextElideMode(Qt::ElideRight);
+    view->setUniformRowHeights(look.UniformRows && !look.WrapRows);
+    view->setItemDelegate(new GridCellDelegate(view, look.HorizontalLines));
+    view->setRootIsDecorated(model->Grouped());
+    view->setItemsExpandable(model->Grouped());
+    view->setIndentation(model->Grouped() ? GroupIndent : 0);
+    if (model->Grouped()) {
+        // the tree column holds the indentation of the deepest rows, no more
+        FixColumn(0, GroupIndent * (model->GroupLevels() + 1));
+        view->setItemDelegateForColumn(0, new GroupRowDelegate(view, look.GroupResult));
+    }
+
+    connect(shown, &QAbstractItemModel::modelReset, this, &DataSetView::AfterReset);
+    connect(shown, &QAbstractItemModel::layoutChanged, this, &DataSetView::ShowCurrentRow);
+    connect(shown, &QAbstractItemModel::rowsInserted, this, &DataSetView::ShowCurrentRow);
+    connect(model, &DataSetModel::CurrentRowChanged, this, &DataSetView::ShowCurrentRow);
+    connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { ViewCurrentChanged(current); });
+    AfterReset();
+}
+
+void DataSetView::FixColumn(int column, int width)
+{
+    view_->header()->setSectionResizeMode(column, QHeaderView::Fixed);
+    view_->header()->resizeSection(column, width);
+}
+
+void DataSetView::StretchColumn(int column)
+{
+    view_->header()->setSectionResizeMode(column, QHeaderView::Stretch);
+}
+
+// Group rows span the grid; they are marked before the tree is expanded, while
+// the view still lists only the outer groups.
+void DataSetView::AfterReset()
+{
+    if (!proxy_)
+        for (const QModelIndex& group : model_->GroupRows())
+            view_->setFirstColumnSpanned(group.row(), group.parent(), true);
+    ExpandGroups();
+    ShowCurrentRow();
+}
+
+void DataSetView::ExpandGroups()
+{
+    if (model_->Grouped())
+        view_->expandAll();
+}
+
+int DataSetView::DataRowOf(const QModelIndex& viewIndex) const
+{
+    return model_->DataRow(proxy_ ? proxy_->mapToSource(viewIndex) : viewIndex);
+}
+
+QModelIndex DataSetView::ViewIndexOf(int dataRow, int column) const
+{
+    const QModelIndex index = model_->IndexOfDataRow(dataRow, column);
+    return proxy_ ? proxy_->mapFromSource(index) : index;
+}
+
+void DataSetView::ShowCurrentRow()
+{
+    const int row = model_->DataSet().CurrentRow();
+    if (row >= 0 && DataRowOf(view_->currentIndex()) == row)
+        return;
+    QScopedValueRollback guard(showingCurrent_, true);
+    const QModelIndex index = ViewIndexOf(row);
+    if (index.isValid()) {
+        view_->selectionModel()->setCurrentIndex(
+            index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        view_->scrollTo(index);
+    } else {
+        view_->selectionModel()->clear();
+    }
+}
+
+void DataSetView::ViewCurrentChanged(const QModelIndex& current)
+{
+    if (showingCurrent_)
+        return;
+    const int row = DataRowOf(current);
+    TDataSet& data = model_->DataSet();
+    if (row >= 0 && row != data.CurrentRow())
+        data.SetCurrentRow(row);
+}
+
+} // namespace k4::gui

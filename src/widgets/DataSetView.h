@@ -1,0 +1,58 @@
+#pragma once
+// Binds a tree view to a data set model, directly or through a proxy, and keeps
+// the data set's current row and the view's current row in step both ways:
+// focusing a row makes it the data set's current row, and a new current row of
+// the data set is selected in every view bound to it.
+#include "widgets/DataSetModel.h"
+#include "widgets/GroupRowDelegate.h"
+
+#include <QObject>
+
+class QAbstractProxyModel;
+class QTreeView;
+
+namespace k4::gui {
+
+struct TGridLook {
+    bool Headers = false;
+    bool HorizontalLines = true;
+    bool WrapRows = false; // rows grow to show wrapped text
+    bool UniformRows = true;
+    // Grouped grids: the worst result of a group, drawn as an LED in its row.
+    GroupRowDelegate::TGroupResult GroupResult = {};
+};
+
+// A grid: a frame named like the grid holding the tree view named like its view.
+QTreeView* NewGridView(QWidget* parent, const char* gridName, const char* viewName);
+
+class DataSetView : public QObject {
+    Q_OBJECT
+public:
+    // Sets the model (the proxy when given) on the view and the look every
+    // grid shares; owned by the view.
+    DataSetView(QTreeView* view, DataSetModel* model, QAbstractProxyModel* proxy = nullptr,
+                const TGridLook& look = {});
+
+    QTreeView* View() const { return view_; }
+    DataSetModel* Model() const { return model_; }
+
+    void FixColumn(int column, int width);
+    void StretchColumn(int column);
+
+    void ExpandGroups();
+    // The data set row of a view index; -1 for a group row.
+    int DataRowOf(const QModelIndex& viewIndex) const;
+    QModelIndex ViewIndexOf(int dataRow, int column = 0) const;
+
+private:
+    void AfterReset();
+    void ShowCurrentRow();
+    void ViewCurrentChanged(const QModelIndex& current);
+
+    QTreeView* view_;
+    DataSetModel* model_;
+    QAbstractProxyModel* proxy_;
+    bool showingCurrent_ = false;
+};
+
+} // namespace k4::gui

@@ -1,0 +1,117 @@
+#include "widgets/DetailWindow.h"
+
+#include "widgets/GridCellDelegate.h"
+#include "widgets/Look.h"
+#include "widgets/RecordModel.h"
+
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace k4::gui {
+
+namespace {
+
+constexpr int CaptionColumnWidth = 127;
+const QColor CaptionColour(0xf1, 0xf4, 0xf8);
+
+// The field names on a shaded ground, as a vertical grid shows its captions.
+class CaptionDelegate : public GridCellDelegate {
+public:
+    using GridCellDelegate::GridCellDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        painter->fillRect(option.rect, CaptionColour);
+        GridCellDelegate::paint(painter, option, index);
+    }
+};
+
+QTreeView* NewFieldGrid(QWidget* parent)
+{
+    auto* grid = new QTreeView(parent);
+    grid->setObjectName("grdFields");
+    grid->setHeaderHidden(true);
+    grid->setRootIsDecorated(false);
+    grid->setIndentation(0);
+    grid->setUniformRowHeights(true);
+    grid->setSelectionMode(QAbstractItemView::NoSelection);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setFocusPolicy(Qt::NoFocus);
+    grid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid->setItemDelegate(new GridCellDelegate(grid));
+    grid->setItemDelegateForColumn(0, new CaptionDelegate(grid));
+    return grid;
+}
+
+QPlainTextEdit* NewProblemsMemo(QWidget* parent)
+{
+    auto* memo = new QPlainTextEdit(parent);
+    memo->setObjectName("memText");
+    memo->setReadOnly(true);
+    memo->setFrameShape(QFrame::NoFrame);
+    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    return memo;
+}
+
+QGroupBox* NewBox(const QString& caption, QWidget* content, QWidget* parent)
+{
+    auto* box = new QGroupBox(caption, parent);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(6, 4, 6, 6);
+    layout->addWidget(content);
+    return box;
+}
+
+} // namespace
+
+DetailWindow::DetailWindow(QWidget* owner, const QString& caption, QSize clientSize, std::vector<std::string> fields)
+    : QWidget(owner, Qt::Tool), owner_(owner), fieldNames_(std::move(fields))
+{
+    setWindowTitle(caption);
+    setFixedSize(clientSize);
+    ApplyWindowLook(this);
+    grdFields_ = NewFieldGrid(this);
+    memText_ = NewProblemsMemo(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->setSpacing(6);
+    layout->addWidget(NewBox("Properties", grdFields_, this), 3);
+    layout->addWidget(NewBox("Problems", memText_, this), 2);
+}
+
+void DetailWindow::Bind(TDataSet& data)
+{
+    record_ = new RecordModel(data, fieldNames_, this);
+    grdFields_->setModel(record_);
+    grdFields_->header()->setStretchLastSection(true);
+    grdFields_->header()->setSectionResizeMode(0, QHeaderView::Fixed);
+    grdFields_->header()->resizeSection(0, CaptionColumnWidth);
+    connect(record_, &RecordModel::RecordChanged, this, &DetailWindow::ShowProblems);
+    ShowProblems();
+}
+
+void DetailWindow::ShowDetails()
+{
+    if (!isVisible() && owner_) {
+        QRect frame = rect();
+        frame.moveCenter(owner_->geometry().center());
+        move(frame.topLeft());
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void DetailWindow::ShowProblems()
+{
+    const QString text = record_->Text("TEXT").replace("\r\n", "\n");
+    if (memText_->toPlainText() != text)
+        memText_->setPlainText(text);
+}
+
+} // namespace k4::gui

@@ -1,0 +1,61 @@
+#include "widgets/PageControl.h"
+
+#include <QStyleOptionTab>
+#include <QStylePainter>
+
+namespace k4::gui {
+
+namespace {
+constexpr int TabPicture = 20;
+constexpr int TabPadding = 10;
+constexpr int TabGap = 6;
+constexpr int TabThickness = 34;
+} // namespace
+
+PageControl::PageControl(QWidget* parent) : QTabWidget(parent)
+{
+    setTabBar(new PageTabBar(this));
+    setTabPosition(QTabWidget::East);
+    setDocumentMode(false);
+}
+
+QSize PageTabBar::tabSizeHint(int index) const
+{
+    QFont bold = font(); // the current tab's text is bold
+    bold.setBold(true);
+    const int textLength = QFontMetrics(bold).horizontalAdvance(tabText(index));
+    return {TabThickness, TabPadding + TabPicture + TabGap + textLength + TabPadding};
+}
+
+void PageTabBar::paintEvent(QPaintEvent*)
+{
+    QStylePainter painter(this);
+    for (int i = 0; i < count(); ++i) {
+        QStyleOptionTab tab;
+        initStyleOption(&tab, i);
+        const QString text = tab.text;
+        const QIcon icon = tab.icon;
+        tab.text.clear();
+        tab.icon = QIcon();
+        painter.drawControl(QStyle::CE_TabBarTabShape, tab);
+
+        const QRect& r = tab.rect;
+        const bool selected = tab.state & QStyle::State_Selected;
+        const QRect pictureRect(r.center().x() - TabPicture / 2, r.top() + TabPadding, TabPicture, TabPicture);
+        painter.drawPixmap(pictureRect, icon.pixmap(TabPicture, TabPicture));
+
+        painter.save();
+        QFont font = painter.font();
+        font.setBold(selected);
+        painter.setFont(font);
+        painter.setPen(palette().color(QPalette::WindowText));
+        const QRect textArea(r.left(), pictureRect.bottom() + TabGap, r.width(), r.bottom() - pictureRect.bottom() - TabGap);
+        painter.translate(textArea.center());
+        painter.rotate(90);
+        const QRect rotated(-textArea.height() / 2, -textArea.width() / 2, textArea.height(), textArea.width());
+        painter.drawText(rotated, Qt::AlignLeft | Qt::AlignVCenter, text);
+        painter.restore();
+    }
+}
+
+} // namespace k4::gui

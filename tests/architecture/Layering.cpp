@@ -1,0 +1,101 @@
+#include "Layering.h"
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+
+namespace fs = std::filesystem;
+
+namespace k4::test {
+
+namespace {
+
+// Each folder with what it may include besides itself (the folders below it
+// are listed in full, not inferred). docs/architecture.md shows this table.
+const std::map<std::string, std::set<std::string>>& AllowedIncludes()
+{
+    static const std::set<std::string> core = {"platform", "framework", "model"};
+    static const std::map<std::string, std::set<std::string>> table = {
+        {"platform", {}},
+        {"framework", {"platform"}},
+        {"model", {"platform", "framework"}},
+        {"logging", core},
+        {"checks", core},
+        {"events", core},
+        {"upload", core},
+        {"support", core},
+        {"upload/service", {"platform", "framework", "model", "upload"}},
+        {"app", {"platform", "framework", "model", "logging", "checks", "events", "upload", "support"}},
+        {"widgets", core},
+        {"logging/gui", {"platform", "framework", "model", "logging", "widgets"}},
+        {"events/gui", {"platform", "framework", "model", "events", "widgets"}},
+        {"upload/gui", {"platform", "framework", "model", "upload", "widgets"}},
+        {"app/gui",
+         {"platform", "framework", "model", "logging", "checks", "events", "upload", "support", "app",
+          "widgets", "logging/gui", "events/gui", "upload/gui"}},
+    };
+    return table;
+}
+
+// The folder of the table that holds a path below src/: the longest one that
+// is a prefix of its folders; empty when none is.
+std::string FolderOf(const std::string& relative)
+{
+    std::string best;
+    for (const auto& [folder, allowed] : AllowedIncludes()) {
+        const std::string prefix = folder + "/";
+        if (relative.compare(0, prefix.size(), prefix) == 0 && folder.size() > best.size())
+            best = folder;
+    }
+    return best;
+}
+
+bool IsSource(const fs::path& path)
+{
+    const std::string ext = path.extension().string();
+    return ext == ".h" || ext == ".cpp";
+}
+
+void CheckFile(const fs::path& root, const fs::path& file, std::vector<std::string>& violations)
+{
+    static const std::regex include(R"(^\s*#\s*include\s*"([^"]+)\")");
+    const std::string relative = fs::relative(file, root).generic_string();
+    const std::string folder = FolderOf(relative);
+    if (folder.empty()) {
+        violations.push_back(relative + ":1: in no folder of the layer table");
+        return;
+    }
+    const std::set<std::string>& allowed = AllowedIncludes().at(folder);
+    std::ifstream in(file);
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        std::smatch match;
+        if (!std::regex_search(line, match, include))
+            continue;
+        const std::string target = match[1];
+        const std::string targetFolder = FolderOf(target);
+        if (targetFolder == folder || allowed.count(targetFolder) != 0)
+            continue;
+        violations.push_back(relative + ":" + std::to_string(number) + ": " + folder + " includes " +
+                             (targetFolder.empty() ? "an unknown folder" : targetFolder) + " (" + target + ")");
+    }
+}
+
+} // namespace
+
+std::vector<std::string> LayeringViolations(const fs::path& root)
+{
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        if (entry.is_regular_file() && IsSource(entry.path()))
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    std::vector<std::string> violations;
+    for (const fs::path& file : files)
+        CheckFile(root, file, violations);
+    return violations;
+}
+
+} // namespace k4::test

@@ -1,0 +1,15 @@
+#pragma once
+// The layers of src/: which folder may include which. A dependency only ever
+// points down; subsystems do not include each other.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace k4::test {
+
+// Every include of a file below root that its folder may not make, as
+// "file:line: folder includes folder (path)"; a file in no known folder, or an
+// include of a folder no one knows, is reported too.
+std::vector<std::string> LayeringViolations(const std::filesystem::path& root);
+
+} // namespace k4::test

@@ -1,0 +1,33 @@
+#include "Layering.h"
+
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace k4::test {
+namespace {
+
+TEST(Layering, SourceTreeIncludesOnlyDownwards)
+{
+    const std::vector<std::string> violations = LayeringViolations(K4_SOURCE_DIR "/src");
+    for (const std::string& violation : violations)
+        ADD_FAILURE() << violation;
+}
+
+TEST(Layering, UpwardAndSidewaysIncludesAreNamedWithFileAndLine)
+{
+    TempDir dir;
+    dir.Write("src/model/DataSet.h", "#pragma once\n#include \"platform/Convert.h\"\n#include <vector>\n");
+    dir.Write("src/checks/Requirements.cpp", "#include \"model/DataSet.h\"\n\n#include \"app/Dashboard.h\"\n");
+    dir.Write("src/events/Rules.cpp", "#include \"upload/K4Queue.h\"\n");
+    dir.Write("src/widgets/Grid.cpp", "#  include \"widgets/Grid.h\"\n#include \"upload/service/Worker.h\"\n");
+    dir.Write("src/stray/Thing.cpp", "\n");
+    EXPECT_EQ(LayeringViolations(dir.Path() / "src"),
+              (std::vector<std::string>{"checks/Requirements.cpp:3: checks includes app (app/Dashboard.h)",
+                                        "events/Rules.cpp:1: events includes upload (upload/K4Queue.h)",
+                                        "stray/Thing.cpp:1: in no folder of the layer table",
+                                        "widgets/Grid.cpp:2: widgets includes upload/service (upload/service/Worker.h)"}));
+}
+
+} // namespace
+} // namespace k4::test

@@ -1,0 +1,193 @@
+#include "checks/Requirements.h"
+
+#include "model/dmK4Support.h"
+#include "platform/Exceptions.h"
+
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace k4 {
+namespace {
+
+using test::ScopedEnv;
+using test::TempDir;
+
+// A requirement row in text form; LoggingLevel "" when not set.
+struct Row {
+    std::string Group, Name, ResultText;
+    int Result;
+    std::string Resolution, LoggingLevel;
+    bool operator==(const Row&) const = default;
+};
+
+void PrintTo(const Row& r, std::ostream* os)
+{
+    *os << "{" << r.Group << "|" << r.Name << "|" << r.ResultText << "|" << r.Result << "|"
+        << r.Resolution << "|" << r.LoggingLevel << "}";
+}
+
+class LoadRequirementsTest : public ::testing::Test {
+protected:
+    std::string Load(std::string_view checks)
+    {
+        dir.Write("K4Support.INI", checks);
+        return LoadRequirements(ChecksFile(), data.cdsHealthCheck);
+    }
+    std::string ChecksFile() const { return dir.Str() + "/K4Support.INI"; }
+    std::vector<Row> Rows() const
+    {
+        const TDataSet& cds = data.cdsHealthCheck;
+        std::vector<Row> rows;
+        for (int r = 0; r < cds.RecordCount(); ++r)
+            rows.push_back({cds.Text(r, 0), cds.Text(r, 1), cds.Text(r, 2), cds.Integer(r, 3),
+                            cds.Text(r, 4), cds.Text(r, 5)});
+        return rows;
+    }
+
+    TempDir dir;
+    ScopedEnv programFiles{"ProgramFiles", dir.Str().c_str()};
+    ScopedEnv windir{"windir", dir.Str().c_str()};
+    TdataK4Support data;
+};
+
+TEST_F(LoadRequirementsTest, MissingChecksFileGivesDefaultCaptionAndNoRows)
+{
+    EXPECT_EQ(LoadRequirements(ChecksFile(), data.cdsHealthCheck), "Orvane Application Dashboard");
+    EXPECT_EQ(data.cdsHealthCheck.RecordCount(), 0);
+}
+
+TEST_F(LoadRequirementsTest, SectionsAreReadInOrderUntilTheFirstWithoutName)
+{
+    dir.Write("Vellix/present.dat", "x");
+    const std::string caption = Load(R"([Application]
+Caption=Practice dashboard
+[1]
+Name=Data file
+Type=2
+Path=%s\Vellix\present.dat
+Action=Reinstall
+[2]
+Name=Unknown kind
+Type=5
+[3]
+Name=Not a number
+Type=two
+[4]
+Name=Data file
+Type=2
+Group=Files
+Path=%s\Vellix\absent.dat
+Action=Reinstall Vellix
+[5]
+Type=2
+[6]
+Name=After the gap
+Type=2
+)");
+    EXPECT_EQ(caption, "Practice dashboard");
+    // Last section first; a repeated name gives a second row.
+    EXPECT_EQ(Rows(), (std::vector<Row>{
+                          {"Files", "Data file", "Missing", 2, "Reinstall Vellix", ""},
+                          {"", "Data file", "Present", 0, "", ""},
+                      }));
+}
+
+TEST_F(LoadRequirementsTest, GroupDefaultsAndLoggingLevelPerKind)
+{
+    dir.Write("OrvaneLogging.INI", "[Dashboard]\r\nLevel=4\r\n[Lister]\r\nLevel=1\r\n");
+    Load(R"([1]
+Name=Dashboard
+Type=1
+Path=%s\absent.exe
+[2]
+Name=Lister
+Type=1
+Group=Components
+Path=%s\absent.exe
+[3]
+Name=Unconfigured
+Type=1
+Path=%s\absent.exe
+[4]
+Name=Lister
+Type=2
+Path=%s\absent.txt
+[5]
+Name=Lister
+Type=3
+Search=
+)");
+    EXPECT_EQ(Rows(), (std::vector<Row>{
+                          {"Process", "Lister", "Not running", 2, "", ""},
+                          {"", "Lister", "Missing", 2, "", ""},
+                          {"Component", "Unconfigured", "Missing", 2, "", "-1"},
+                          {"Components", "Lister", "Missing", 2, "", "3"},
+                          {"Component", "Dashboard", "Missing", 2, "", "0"},
+                      }));
+    for (int r : {0, 1})
+        EXPECT_TRUE(std::holds_alternative<std::monostate>(data.cdsHealthCheck.Value(r, 5)));
+}
+
+TEST_F(LoadRequirementsTest, BadPathPatternEndsTheRunKeepingEarlierRows)
+{
+    dir.Write("K4Support.INI", R"([Application]
+Caption=Before the fault
+[1]
+Name=Good
+Type=2
+Path=%s\absent
+[2]
+Name=Bad
+Type=2
+Path=%s %s
+[3]
+Name=Never
+Type=2
+)");
+    std::string caption;
+    try {
+        LoadRequirements(ChecksFile(), data.cdsHealthCheck, [&](const std::string& c) { caption = c; });
+        FAIL() << "no error";
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(e.Message(), "No argument for format '%s %s'");
+    }
+    EXPECT_EQ(caption, "Before the fault");
+    EXPECT_EQ(Rows(), (std::vector<Row>{{"", "Good", "Missing", 2, "", ""}}));
+}
+
+TEST(ExpandPathTest, ProgramFilesIsTheOneTextArgument)
+{
+    {
+        ScopedEnv unset("ProgramFiles", nullptr);
+        EXPECT_EQ(ExpandPath("%s\\x"), "/x");
+    }
+    ScopedEnv programFiles("ProgramFiles", "/opt/pf");
+    EXPECT_EQ(ExpandPath("%s\\Duvoro Duzo\\a.exe"), "/opt/pf/Duvoro Duzo/a.exe");
+    EXPECT_EQ(ExpandPath("\\fixed\\100%%"), "/fixed/100%");
+    EXPECT_EQ(ExpandPath("/no/argument"), "/no/argument");
+    EXPECT_THROW(ExpandPath("%d\\x"), EConvertError);
+    EXPECT_THROW(ExpandPath("%s\\%s"), EConvertError);
+}
+
+TEST(CompareVersionTextTest, PlainTextOrder)
+{
+    const struct { const char* a; const char* b; int sign; } cases[] = {
+        {"2.10.0.0", "2.9.0.0", -1},  // digits are not numbers
+        {"5.1", "5.1.0", -1},         // a prefix is the smaller
+        {"2.11.0.0", "2.11.0.0", 0},
+        {"", "", 0},
+        {"1.0", "", 1},
+        {"Value Not Available", "9.9", 1},
+        {"1.0\xC3\xA9", "1.0z", 1},   // character codes, not signed bytes
+    };
+    for (const auto& c : cases) {
+        const int r = CompareVersionText(c.a, c.b);
+        EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a << " vs " << c.b;
+    }
+}
+
+} // namespace
+} // namespace k4
