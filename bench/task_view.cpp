@@ -4,8 +4,8 @@
 // Reports the time per refill and the process's peak memory.
 #include "PeakMemory.h"
 #include "model/dmK4Support.h"
-#include "widgets/GridPage.h"
 #include "widgets/DataSetView.h"
+#include "widgets/GridPage.h"
 
 #include <QApplication>
 #include <QTreeView>
@@ -16,7 +16,7 @@
 
 namespace {
 
-void FillTasks(k4::TDataSet& tasks, int count)
+void FillTasks(k4::DataSet& tasks, int count)
 {
     tasks.DisableControls();
     tasks.EmptyDataSet();

@@ -22,7 +22,7 @@ void Check(bool condition)
 
 void ReadWithFixedFormats(std::string_view text)
 {
-    static const TFormatSettings kFixed[] = {
+    static const FormatSettings kFixed[] = {
         {"dd/mm/yyyy", "hh:nn:ss"}, {"mm/dd/yyyy", "h:nn:ss ampm"}, {"yyyy-mm-dd", "hh:nn:ss"},
         {"d.m.yyyy", "h:nn:ss"},    {"d mmm yyyy", "hh:nn:ss"},
     };
@@ -55,12 +55,12 @@ void UseFormatsFromInput(std::string_view input)
 {
     const std::string_view date = NextLine(input);
     const std::string_view time = NextLine(input);
-    const TFormatSettings settings{std::string(date), std::string(time)};
+    const FormatSettings settings{std::string(date), std::string(time)};
     const TDateTime sample = EncodeDateTime(2024, 2, 29, 13, 4, 5, 6);
     Attempt([&] { (void)StrToDateTime(input, settings); });
     Attempt([&] { (void)StrToDateTime(DateTimeToStr(sample, settings), settings); });
     (void)FormatDateTime(date, sample);
-    const TFormatSettings converted = FormatSettingsFromStrftime(date, time);
+    const FormatSettings converted = FormatSettingsFromStrftime(date, time);
     Attempt([&] { (void)StrToDateTime(DateTimeToStr(sample, converted), converted); });
 }
 

@@ -14,44 +14,44 @@ namespace {
 
 // Runs its action when the scope ends, also by an exception.
 template <class F>
-class TOnExit {
+class OnExit {
 public:
-    explicit TOnExit(F action) : action_(std::move(action)) {}
-    TOnExit(const TOnExit&) = delete;
-    TOnExit& operator=(const TOnExit&) = delete;
-    ~TOnExit() { action_(); }
+    explicit OnExit(F action) : action_(std::move(action)) {}
+    OnExit(const OnExit&) = delete;
+    OnExit& operator=(const OnExit&) = delete;
+    ~OnExit() { action_(); }
 
 private:
     F action_;
 };
 
-void ShowPracticeStatus(TDashboard& dashboard, ICheckRunView& view)
+void ShowPracticeStatus(Dashboard& dashboard, ICheckRunView& view)
 {
     ReadPracticeStatus(dashboard);
     view.ShowPracticeStatus(PracticeCodePane(dashboard), ClinicalSystemPane(dashboard));
 }
 
-void ShowSystemInfo(TDashboard& dashboard, ICheckRunView& view)
+void ShowSystemInfo(Dashboard& dashboard, ICheckRunView& view)
 {
     ReadSystemInfo(dashboard);
     view.ShowSystemInfo(dashboard.FUserName, dashboard.FComputerName, dashboard.FOperatingSystem);
 }
 
-void ShowLoggingSettings(TDashboard&, ICheckRunView& view)
+void ShowLoggingSettings(Dashboard&, ICheckRunView& view)
 {
-    const TLoggingSettings settings = ReadLoggingSettings();
+    const LoggingSettings settings = ReadLoggingSettings();
     view.ShowLoggingSettings(settings.Level, settings.AppSpecific);
 }
 
-void FillLogFileList(TDashboard& dashboard, ICheckRunView&)
+void FillLogFileList(Dashboard& dashboard, ICheckRunView&)
 {
     FillLogFiles(dashboard.Data().cdsLogging, dashboard.FLogGroupResults);
 }
 
 // Two operations of two subsystems add to cdsHealthCheck, so the run empties it.
-void FillHealthCheck(TDashboard& dashboard, ICheckRunView& view)
+void FillHealthCheck(Dashboard& dashboard, ICheckRunView& view)
 {
-    TDataSet& checks = dashboard.Data().cdsHealthCheck;
+    DataSet& checks = dashboard.Data().cdsHealthCheck;
     checks.EmptyDataSet();
     LoadRequirements(dashboard.Settings().ChecksFile, checks,
                      [&view](const std::string& caption) { view.SetCaption(caption); });
@@ -61,18 +61,16 @@ void FillHealthCheck(TDashboard& dashboard, ICheckRunView& view)
 
 // The data set is thawed before the filter and the groups are touched, so that
 // the views see the new rows; the grid stays frozen until the step ends.
-void RunStep(TDashboard& dashboard, ICheckRunView& view, const TCheckStep& step)
+void RunStep(Dashboard& dashboard, ICheckRunView& view, const CheckStep& step)
 {
     if (!step.Grid) {
         step.Operation(dashboard, view);
         return;
     }
     view.Freeze(*step.Grid);
-    TOnExit thaw([&] { view.Thaw(*step.Grid); });
+    OnExit thaw([&] { view.Thaw(*step.Grid); });
     {
-        TDataSet& data = GridDataSet(dashboard.Data(), *step.Grid);
-        data.DisableControls();
-        TOnExit enable([&] { data.EnableControls(); });
+        FrozenDataSet frozen(GridDataSet(dashboard.Data(), *step.Grid));
         step.Operation(dashboard, view);
     }
     if (step.Summary)
@@ -88,54 +86,54 @@ std::string DefaultChecksFile()
     return (std::filesystem::path(platform::ProgramPath()).parent_path() / "K4Support.INI").string();
 }
 
-TDataSet& GridDataSet(TdataK4Support& data, TGrid grid)
+DataSet& GridDataSet(TdataK4Support& data, GridId grid)
 {
     switch (grid) {
-    case TGrid::AppSpecificLogging:
-    case TGrid::HealthCheck:
+    case GridId::AppSpecificLogging:
+    case GridId::HealthCheck:
         return data.cdsHealthCheck;
-    case TGrid::LogFiles:
+    case GridId::LogFiles:
         return data.cdsLogging;
-    case TGrid::Events:
+    case GridId::Events:
         return data.cdsEvents;
-    case TGrid::Tasks:
+    case GridId::Tasks:
         return data.cdsTasks;
     }
     throw EQTXUnexpectedState();
 }
 
-std::vector<TCheckStep> TDashboard::StandardSteps()
+std::vector<CheckStep> Dashboard::StandardSteps()
 {
     using std::nullopt;
     return {
         {nullopt, ShowPracticeStatus, nullopt, nullopt},
         {nullopt, ShowSystemInfo, nullopt, nullopt},
-        {TGrid::AppSpecificLogging, ShowLoggingSettings, nullopt, nullopt},
-        {TGrid::LogFiles, FillLogFileList, TSummary::Logging, TGrid::LogFiles},
-        {TGrid::HealthCheck, FillHealthCheck, TSummary::Configuration, TGrid::HealthCheck},
-        // FillEvents: {TGrid::Events, ..., TSummary::Events, TGrid::Events}
-        // LoadTasks:  {TGrid::Tasks, ..., TSummary::Tasks, TGrid::Tasks}
+        {GridId::AppSpecificLogging, ShowLoggingSettings, nullopt, nullopt},
+        {GridId::LogFiles, FillLogFileList, SummaryId::Logging, GridId::LogFiles},
+        {GridId::HealthCheck, FillHealthCheck, SummaryId::Configuration, GridId::HealthCheck},
+        // FillEvents: {GridId::Events, ..., SummaryId::Events, GridId::Events}
+        // LoadTasks:  {GridId::Tasks, ..., SummaryId::Tasks, GridId::Tasks}
     };
 }
 
-TDashboard::TDashboard(TdataK4Support& data, TDashboardSettings settings)
-    : TDashboard(data, std::move(settings), StandardSteps())
+Dashboard::Dashboard(TdataK4Support& data, DashboardSettings settings)
+    : Dashboard(data, std::move(settings), StandardSteps())
 {
 }
 
-TDashboard::TDashboard(TdataK4Support& data, TDashboardSettings settings,
-                       std::vector<TCheckStep> steps)
+Dashboard::Dashboard(TdataK4Support& data, DashboardSettings settings,
+                       std::vector<CheckStep> steps)
     : data_(data), settings_(std::move(settings)), steps_(std::move(steps))
 {
 }
 
-void TDashboard::RunChecks(ICheckRunView& view)
+void Dashboard::RunChecks(ICheckRunView& view)
 {
-    for (const TCheckStep& step : steps_)
+    for (const CheckStep& step : steps_)
         RunStep(*this, view, step);
 }
 
-void TDashboard::UpdateCheckGroupResults()
+void Dashboard::UpdateCheckGroupResults()
 {
     UpdateGroupResults(data_.cdsHealthCheck, "TestGroup", "TestResult", FCheckGroupResults);
 }

@@ -2,9 +2,9 @@
 // The dashboard without its window: the fields the main window keeps, the check
 // run in its fixed order, and the group results the group rows draw from.
 #include "checks/PracticeStatus.h"
+#include "framework/QTXCollections.h"
 #include "model/SystemFacts.h"
 #include "model/dmK4Support.h"
-#include "framework/QTXCollections.h"
 
 #include <functional>
 #include <optional>
@@ -14,20 +14,20 @@
 namespace k4 {
 
 // Grids frozen around a step, and the summary views of the Problems page.
-enum class TGrid { AppSpecificLogging, LogFiles, HealthCheck, Events, Tasks };
-enum class TSummary { Configuration, Events, Tasks, Logging };
+enum class GridId { AppSpecificLogging, LogFiles, HealthCheck, Events, Tasks };
+enum class SummaryId { Configuration, Events, Tasks, Logging };
 
 // What the check run tells the window. k4check passes one that shows nothing.
 class ICheckRunView {
 public:
     virtual ~ICheckRunView() = default;
-    virtual void Freeze(TGrid grid) = 0;
-    virtual void Thaw(TGrid grid) = 0;
+    virtual void Freeze(GridId grid) = 0;
+    virtual void Thaw(GridId grid) = 0;
     // Removes every condition of the summary's filter and adds "result > 0".
-    virtual void ResetSummaryFilter(TSummary summary) = 0;
-    virtual void ExpandGroups(TGrid grid) = 0;
+    virtual void ResetSummaryFilter(SummaryId summary) = 0;
+    virtual void ExpandGroups(GridId grid) = 0;
     virtual void SetCaption(const std::string& caption) = 0;
-    virtual void ShowPracticeStatus(const TStatusPane& practice, const TStatusPane& clinical) = 0;
+    virtual void ShowPracticeStatus(const PaneText& practice, const PaneText& clinical) = 0;
     virtual void ShowSystemInfo(const std::string& user, const std::string& computer,
                                 const std::string& os) = 0;
     // Sets the level box and the switch, then attaches the change handlers;
@@ -37,47 +37,47 @@ public:
 
 class NullCheckRunView : public ICheckRunView {
 public:
-    void Freeze(TGrid) override {}
-    void Thaw(TGrid) override {}
-    void ResetSummaryFilter(TSummary) override {}
-    void ExpandGroups(TGrid) override {}
+    void Freeze(GridId) override {}
+    void Thaw(GridId) override {}
+    void ResetSummaryFilter(SummaryId) override {}
+    void ExpandGroups(GridId) override {}
     void SetCaption(const std::string&) override {}
-    void ShowPracticeStatus(const TStatusPane&, const TStatusPane&) override {}
+    void ShowPracticeStatus(const PaneText&, const PaneText&) override {}
     void ShowSystemInfo(const std::string&, const std::string&, const std::string&) override {}
     void ShowLoggingSettings(int, bool) override {}
 };
 
-struct TDashboardSettings {
+struct DashboardSettings {
     std::string ChecksFile; // K4Support.INI beside the program, or k4check's --checks
 };
 
 // K4Support.INI in the folder of the running program.
 std::string DefaultChecksFile();
 
-class TDashboard;
+class Dashboard;
 
 // One step of the check run. With a grid: the grid is frozen, then its data
 // set around the operation alone (its views hear one DataChanged after it);
 // then the summary's filter is reset and the groups of Expand are opened, and
 // the grid is thawed. Both thaws happen also when the operation fails.
-struct TCheckStep {
-    std::optional<TGrid> Grid;
-    std::function<void(TDashboard&, ICheckRunView&)> Operation;
-    std::optional<TSummary> Summary;
-    std::optional<TGrid> Expand;
+struct CheckStep {
+    std::optional<GridId> Grid;
+    std::function<void(Dashboard&, ICheckRunView&)> Operation;
+    std::optional<SummaryId> Summary;
+    std::optional<GridId> Expand;
 };
 
 // The data set a grid shows.
-TDataSet& GridDataSet(TdataK4Support& data, TGrid grid);
+DataSet& GridDataSet(TdataK4Support& data, GridId grid);
 
-class TDashboard : public TSystemFacts {
+class Dashboard : public SystemFacts {
 public:
-    TDashboard(TdataK4Support& data, TDashboardSettings settings);
+    Dashboard(TdataK4Support& data, DashboardSettings settings);
     // With another list of steps (tests).
-    TDashboard(TdataK4Support& data, TDashboardSettings settings, std::vector<TCheckStep> steps);
+    Dashboard(TdataK4Support& data, DashboardSettings settings, std::vector<CheckStep> steps);
 
     // The steps of the check run, in their fixed order.
-    static std::vector<TCheckStep> StandardSteps();
+    static std::vector<CheckStep> StandardSteps();
 
     // The check run: every step in its fixed order. An error ends the run with
     // the frozen grid thawed; later data sets keep their rows.
@@ -90,15 +90,15 @@ public:
     int LogGroupResult(std::string_view group) { return GroupResult(FLogGroupResults, group); }
 
     TdataK4Support& Data() { return data_; }
-    const TDashboardSettings& Settings() const { return settings_; }
+    const DashboardSettings& Settings() const { return settings_; }
 
     TVariantIndex FCheckGroupResults;
     TVariantIndex FLogGroupResults;
 
 private:
     TdataK4Support& data_;
-    TDashboardSettings settings_;
-    std::vector<TCheckStep> steps_;
+    DashboardSettings settings_;
+    std::vector<CheckStep> steps_;
 };
 
 } // namespace k4

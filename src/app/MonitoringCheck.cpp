@@ -16,17 +16,17 @@ namespace {
 
 // A page of the dashboard as k4check lists it: each row above OK as
 // "<Title>: <name> - <first line of detail>".
-struct TPage {
+struct MonitoredPage {
     const char* Title;
     const char* Label; // of the performance data
-    TDataSet TdataK4Support::*DataSet;
+    DataSet TdataK4Support::*Rows;
     int Result;
     int Name;
     int SubName; // joined to the name with "/"; -1 for none
     int Detail;
 };
 
-const TPage Pages[] = {
+const MonitoredPage Pages[] = {
     {"Configuration", "checks", &TdataK4Support::cdsHealthCheck, HealthCheckField::TestResult,
      HealthCheckField::TestName, -1, HealthCheckField::TestResultText},
     {"Events", "events", &TdataK4Support::cdsEvents, EventField::RESULT, EventField::PROJECT,
@@ -48,7 +48,7 @@ std::string PluginText(std::string_view text)
     return line;
 }
 
-std::string RowLine(const TPage& page, const TDataSet& data, int row)
+std::string RowLine(const MonitoredPage& page, const DataSet& data, int row)
 {
     std::string name = data.Text(row, page.Name);
     if (page.SubName >= 0)
@@ -68,19 +68,19 @@ std::optional<int> PositiveNumber(const std::string& text)
 
 // What the worker thread and the waiting thread share; the worker keeps it
 // alive when it is abandoned.
-struct TRun {
-    explicit TRun(const std::string& checksFile) : dashboard(data, {checksFile}) {}
+struct MonitoringRun {
+    explicit MonitoringRun(const std::string& checksFile) : dashboard(data, {checksFile}) {}
     TdataK4Support data;
-    TDashboard dashboard;
+    Dashboard dashboard;
     NullCheckRunView view;
     std::promise<void> done;
 };
 
 } // namespace
 
-std::optional<TMonitoringOptions> ParseMonitoringArguments(const std::vector<std::string>& args)
+std::optional<MonitoringOptions> ParseMonitoringArguments(const std::vector<std::string>& args)
 {
-    TMonitoringOptions options;
+    MonitoringOptions options;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& option = args[i];
         if (option == "--help") {
@@ -119,14 +119,14 @@ std::string MonitoringUsage()
            "  --help             show this text\n";
 }
 
-TMonitoringResult MonitoringStatus(const TdataK4Support& data)
+MonitoringResult MonitoringStatus(const TdataK4Support& data)
 {
     int problems = 0;
     int warnings = 0;
     std::string counts;
     std::string lines;
-    for (const TPage& page : Pages) {
-        const TDataSet& set = data.*page.DataSet;
+    for (const MonitoredPage& page : Pages) {
+        const DataSet& set = data.*page.Rows;
         counts += " '" + std::string(page.Label) + "'=" + std::to_string(set.RecordCount());
         for (int row = 0; row < set.RecordCount(); ++row) {
             const int32_t result = set.Integer(row, page.Result);
@@ -143,7 +143,7 @@ TMonitoringResult MonitoringStatus(const TdataK4Support& data)
                 std::to_string(problems) + " 'warnings'=" + std::to_string(warnings) + "\n" + lines};
 }
 
-TMonitoringResult FailureStatus(std::exception_ptr error)
+MonitoringResult FailureStatus(std::exception_ptr error)
 {
     std::string what = "Exception: unknown error";
     try {
@@ -155,9 +155,9 @@ TMonitoringResult FailureStatus(std::exception_ptr error)
     return {ExitUnknown, "K4 UNKNOWN - " + PluginText(what) + "\n"};
 }
 
-TMonitoringResult RunMonitoringCheck(const TMonitoringOptions& options)
+MonitoringResult RunMonitoringCheck(const MonitoringOptions& options)
 {
-    auto run = std::make_shared<TRun>(options.ChecksFile);
+    auto run = std::make_shared<MonitoringRun>(options.ChecksFile);
     std::future<void> finished = run->done.get_future();
     std::thread worker([run] {
         try {

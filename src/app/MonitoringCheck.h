@@ -14,7 +14,7 @@ namespace k4 {
 
 constexpr int ExitUnknown = 3;
 
-struct TMonitoringOptions {
+struct MonitoringOptions {
     std::string ChecksFile; // K4Support.INI beside the program
     int TimeoutSeconds = 30;
     std::string ReportFile; // empty: no report
@@ -23,10 +23,10 @@ struct TMonitoringOptions {
 
 // The arguments after the program name; nothing for an unknown option or a
 // missing or invalid value.
-std::optional<TMonitoringOptions> ParseMonitoringArguments(const std::vector<std::string>& args);
+std::optional<MonitoringOptions> ParseMonitoringArguments(const std::vector<std::string>& args);
 std::string MonitoringUsage();
 
-struct TMonitoringResult {
+struct MonitoringResult {
     int ExitCode = ExitUnknown;
     std::string Output; // each line ends with a line feed
     // The check run did not end in time and still runs: the process must end
@@ -35,13 +35,13 @@ struct TMonitoringResult {
 };
 
 // The status of a completed run, from the worst result of all four data sets.
-TMonitoringResult MonitoringStatus(const TdataK4Support& data);
+MonitoringResult MonitoringStatus(const TdataK4Support& data);
 // UNKNOWN with the error's class and message.
-TMonitoringResult FailureStatus(std::exception_ptr error);
+MonitoringResult FailureStatus(std::exception_ptr error);
 
 // Runs the check run on a worker thread and waits up to the time-out. Writes
 // the report when asked, also after an error (with the rows filled so far),
 // but not after a time-out, while the run still holds the data sets.
-TMonitoringResult RunMonitoringCheck(const TMonitoringOptions& options);
+MonitoringResult RunMonitoringCheck(const MonitoringOptions& options);
 
 } // namespace k4

@@ -14,7 +14,7 @@ std::string ReadSetting(const std::string& path, std::string_view section, std::
 {
     if (!platform::FileExists(path))
         return {};
-    return platform::TIniFile(path).ReadString(section, key, "");
+    return platform::IniFile(path).ReadString(section, key, "");
 }
 
 } // namespace
@@ -29,30 +29,30 @@ std::string ClinicalSettingsPath()
     return FormatPath("%s\\DuvoroDuzo\\Vellix\\OvPremVellix.INI", {platform::GetEnv("ProgramFiles")});
 }
 
-TStatusPane StatusPane(const std::string& value, std::string_view hint)
+PaneText PaneTextOf(const std::string& value, std::string_view hint)
 {
     if (value.empty())
         return {"Unknown", true, std::string(hint)};
     return {value, false, ""};
 }
 
-void ReadPracticeStatus(TSystemFacts& facts)
+void ReadPracticeStatus(SystemFacts& facts)
 {
     facts.FPracticeCode = ReadSetting(PracticeSettingsPath(), "Practice1", "Practice_Code");
     facts.FClinicalSystem = ReadSetting(ClinicalSettingsPath(), "DBType", "Name");
 }
 
-TStatusPane PracticeCodePane(const TSystemFacts& facts)
+PaneText PracticeCodePane(const SystemFacts& facts)
 {
-    return StatusPane(facts.FPracticeCode, "Check QTMClient.INI");
+    return PaneTextOf(facts.FPracticeCode, "Check QTMClient.INI");
 }
 
-TStatusPane ClinicalSystemPane(const TSystemFacts& facts)
+PaneText ClinicalSystemPane(const SystemFacts& facts)
 {
-    return StatusPane(facts.FClinicalSystem, "Check OvPremVellix.INI");
+    return PaneTextOf(facts.FClinicalSystem, "Check OvPremVellix.INI");
 }
 
-void ReadSystemInfo(TSystemFacts& facts)
+void ReadSystemInfo(SystemFacts& facts)
 {
     facts.FUserName = platform::GetEnv("USERNAME");
     facts.FComputerName = platform::GetEnv("COMPUTERNAME");

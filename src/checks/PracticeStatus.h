@@ -8,7 +8,7 @@
 
 namespace k4 {
 
-struct TStatusPane {
+struct PaneText {
     std::string Caption;
     bool Red = false; // red font; otherwise the window text colour
     std::string Hint;
@@ -18,14 +18,14 @@ std::string PracticeSettingsPath(); // QTMClient.INI in the Windows folder
 std::string ClinicalSettingsPath(); // OvPremVellix.INI of the reporting product
 
 // The value in the window text colour, or a red "Unknown" with the hint.
-TStatusPane StatusPane(const std::string& value, std::string_view hint);
+PaneText PaneTextOf(const std::string& value, std::string_view hint);
 
 // Sets FPracticeCode and FClinicalSystem.
-void ReadPracticeStatus(TSystemFacts& facts);
-TStatusPane PracticeCodePane(const TSystemFacts& facts);
-TStatusPane ClinicalSystemPane(const TSystemFacts& facts);
+void ReadPracticeStatus(SystemFacts& facts);
+PaneText PracticeCodePane(const SystemFacts& facts);
+PaneText ClinicalSystemPane(const SystemFacts& facts);
 
 // Sets FUserName, FComputerName and FOperatingSystem.
-void ReadSystemInfo(TSystemFacts& facts);
+void ReadSystemInfo(SystemFacts& facts);
 
 } // namespace k4

@@ -44,7 +44,7 @@ void Fail(Req& req, std::string text, int8_t code)
 }
 
 template <class Req>
-void AddRow(TDataSet& cds, const Req& req)
+void AddRow(DataSet& cds, const Req& req)
 {
     cds.Insert();
     cds.SetField("TestGroup", req.Group);
@@ -54,8 +54,8 @@ void AddRow(TDataSet& cds, const Req& req)
     cds.SetField("Resolution", req.Action);
 }
 
-void AddBinary(const platform::TIniFile& ini, const std::string& section, const std::string& name,
-               TDataSet& cds)
+void AddBinary(const platform::IniFile& ini, const std::string& section, const std::string& name,
+               DataSet& cds)
 {
     ThcBinReq req;
     req.Group = ini.ReadString(section, "Group", "Component");
@@ -69,8 +69,8 @@ void AddBinary(const platform::TIniFile& ini, const std::string& section, const 
     cds.SetField("LoggingLevel", int32_t{ReadComponentLoggingLevel(req.Name)});
 }
 
-void AddFile(const platform::TIniFile& ini, const std::string& section, const std::string& name,
-             TDataSet& cds)
+void AddFile(const platform::IniFile& ini, const std::string& section, const std::string& name,
+             DataSet& cds)
 {
     ThcFileReq req;
     req.Group = ini.ReadString(section, "Group", "");
@@ -81,8 +81,8 @@ void AddFile(const platform::TIniFile& ini, const std::string& section, const st
     AddRow(cds, req);
 }
 
-void AddProcess(const platform::TIniFile& ini, const std::string& section, const std::string& name,
-                TProcessSnapshot& processes, TDataSet& cds)
+void AddProcess(const platform::IniFile& ini, const std::string& section, const std::string& name,
+                ProcessSnapshot& processes, DataSet& cds)
 {
     ThcProcessReq req;
     req.Group = ini.ReadString(section, "Group", "Process");
@@ -95,7 +95,7 @@ void AddProcess(const platform::TIniFile& ini, const std::string& section, const
 
 } // namespace
 
-bool TProcessSnapshot::IsRunning(std::string_view processName, bool exactNameOnly)
+bool ProcessSnapshot::IsRunning(std::string_view processName, bool exactNameOnly)
 {
     const std::string key = ProcessKey(processName);
     if (key.empty())
@@ -113,7 +113,7 @@ bool TProcessSnapshot::IsRunning(std::string_view processName, bool exactNameOnl
 
 bool IsProcessRunning(std::string_view processName, bool exactNameOnly)
 {
-    TProcessSnapshot processes;
+    ProcessSnapshot processes;
     return processes.IsRunning(processName, exactNameOnly);
 }
 
@@ -152,7 +152,7 @@ void EvaluateFile(ThcFileReq& req)
         Fail(req, "Missing", 2);
 }
 
-void EvaluateProcess(ThcProcessReq& req, TProcessSnapshot& processes)
+void EvaluateProcess(ThcProcessReq& req, ProcessSnapshot& processes)
 {
     if (processes.IsRunning(req.Search, false))
         Pass(req, "Running");
@@ -160,17 +160,17 @@ void EvaluateProcess(ThcProcessReq& req, TProcessSnapshot& processes)
         Fail(req, "Not running", 2);
 }
 
-void AddCheckRow(TDataSet& cdsHealthCheck, const ThcFileReq& req)
+void AddCheckRow(DataSet& cdsHealthCheck, const ThcFileReq& req)
 {
     AddRow(cdsHealthCheck, req);
 }
 
-void LoadRequirements(const std::string& checksFile, TDataSet& cdsHealthCheck,
+void LoadRequirements(const std::string& checksFile, DataSet& cdsHealthCheck,
                       const std::function<void(const std::string&)>& showCaption)
 {
-    const platform::TIniFile ini(checksFile);
+    const platform::IniFile ini(checksFile);
     showCaption(ini.ReadString("Application", "Caption", DefaultCaption));
-    TProcessSnapshot processes;
+    ProcessSnapshot processes;
     for (int n = 1;; ++n) {
         const std::string section = platform::IntToStr(n);
         const std::string name = ini.ReadString(section, "Name", "");
@@ -192,7 +192,7 @@ void LoadRequirements(const std::string& checksFile, TDataSet& cdsHealthCheck,
     }
 }
 
-std::string LoadRequirements(const std::string& checksFile, TDataSet& cdsHealthCheck)
+std::string LoadRequirements(const std::string& checksFile, DataSet& cdsHealthCheck)
 {
     std::string caption;
     LoadRequirements(checksFile, cdsHealthCheck, [&](const std::string& text) { caption = text; });

@@ -45,7 +45,7 @@ struct ThcProcessReq {
 
 // The running processes' executable names, taken at the first question and
 // kept, so that one check run looks at the process table once.
-class TProcessSnapshot {
+class ProcessSnapshot {
 public:
     // The process name's file name (after the last '\', '/' or ':'), without
     // regard to ASCII case, equals a running executable's name or, unless
@@ -70,18 +70,18 @@ int CompareVersionText(std::string_view a, std::string_view b);
 
 void EvaluateBinary(ThcBinReq& req);
 void EvaluateFile(ThcFileReq& req);
-void EvaluateProcess(ThcProcessReq& req, TProcessSnapshot& processes);
+void EvaluateProcess(ThcProcessReq& req, ProcessSnapshot& processes);
 
 // Adds a row to cdsHealthCheck; LoggingLevel stays null. Also used for key rows.
-void AddCheckRow(TDataSet& cdsHealthCheck, const ThcFileReq& req);
+void AddCheckRow(DataSet& cdsHealthCheck, const ThcFileReq& req);
 
 // Reads the checks file once and adds one row per requirement, in section
 // order (so the data set holds them last section first). showCaption gets the
 // caption before any row is added, so an error in a later section leaves the
 // caption shown along with the rows added before it.
-void LoadRequirements(const std::string& checksFile, TDataSet& cdsHealthCheck,
+void LoadRequirements(const std::string& checksFile, DataSet& cdsHealthCheck,
                       const std::function<void(const std::string&)>& showCaption);
 // The same, returning the caption.
-std::string LoadRequirements(const std::string& checksFile, TDataSet& cdsHealthCheck);
+std::string LoadRequirements(const std::string& checksFile, DataSet& cdsHealthCheck);
 
 } // namespace k4

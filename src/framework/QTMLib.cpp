@@ -29,9 +29,9 @@ void CheckItemName(std::string_view name)
         throw EQTXException("Invalid item name '" + std::string(name) + "'");
 }
 
-class TQTMStore : public IQTMLib {
+class QTMStore : public IQTMLib {
 public:
-    explicit TQTMStore(std::string folder) : folder_(std::move(folder)) {}
+    explicit QTMStore(std::string folder) : folder_(std::move(folder)) {}
 
     void Initialise(int32_t) override { initialised_ = true; }
 
@@ -67,7 +67,7 @@ private:
 std::string QTMStoreFolder()
 {
     const std::string iniPath = FormatPath("%s\\QTMClient.INI", {platform::GetEnv("WinDir")});
-    const std::string configured = platform::TIniFile(iniPath).ReadString("Store", "Folder", "");
+    const std::string configured = platform::IniFile(iniPath).ReadString("Store", "Folder", "");
     const std::string folder = configured.empty() ? "QTMStore" : configured;
     if (IsAbsolute(folder))
         return platform::ResolvePath(folder).string();
@@ -81,7 +81,7 @@ std::unique_ptr<IQTMLib> CoQTMLib::Create()
     if (!platform::DirectoryExists(folder))
         throw EOleSysError("The QTM library component is not installed: store folder " + folder +
                            " not found");
-    return std::make_unique<TQTMStore>(folder);
+    return std::make_unique<QTMStore>(folder);
 }
 
 } // namespace k4

@@ -93,24 +93,24 @@ void TIndex::Sort()
     } while (h != 1);
 }
 
-TVariantIndexItem::TVariantIndexItem(std::string_view key, TVariant value)
+TVariantIndexItem::TVariantIndexItem(std::string_view key, Variant value)
     : TIndexItem(key), Value(std::move(value))
 {
 }
 
-void TVariantIndex::Add(std::string_view key, const TVariant& value)
+void TVariantIndex::Add(std::string_view key, const Variant& value)
 {
     AddItem(std::make_unique<TVariantIndexItem>(key, value));
 }
 
-TVariant TVariantIndex::GetValue(std::string_view key)
+Variant TVariantIndex::GetValue(std::string_view key)
 {
     if (auto* item = static_cast<TVariantIndexItem*>(Find(key)))
         return item->Value;
     return default_;
 }
 
-void TVariantIndex::SetValue(std::string_view key, const TVariant& value)
+void TVariantIndex::SetValue(std::string_view key, const Variant& value)
 {
     if (auto* item = static_cast<TVariantIndexItem*>(Find(key)))
         item->Value = value;

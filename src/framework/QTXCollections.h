@@ -38,8 +38,8 @@ private:
 };
 
 // A variant: null, an integer or a text.
-using TVariant = std::variant<std::monostate, int64_t, std::string>;
-inline bool IsNull(const TVariant& v) { return std::holds_alternative<std::monostate>(v); }
+using Variant = std::variant<std::monostate, int64_t, std::string>;
+inline bool IsNull(const Variant& v) { return std::holds_alternative<std::monostate>(v); }
 
 class TIndexItem {
 public:
@@ -74,20 +74,20 @@ private:
 
 class TVariantIndexItem : public TIndexItem {
 public:
-    TVariantIndexItem(std::string_view key, TVariant value);
-    TVariant Value;
+    TVariantIndexItem(std::string_view key, Variant value);
+    Variant Value;
 };
 
 class TVariantIndex : public TIndex {
 public:
-    void Add(std::string_view key, const TVariant& value);
-    TVariant GetValue(std::string_view key);
-    void SetValue(std::string_view key, const TVariant& value);
-    void SetDefault(const TVariant& value) { default_ = value; }
-    const TVariant& Default() const { return default_; }
+    void Add(std::string_view key, const Variant& value);
+    Variant GetValue(std::string_view key);
+    void SetValue(std::string_view key, const Variant& value);
+    void SetDefault(const Variant& value) { default_ = value; }
+    const Variant& Default() const { return default_; }
 
 private:
-    TVariant default_;
+    Variant default_;
 };
 
 // Ordinal comparison: unsigned bytes, a prefix is the smaller. <0, 0, >0.

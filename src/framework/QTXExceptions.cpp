@@ -4,7 +4,7 @@
 
 namespace k4 {
 
-void HandleException(const void* sender, const std::exception* e, TLogLevel level)
+void HandleException(const void* sender, const std::exception* e, LogLevel level)
 {
     K4_ASSERT(sender != nullptr);
     K4_ASSERT(e != nullptr);

@@ -17,11 +17,11 @@ K4_DECLARE_EXCEPTION(EK4Failure_SendFileBlock, EQTXException)
 K4_DECLARE_EXCEPTION(EK4InvalidBlock, EK4Failure_SendFileBlock)
 K4_DECLARE_EXCEPTION(EK4Failure_PostFile, EQTXException)
 
-enum class TLogLevel : int; // QTXLogging
+enum class LogLevel : int; // QTXLogging
 
 // Logs "%s (%s)" with the exception's class name and message at the level.
 // Asserts that sender and exception are given; raises nothing else of its own.
-void HandleException(const void* sender, const std::exception* e, TLogLevel level);
+void HandleException(const void* sender, const std::exception* e, LogLevel level);
 
 inline bool IsDateSet(TDateTime value) { return value != 0; }
 

@@ -18,9 +18,9 @@ namespace {
 
 constexpr std::string_view LoggingSection = "Logging";
 
-platform::TIniFile SettingsFile()
+platform::IniFile SettingsFile()
 {
-    return platform::TIniFile(LoggingSettingsPath());
+    return platform::IniFile(LoggingSettingsPath());
 }
 
 std::mutex& TextLogPathMutex()
@@ -35,7 +35,7 @@ std::string& TextLogPathOverride()
     return path;
 }
 
-void WriteTextLogEntry(std::string_view text, TLogLevel level)
+void WriteTextLogEntry(std::string_view text, LogLevel level)
 {
     const std::string path = platform::ResolvePath(TextLogPath()).string();
     RotateLogFile(path);
@@ -48,11 +48,11 @@ void WriteTextLogEntry(std::string_view text, TLogLevel level)
 
 int LevelToSettingNumber(int level)
 {
-    switch (static_cast<TLogLevel>(level)) {
-    case TLogLevel::Debug: return 4;
-    case TLogLevel::Info: return 3;
-    case TLogLevel::Warning: return 2;
-    case TLogLevel::Error: return 1;
+    switch (static_cast<LogLevel>(level)) {
+    case LogLevel::Debug: return 4;
+    case LogLevel::Info: return 3;
+    case LogLevel::Warning: return 2;
+    case LogLevel::Error: return 1;
     }
     throw EQTXUnexpectedState();
 }
@@ -65,22 +65,22 @@ int SettingNumberToLevel(int32_t number)
 
 std::string LevelName(int level)
 {
-    switch (static_cast<TLogLevel>(level)) {
-    case TLogLevel::Debug: return "Debug";
-    case TLogLevel::Info: return "Info";
-    case TLogLevel::Warning: return "Warning";
-    case TLogLevel::Error: return "Error";
+    switch (static_cast<LogLevel>(level)) {
+    case LogLevel::Debug: return "Debug";
+    case LogLevel::Info: return "Info";
+    case LogLevel::Warning: return "Warning";
+    case LogLevel::Error: return "Error";
     }
     throw EQTXUnexpectedState();
 }
 
-int StructuredMessageType(TLogLevel level)
+int StructuredMessageType(LogLevel level)
 {
     switch (level) {
-    case TLogLevel::Debug: return 8;
-    case TLogLevel::Info: return 0;
-    case TLogLevel::Warning: return 1;
-    case TLogLevel::Error: return 2;
+    case LogLevel::Debug: return 8;
+    case LogLevel::Info: return 0;
+    case LogLevel::Warning: return 1;
+    case LogLevel::Error: return 2;
     }
     AssertionFailed("Reached unexpected location in code", __FILE__, __LINE__);
 }
@@ -140,7 +140,7 @@ bool StructuredLoggingInstalled()
     return installed;
 }
 
-void Log(std::string_view text, TLogLevel level)
+void Log(std::string_view text, LogLevel level)
 {
     const int messageType = StructuredMessageType(level);
     if (level < LogThreshold)
@@ -151,7 +151,7 @@ void Log(std::string_view text, TLogLevel level)
         WriteTextLogEntry(text, level);
 }
 
-void LogFmt(std::string_view format, const std::vector<FormatArg>& args, TLogLevel level)
+void LogFmt(std::string_view format, const std::vector<FormatArg>& args, LogLevel level)
 {
     Log(Format(format, args), level);
 }

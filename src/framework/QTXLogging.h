@@ -11,7 +11,7 @@
 
 namespace k4 {
 
-enum class TLogLevel : int { Debug = 0, Info = 1, Warning = 2, Error = 3 };
+enum class LogLevel : int { Debug = 0, Info = 1, Warning = 2, Error = 3 };
 
 // Level to the number the settings file stores (Debug 4 ... Error 1);
 // EQTXUnexpectedState for any other value.
@@ -22,7 +22,7 @@ int SettingNumberToLevel(int32_t number);
 std::string LevelName(int level);
 // The structured logger's message type of a level (Debug 8, Info 0, Warning 1,
 // Error 2); any other value fails the assertion "Reached unexpected location in code".
-int StructuredMessageType(TLogLevel level);
+int StructuredMessageType(LogLevel level);
 
 std::string LoggingSettingsPath();
 int ReadLoggingLevel();
@@ -32,10 +32,10 @@ void WriteAppSpecificLogging(bool on);
 int ReadComponentLoggingLevel(std::string_view component); // -1 when none
 void WriteComponentLoggingLevel(std::string_view component, int level); // -1 erases
 
-constexpr TLogLevel LogThreshold = TLogLevel::Error;
+constexpr LogLevel LogThreshold = LogLevel::Error;
 
-void Log(std::string_view text, TLogLevel level);
-void LogFmt(std::string_view format, const std::vector<FormatArg>& args, TLogLevel level);
+void Log(std::string_view text, LogLevel level);
+void LogFmt(std::string_view format, const std::vector<FormatArg>& args, LogLevel level);
 
 // The text log file: the executable's path with ".log"; tests point it elsewhere.
 std::string TextLogPath();

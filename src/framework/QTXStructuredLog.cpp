@@ -24,17 +24,17 @@ std::string DestinationFolder()
 
 } // namespace
 
-TStructuredLogger::TStructuredLogger(std::string folder, std::string fileName)
+StructuredLogger::StructuredLogger(std::string folder, std::string fileName)
     : folder_(std::move(folder)), fileName_(std::move(fileName))
 {
 }
 
-std::string TStructuredLogger::DestinationPath() const
+std::string StructuredLogger::DestinationPath() const
 {
     return platform::ResolvePath(folder_ + fileName_ + ".csl").string();
 }
 
-void TStructuredLogger::SetDestinationActive(bool on)
+void StructuredLogger::SetDestinationActive(bool on)
 {
     std::lock_guard lock(mutex_);
     active_ = on;
@@ -46,7 +46,7 @@ void TStructuredLogger::SetDestinationActive(bool on)
         AppendLogLine(DestinationPath(), line);
 }
 
-void TStructuredLogger::Send(int messageType, std::string_view text)
+void StructuredLogger::Send(int messageType, std::string_view text)
 {
     std::string line = std::to_string(messageType) + "\t" + DateTimeToStr(platform::Now()) + "\t" +
                        std::string(text) + "\r\n";
@@ -63,13 +63,13 @@ bool StructuredServiceInstalled()
     return !folder.empty() && platform::DirectoryExists(folder);
 }
 
-TStructuredLogger& ProcessStructuredLogger()
+StructuredLogger& ProcessStructuredLogger()
 {
-    static TStructuredLogger logger(DestinationFolder(), "K4Support");
+    static StructuredLogger logger(DestinationFolder(), "K4Support");
     return logger;
 }
 
-void SendStructuredEntry(TStructuredLogger& logger, int messageType, std::string_view text)
+void SendStructuredEntry(StructuredLogger& logger, int messageType, std::string_view text)
 {
     if (logger.HasDestination()) {
         RotateLogFile(logger.DestinationPath(),

@@ -10,11 +10,11 @@
 
 namespace k4 {
 
-class TStructuredLogger {
+class StructuredLogger {
 public:
     // A log-file destination: folder text (with its trailing separator) and
     // file name; an empty folder means none.
-    TStructuredLogger(std::string folder, std::string fileName);
+    StructuredLogger(std::string folder, std::string fileName);
 
     bool HasDestination() const { return !folder_.empty(); }
     // The folder text directly followed by the file name and ".csl".
@@ -34,10 +34,10 @@ private:
 // The installed test, made now: K4_CODESITE_DIR names an existing folder.
 bool StructuredServiceInstalled();
 // The logger of the process, on the folder K4_CODESITE_DIR names.
-TStructuredLogger& ProcessStructuredLogger();
+StructuredLogger& ProcessStructuredLogger();
 
 // One entry for the logger: its destination file is moved aside when above
 // 1 MiB (switched off around the move), then the text is sent.
-void SendStructuredEntry(TStructuredLogger& logger, int messageType, std::string_view text);
+void SendStructuredEntry(StructuredLogger& logger, int messageType, std::string_view text);
 
 } // namespace k4

@@ -1,7 +1,7 @@
 #include "logging/LogFiles.h"
 
-#include "model/dmK4Support.h"
 #include "framework/QTXLogging.h"
+#include "model/dmK4Support.h"
 #include "platform/Desktop.h"
 #include "platform/Environment.h"
 #include "platform/FolderSearch.h"
@@ -14,7 +14,7 @@ namespace k4 {
 
 namespace {
 
-struct TLogFolder {
+struct LogFolder {
     const char* Folder; // pattern over ProgramFiles
     const char* Pattern;
     const char* Group;
@@ -23,7 +23,7 @@ struct TLogFolder {
 
 // A crash report is a problem anywhere; a structured log is expected from the
 // reporting product but not from the K4 client; a plain log is worth a look.
-constexpr std::array<TLogFolder, 6> LogFolders{{
+constexpr std::array<LogFolder, 6> LogFolders{{
     {"%s\\DuvoroDuzo\\K4\\Client", "*.elf", "Eureka Log", 2},
     {"%s\\DuvoroDuzo\\K4\\Client", "*.csl", "CodeSite", 1},
     {"%s\\DuvoroDuzo\\K4\\Client", "*.log", "Other", 1},
@@ -34,10 +34,10 @@ constexpr std::array<TLogFolder, 6> LogFolders{{
 
 } // namespace
 
-void AddLogFiles(TDataSet& cdsLogging, const std::string& folder, std::string_view pattern,
+void AddLogFiles(DataSet& cdsLogging, const std::string& folder, std::string_view pattern,
                  std::string_view group, int result)
 {
-    for (const platform::TSearchRec& file : platform::FindFiles(FormatPath("%s\\%s", {folder, pattern}))) {
+    for (const platform::SearchRec& file : platform::FindFiles(FormatPath("%s\\%s", {folder, pattern}))) {
         cdsLogging.Insert();
         cdsLogging.SetField("Group", std::string(group));
         cdsLogging.SetField("Name", file.Name);
@@ -46,21 +46,21 @@ void AddLogFiles(TDataSet& cdsLogging, const std::string& folder, std::string_vi
     }
 }
 
-void FillLogFiles(TDataSet& cdsLogging, TVariantIndex& logGroupResults)
+void FillLogFiles(DataSet& cdsLogging, TVariantIndex& logGroupResults)
 {
     cdsLogging.EmptyDataSet();
     const std::string programFiles = platform::GetEnv("ProgramFiles");
-    for (const TLogFolder& row : LogFolders)
+    for (const LogFolder& row : LogFolders)
         AddLogFiles(cdsLogging, FormatPath(row.Folder, {programFiles}), row.Pattern, row.Group, row.Result);
     UpdateGroupResults(cdsLogging, "Group", "Result", logGroupResults);
 }
 
-std::string CurrentLogFilePath(const TDataSet& cdsLogging)
+std::string CurrentLogFilePath(const DataSet& cdsLogging)
 {
     return cdsLogging.CurrentRow() < 0 ? std::string() : cdsLogging.AsString("Text");
 }
 
-bool DeleteCurrentLogFile(TDataSet& cdsLogging, TVariantIndex& logGroupResults, IPrompt& prompt)
+bool DeleteCurrentLogFile(DataSet& cdsLogging, TVariantIndex& logGroupResults, IPrompt& prompt)
 {
     const std::string path = CurrentLogFilePath(cdsLogging);
     if (path.empty())
@@ -74,19 +74,19 @@ bool DeleteCurrentLogFile(TDataSet& cdsLogging, TVariantIndex& logGroupResults, 
     return true;
 }
 
-void EditCurrentLogFile(const TDataSet& cdsLogging)
+void EditCurrentLogFile(const DataSet& cdsLogging)
 {
     const std::string path = CurrentLogFilePath(cdsLogging);
     if (!path.empty())
         platform::Desktop().Open(path);
 }
 
-TLoggingSettings ReadLoggingSettings()
+LoggingSettings ReadLoggingSettings()
 {
     return {ReadLoggingLevel(), ReadAppSpecificLogging()};
 }
 
-void SetComponentLevelOfCurrentRow(TDataSet& cdsHealthCheck, int level)
+void SetComponentLevelOfCurrentRow(DataSet& cdsHealthCheck, int level)
 {
     cdsHealthCheck.SetField("LoggingLevel", int32_t{level});
     const int32_t posted = cdsHealthCheck.AsInteger("LoggingLevel");

@@ -1,9 +1,9 @@
 #pragma once
 // The Logging page without its window: the log files the components leave in
 // their folders, and the settings operations behind the page's controls.
-#include "model/DataSet.h"
 #include "framework/Prompt.h"
 #include "framework/QTXCollections.h"
+#include "model/DataSet.h"
 
 #include <string>
 #include <string_view>
@@ -12,31 +12,31 @@ namespace k4 {
 
 // Adds a cdsLogging row for every plain file matching folder\pattern, in name
 // order.
-void AddLogFiles(TDataSet& cdsLogging, const std::string& folder, std::string_view pattern,
+void AddLogFiles(DataSet& cdsLogging, const std::string& folder, std::string_view pattern,
                  std::string_view group, int result);
 
 // Empties cdsLogging, lists the log files of every known folder and recomputes
 // the worst result per group.
-void FillLogFiles(TDataSet& cdsLogging, TVariantIndex& logGroupResults);
+void FillLogFiles(DataSet& cdsLogging, TVariantIndex& logGroupResults);
 
 // Text of the current row; empty when there is none.
-std::string CurrentLogFilePath(const TDataSet& cdsLogging);
+std::string CurrentLogFilePath(const DataSet& cdsLogging);
 
 // Asks before deleting the current row's file; on Yes deletes it (a failure
 // leaves it listed) and lists the files again. True when the user said Yes.
-bool DeleteCurrentLogFile(TDataSet& cdsLogging, TVariantIndex& logGroupResults, IPrompt& prompt);
+bool DeleteCurrentLogFile(DataSet& cdsLogging, TVariantIndex& logGroupResults, IPrompt& prompt);
 
 // Opens the current row's file with the desktop's program, not waited for.
-void EditCurrentLogFile(const TDataSet& cdsLogging);
+void EditCurrentLogFile(const DataSet& cdsLogging);
 
-struct TLoggingSettings {
+struct LoggingSettings {
     int Level;
     bool AppSpecific;
 };
-TLoggingSettings ReadLoggingSettings();
+LoggingSettings ReadLoggingSettings();
 
 // Posts the chosen level to the current requirement row, then writes that
 // row's level for its component; -1 erases the component's section.
-void SetComponentLevelOfCurrentRow(TDataSet& cdsHealthCheck, int level);
+void SetComponentLevelOfCurrentRow(DataSet& cdsHealthCheck, int level);
 
 } // namespace k4

@@ -9,16 +9,16 @@ namespace k4 {
 
 namespace {
 
-const TFieldValue NullValue;
+const FieldValue NullValue;
 
-[[noreturn]] void CannotAccess(const TFieldDef& def, const char* type)
+[[noreturn]] void CannotAccess(const FieldDef& def, const char* type)
 {
     throw EDatabaseError("Cannot access field '" + def.Name + "' as type " + type);
 }
 
 // The value must be of kind T or null; null gives T's empty value.
 template <class T>
-T Read(const TFieldValue& value, const TFieldDef& def, const char* type)
+T Read(const FieldValue& value, const FieldDef& def, const char* type)
 {
     if (std::holds_alternative<std::monostate>(value))
         return T{};
@@ -28,29 +28,29 @@ T Read(const TFieldValue& value, const TFieldDef& def, const char* type)
 }
 
 template <class T>
-TFieldValue Keep(TFieldValue value, const TFieldDef& def, const char* type)
+FieldValue Keep(FieldValue value, const FieldDef& def, const char* type)
 {
     if (!std::holds_alternative<T>(value))
         throw EDatabaseError("Invalid value for field '" + def.Name + "' of type " + type);
     return value;
 }
 
-std::string TakeText(TFieldValue&& value)
+std::string TakeText(FieldValue&& value)
 {
     if (std::string* text = std::get_if<std::string>(&value))
         return std::move(*text);
-    return TDataSet::ValueText(value);
+    return DataSet::ValueText(value);
 }
 
 } // namespace
 
-TDataSet::TDataSet(std::string name, std::vector<TFieldDef> fields)
+DataSet::DataSet(std::string name, std::vector<FieldDef> fields)
     : name_(std::move(name)), fields_(std::move(fields))
 {
 }
 
 template <class F>
-void TDataSet::Notify(F&& f)
+void DataSet::Notify(F&& f)
 {
     if (frozen_ > 0) {
         changedWhileFrozen_ = true;
@@ -61,7 +61,7 @@ void TDataSet::Notify(F&& f)
         f(*observers_[i]);
 }
 
-int TDataSet::FindField(std::string_view name) const
+int DataSet::FindField(std::string_view name) const
 {
     for (std::size_t i = 0; i < fields_.size(); ++i) {
         if (platform::SameTextAscii(fields_[i].Name, name))
@@ -70,7 +70,7 @@ int TDataSet::FindField(std::string_view name) const
     return -1;
 }
 
-int TDataSet::FieldIndex(std::string_view name) const
+int DataSet::FieldIndex(std::string_view name) const
 {
     const int field = FindField(name);
     if (field < 0)
@@ -78,7 +78,7 @@ int TDataSet::FieldIndex(std::string_view name) const
     return field;
 }
 
-void TDataSet::EmptyDataSet()
+void DataSet::EmptyDataSet()
 {
     values_.clear(); // keeps the capacity for the refill that usually follows
     order_.clear();
@@ -88,7 +88,7 @@ void TDataSet::EmptyDataSet()
     Notify([](IDataSetObserver& o) { o.CurrentChanged(-1); });
 }
 
-void TDataSet::Insert()
+void DataSet::Insert()
 {
     const int row = current_ < 0 ? 0 : current_;
     const auto slot = static_cast<int32_t>(order_.size());
@@ -100,65 +100,65 @@ void TDataSet::Insert()
     Notify([row](IDataSetObserver& o) { o.CurrentChanged(row); });
 }
 
-void TDataSet::SetField(int field, TFieldValue value)
+void DataSet::SetField(int field, FieldValue value)
 {
     if (current_ < 0)
         throw EDatabaseError("No current record in " + name_);
     SetRowField(current_, field, std::move(value));
 }
 
-void TDataSet::SetField(std::string_view name, TFieldValue value)
+void DataSet::SetField(std::string_view name, FieldValue value)
 {
     SetField(FieldIndex(name), std::move(value));
 }
 
-void TDataSet::SetRowField(int row, int field, TFieldValue value)
+void DataSet::SetRowField(int row, int field, FieldValue value)
 {
     values_[Slot(row, field)] = Stored(field, std::move(value));
     Notify([row, field](IDataSetObserver& o) { o.FieldChanged(row, field); });
 }
 
-TFieldValue TDataSet::Stored(int field, TFieldValue value) const
+FieldValue DataSet::Stored(int field, FieldValue value) const
 {
-    const TFieldDef& def = fields_[static_cast<std::size_t>(field)];
+    const FieldDef& def = fields_[static_cast<std::size_t>(field)];
     if (std::holds_alternative<std::monostate>(value))
         return value;
     switch (def.Type) {
-    case TFieldType::String: {
+    case FieldType::String: {
         std::string text = TakeText(std::move(value));
         const auto size = static_cast<std::size_t>(def.Size);
         if (text.size() > size) // a text of no more bytes has no more characters
             text = platform::CutToChars(text, size);
         return text;
     }
-    case TFieldType::Memo:
+    case FieldType::Memo:
         return TakeText(std::move(value));
-    case TFieldType::SmallInt: {
-        TFieldValue stored = Keep<int32_t>(std::move(value), def, "SmallInt");
+    case FieldType::SmallInt: {
+        FieldValue stored = Keep<int32_t>(std::move(value), def, "SmallInt");
         const int32_t v = std::get<int32_t>(stored);
         if (v < std::numeric_limits<int16_t>::min() || v > std::numeric_limits<int16_t>::max())
             throw EDatabaseError(std::to_string(v) + " is not a valid value for field '" + def.Name +
                                  "'. The allowed range is -32768 to 32767");
         return stored;
     }
-    case TFieldType::Integer:
+    case FieldType::Integer:
         return Keep<int32_t>(std::move(value), def, "Integer");
-    case TFieldType::DateTime:
+    case FieldType::DateTime:
         return Keep<TDateTime>(std::move(value), def, "DateTime");
-    case TFieldType::Boolean:
+    case FieldType::Boolean:
         return Keep<bool>(std::move(value), def, "Boolean");
     }
     throw EDatabaseError("Unknown type of field '" + def.Name + "'");
 }
 
-void TDataSet::First()
+void DataSet::First()
 {
     current_ = order_.empty() ? -1 : 0;
     eof_ = order_.empty();
     Notify([this](IDataSetObserver& o) { o.CurrentChanged(current_); });
 }
 
-void TDataSet::Next()
+void DataSet::Next()
 {
     if (current_ + 1 < RecordCount())
         ++current_;
@@ -167,7 +167,7 @@ void TDataSet::Next()
     Notify([this](IDataSetObserver& o) { o.CurrentChanged(current_); });
 }
 
-void TDataSet::SetCurrentRow(int row)
+void DataSet::SetCurrentRow(int row)
 {
     K4_ASSERT(row >= 0 && row < RecordCount());
     current_ = row;
@@ -175,7 +175,7 @@ void TDataSet::SetCurrentRow(int row)
     Notify([row](IDataSetObserver& o) { o.CurrentChanged(row); });
 }
 
-std::size_t TDataSet::Slot(int row, int field) const
+std::size_t DataSet::Slot(int row, int field) const
 {
     K4_ASSERT(row >= 0 && row < RecordCount());
     K4_ASSERT(field >= 0 && field < static_cast<int>(fields_.size()));
@@ -183,64 +183,64 @@ std::size_t TDataSet::Slot(int row, int field) const
     return slot * fields_.size() + static_cast<std::size_t>(field);
 }
 
-const TFieldValue& TDataSet::Value(int row, int field) const
+const FieldValue& DataSet::Value(int row, int field) const
 {
     return values_[Slot(row, field)];
 }
 
-const TFieldValue& TDataSet::Value(int field) const
+const FieldValue& DataSet::Value(int field) const
 {
     return current_ < 0 ? NullValue : Value(current_, field);
 }
 
-std::string TDataSet::Text(int row, int field) const
+std::string DataSet::Text(int row, int field) const
 {
     return ValueText(Value(row, field));
 }
 
-int32_t TDataSet::Integer(int row, int field) const
+int32_t DataSet::Integer(int row, int field) const
 {
     return Read<int32_t>(Value(row, field), fields_[static_cast<std::size_t>(field)], "Integer");
 }
 
-std::string TDataSet::AsString(int field) const
+std::string DataSet::AsString(int field) const
 {
     return ValueText(Value(field));
 }
 
-std::string TDataSet::AsString(std::string_view name) const
+std::string DataSet::AsString(std::string_view name) const
 {
     return AsString(FieldIndex(name));
 }
 
-int32_t TDataSet::AsInteger(int field) const
+int32_t DataSet::AsInteger(int field) const
 {
     return Read<int32_t>(Value(field), fields_[static_cast<std::size_t>(field)], "Integer");
 }
 
-int32_t TDataSet::AsInteger(std::string_view name) const
+int32_t DataSet::AsInteger(std::string_view name) const
 {
     return AsInteger(FieldIndex(name));
 }
 
-TDateTime TDataSet::AsDateTime(std::string_view name) const
+TDateTime DataSet::AsDateTime(std::string_view name) const
 {
     const int field = FieldIndex(name);
     return Read<TDateTime>(Value(field), fields_[static_cast<std::size_t>(field)], "DateTime");
 }
 
-bool TDataSet::AsBoolean(std::string_view name) const
+bool DataSet::AsBoolean(std::string_view name) const
 {
     const int field = FieldIndex(name);
     return Read<bool>(Value(field), fields_[static_cast<std::size_t>(field)], "Boolean");
 }
 
-void TDataSet::DisableControls()
+void DataSet::DisableControls()
 {
     ++frozen_;
 }
 
-void TDataSet::EnableControls()
+void DataSet::EnableControls()
 {
     K4_ASSERT(frozen_ > 0);
     if (--frozen_ > 0 || !changedWhileFrozen_)
@@ -249,17 +249,17 @@ void TDataSet::EnableControls()
     Notify([](IDataSetObserver& o) { o.DataChanged(); });
 }
 
-void TDataSet::AddObserver(IDataSetObserver* observer)
+void DataSet::AddObserver(IDataSetObserver* observer)
 {
     observers_.push_back(observer);
 }
 
-void TDataSet::RemoveObserver(IDataSetObserver* observer)
+void DataSet::RemoveObserver(IDataSetObserver* observer)
 {
     std::erase(observers_, observer);
 }
 
-std::string TDataSet::ValueText(const TFieldValue& value)
+std::string DataSet::ValueText(const FieldValue& value)
 {
     struct Visitor {
         std::string operator()(std::monostate) const { return {}; }

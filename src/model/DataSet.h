@@ -13,16 +13,16 @@
 
 namespace k4 {
 
-enum class TFieldType { String, Memo, SmallInt, Integer, DateTime, Boolean };
+enum class FieldType { String, Memo, SmallInt, Integer, DateTime, Boolean };
 
-struct TFieldDef {
+struct FieldDef {
     std::string Name;
-    TFieldType Type;
+    FieldType Type;
     int Size = 0; // characters, String fields only
 };
 
 // null, text, integer, date-time (as TDateTime) or Boolean
-using TFieldValue = std::variant<std::monostate, std::string, int32_t, TDateTime, bool>;
+using FieldValue = std::variant<std::monostate, std::string, int32_t, TDateTime, bool>;
 
 // Told about changes; a frozen data set tells only DataChanged when thawed.
 class IDataSetObserver {
@@ -36,14 +36,14 @@ public:
     virtual void CurrentChanged(int row) = 0;           // -1 when empty
 };
 
-class TDataSet {
+class DataSet {
 public:
-    TDataSet(std::string name, std::vector<TFieldDef> fields);
-    TDataSet(const TDataSet&) = delete;
-    TDataSet& operator=(const TDataSet&) = delete;
+    DataSet(std::string name, std::vector<FieldDef> fields);
+    DataSet(const DataSet&) = delete;
+    DataSet& operator=(const DataSet&) = delete;
 
     const std::string& Name() const { return name_; }
-    const std::vector<TFieldDef>& Fields() const { return fields_; }
+    const std::vector<FieldDef>& Fields() const { return fields_; }
     // Raises EDatabaseError "Field '%s' not found" for an unknown name.
     int FieldIndex(std::string_view name) const;
     int FindField(std::string_view name) const; // -1 when unknown
@@ -57,9 +57,9 @@ public:
     // text field (cut to its size), integers, date-times and Booleans go into
     // fields of their own kind only (EDatabaseError otherwise); null clears.
     // EDatabaseError when there is no current row.
-    void SetField(int field, TFieldValue value);        // on the current row
-    void SetField(std::string_view name, TFieldValue value);
-    void SetRowField(int row, int field, TFieldValue value);
+    void SetField(int field, FieldValue value);        // on the current row
+    void SetField(std::string_view name, FieldValue value);
+    void SetRowField(int row, int field, FieldValue value);
 
     // Navigation; Eof is true once Next passes the last row (or when empty).
     void First();
@@ -76,10 +76,10 @@ public:
     int32_t AsInteger(std::string_view name) const;
     TDateTime AsDateTime(std::string_view name) const;
     bool AsBoolean(std::string_view name) const;
-    const TFieldValue& Value(int field) const;
+    const FieldValue& Value(int field) const;
 
     // Reads of any row.
-    const TFieldValue& Value(int row, int field) const;
+    const FieldValue& Value(int row, int field) const;
     std::string Text(int row, int field) const;     // the text form (below)
     int32_t Integer(int row, int field) const;      // 0 when null
 
@@ -94,25 +94,37 @@ public:
 
     // Text form of a value: text as is, integers in decimal, date-times in the
     // user's formats, Booleans "True"/"False", null "".
-    static std::string ValueText(const TFieldValue& value);
+    static std::string ValueText(const FieldValue& value);
 
 private:
-    TFieldValue Stored(int field, TFieldValue value) const;
+    FieldValue Stored(int field, FieldValue value) const;
     template <class F> void Notify(F&& f);
     std::size_t Slot(int row, int field) const;
 
     std::string name_;
-    std::vector<TFieldDef> fields_;
+    std::vector<FieldDef> fields_;
     // Rows are stored in the order they were added, one field count of values
     // each, and never reordered. order_ lists their slots in reverse row order, so
     // that the usual insert (before the first row) is an append.
-    std::vector<TFieldValue> values_;
+    std::vector<FieldValue> values_;
     std::vector<int32_t> order_;
     std::vector<IDataSetObserver*> observers_;
     int current_ = -1;
     bool eof_ = true;
     int frozen_ = 0;
     bool changedWhileFrozen_ = false;
+};
+
+// Keeps a data set frozen for a scope, also when it ends by an exception.
+class FrozenDataSet {
+public:
+    explicit FrozenDataSet(DataSet& data) : data_(data) { data_.DisableControls(); }
+    ~FrozenDataSet() { data_.EnableControls(); }
+    FrozenDataSet(const FrozenDataSet&) = delete;
+    FrozenDataSet& operator=(const FrozenDataSet&) = delete;
+
+private:
+    DataSet& data_;
 };
 
 } // namespace k4

@@ -17,9 +17,9 @@ std::string ProgramFiles()
     return platform::GetEnv("ProgramFiles");
 }
 
-platform::TIniFile ClientSettings()
+platform::IniFile ClientSettings()
 {
-    return platform::TIniFile(K4ClientIniPath());
+    return platform::IniFile(K4ClientIniPath());
 }
 
 // A target key names a file in the keys folder and nothing else: a key with a

@@ -5,7 +5,7 @@
 
 namespace k4 {
 
-struct TSystemFacts {
+struct SystemFacts {
     std::string FPracticeCode;
     std::string FClinicalSystem;
     std::string FUserName;

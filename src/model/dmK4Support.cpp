@@ -6,20 +6,20 @@ namespace k4 {
 
 namespace {
 
-TFieldDef Text(std::string name, int size) { return {std::move(name), TFieldType::String, size}; }
-TFieldDef Memo(std::string name) { return {std::move(name), TFieldType::Memo}; }
-TFieldDef SmallInt(std::string name) { return {std::move(name), TFieldType::SmallInt}; }
-TFieldDef Integer(std::string name) { return {std::move(name), TFieldType::Integer}; }
-TFieldDef DateTime(std::string name) { return {std::move(name), TFieldType::DateTime}; }
-TFieldDef Boolean(std::string name) { return {std::move(name), TFieldType::Boolean}; }
+FieldDef Text(std::string name, int size) { return {std::move(name), FieldType::String, size}; }
+FieldDef Memo(std::string name) { return {std::move(name), FieldType::Memo}; }
+FieldDef SmallInt(std::string name) { return {std::move(name), FieldType::SmallInt}; }
+FieldDef Integer(std::string name) { return {std::move(name), FieldType::Integer}; }
+FieldDef DateTime(std::string name) { return {std::move(name), FieldType::DateTime}; }
+FieldDef Boolean(std::string name) { return {std::move(name), FieldType::Boolean}; }
 
-std::vector<TFieldDef> HealthCheckFields()
+std::vector<FieldDef> HealthCheckFields()
 {
     return {Text("TestGroup", 255), Text("TestName", 255), Text("TestResultText", 255),
             SmallInt("TestResult"), Text("Resolution", 255), Integer("LoggingLevel")};
 }
 
-std::vector<TFieldDef> EventFields()
+std::vector<FieldDef> EventFields()
 {
     return {Text("RULEID", 255),       Text("PRACTICECODE", 20),
             Text("PROJECT", 255),      Text("REPORTID", 255),
@@ -30,7 +30,7 @@ std::vector<TFieldDef> EventFields()
             Integer("RESULT"),         Text("REPORTNAME", 255)};
 }
 
-std::vector<TFieldDef> TaskFields()
+std::vector<FieldDef> TaskFields()
 {
     return {Text("PROVIDER", 20),         Text("FILEID", 255),
             DateTime("CREATED"),          DateTime("LASTSUCCESS"),
@@ -44,12 +44,12 @@ std::vector<TFieldDef> TaskFields()
             Memo("TEXT"),                 Integer("RESULT")};
 }
 
-std::vector<TFieldDef> LogFields()
+std::vector<FieldDef> LogFields()
 {
     return {Text("Group", 255), Text("Name", 255), Text("Text", 255), SmallInt("Result")};
 }
 
-int64_t ResultOf(const TVariant& value)
+int64_t ResultOf(const Variant& value)
 {
     const int64_t* number = std::get_if<int64_t>(&value);
     return number ? *number : int64_t{rsUnspecified};
@@ -65,7 +65,7 @@ TdataK4Support::TdataK4Support()
 {
 }
 
-void UpdateGroupResults(TDataSet& data, std::string_view groupField,
+void UpdateGroupResults(DataSet& data, std::string_view groupField,
                         std::string_view resultField, TVariantIndex& index)
 {
     const int group = data.FieldIndex(groupField);
@@ -84,7 +84,7 @@ void UpdateGroupResults(TDataSet& data, std::string_view groupField,
 
 int GroupResult(TVariantIndex& index, std::string_view group)
 {
-    const TVariant value = index.GetValue(group);
+    const Variant value = index.GetValue(group);
     const int64_t* result = std::get_if<int64_t>(&value);
     return result ? static_cast<int>(*result) : int{rsUnspecified};
 }

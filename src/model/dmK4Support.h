@@ -28,22 +28,22 @@ enum : int { Group, Name, Text, Result };
 }
 
 // Result scale of every result field.
-enum TResult : int { rsUnspecified = -1, rsOK = 0, rsWarning = 1, rsProblem = 2 };
+enum ResultCode : int { rsUnspecified = -1, rsOK = 0, rsWarning = 1, rsProblem = 2 };
 
 class TdataK4Support {
 public:
     TdataK4Support();
-    TDataSet cdsHealthCheck;
-    TDataSet cdsEvents;
-    TDataSet cdsTasks;
-    TDataSet cdsLogging;
+    DataSet cdsHealthCheck;
+    DataSet cdsEvents;
+    DataSet cdsTasks;
+    DataSet cdsLogging;
 };
 
 // Recomputes a worst-result-per-group index from a data set: every group maps
 // to the largest result among its rows, any other key to -1. Leaves the data
 // set on its last row.
 class TVariantIndex;
-void UpdateGroupResults(TDataSet& data, std::string_view groupField,
+void UpdateGroupResults(DataSet& data, std::string_view groupField,
                         std::string_view resultField, TVariantIndex& index);
 // The group's worst result from such an index; rsUnspecified for no group.
 int GroupResult(TVariantIndex& index, std::string_view group);

@@ -29,7 +29,7 @@ public:
     }
 };
 
-TProcessWide<IClock, SystemClock> current;
+ProcessWide<IClock, SystemClock> current;
 
 } // namespace
 

@@ -40,8 +40,6 @@ std::optional<uint64_t> ParseDigits(std::string_view digits, int base, uint64_t 
 
 bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
-char ToUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-char ToLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 } // namespace
 
@@ -87,21 +85,23 @@ std::string IntToStr(int64_t value) { return std::to_string(value); }
 std::string UpperCaseAscii(std::string_view text)
 {
     std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(), ToUpper);
+    for (char& c : result)
+        c = UpperCaseAscii(c);
     return result;
 }
 
 std::string LowerCaseAscii(std::string_view text)
 {
     std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(), ToLower);
+    for (char& c : result)
+        c = LowerCaseAscii(c);
     return result;
 }
 
 bool SameTextAscii(std::string_view a, std::string_view b)
 {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](char x, char y) { return ToUpper(x) == ToUpper(y); });
+                      [](char x, char y) { return UpperCaseAscii(x) == UpperCaseAscii(y); });
 }
 
 std::string Trim(std::string_view text)

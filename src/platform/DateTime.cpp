@@ -165,10 +165,10 @@ TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int
     return days < 0 ? static_cast<double>(days) - time : static_cast<double>(days) + time;
 }
 
-TDateTimeParts DecodeDateTime(TDateTime value)
+DateTimeParts DecodeDateTime(TDateTime value)
 {
     const SplitValue split = Split(value);
-    TDateTimeParts parts{};
+    DateTimeParts parts{};
     CivilFromDays(split.day - kUnixToDelphi, parts.Year, parts.Month, parts.Day);
     parts.Millisecond = static_cast<int>(split.ms % 1000);
     parts.Second = static_cast<int>(split.ms / 1000 % 60);
@@ -183,9 +183,9 @@ std::string FormatDateTime(std::string_view pattern, TDateTime value)
                                        Weekday(Split(value).day));
 }
 
-std::string DateTimeToStr(TDateTime value, const TFormatSettings& settings)
+std::string DateTimeToStr(TDateTime value, const FormatSettings& settings)
 {
-    const TDateTimeParts parts = DecodeDateTime(value);
+    const DateTimeParts parts = DecodeDateTime(value);
     const int weekday = Weekday(Split(value).day);
     std::string text = platform::FormatWithPattern(
         platform::ParseDatePattern(settings.ShortDateFormat), parts, weekday);
@@ -200,7 +200,7 @@ std::string DateTimeToStr(TDateTime value)
     return DateTimeToStr(value, UserFormatSettings());
 }
 
-TDateTime StrToDateTime(std::string_view text, const TFormatSettings& settings)
+TDateTime StrToDateTime(std::string_view text, const FormatSettings& settings)
 {
     std::size_t pos = 0;
     SkipBlanks(text, pos);

@@ -8,7 +8,7 @@ namespace k4 {
 
 using TDateTime = double;
 
-struct TFormatSettings {
+struct FormatSettings {
     std::string ShortDateFormat; // Delphi notation, e.g. "dd/mm/yyyy"
     std::string LongTimeFormat;  // Delphi notation, e.g. "hh:nn:ss"
 };
@@ -16,28 +16,28 @@ struct TFormatSettings {
 // The user's formats: the environment variables ShortDateFormat and
 // LongTimeFormat when set, otherwise the locale's (LC_TIME) turned into Delphi
 // notation, with two-digit years widened to four.
-TFormatSettings UserFormatSettings();
+FormatSettings UserFormatSettings();
 
 // The Delphi formats for a locale's strftime date and time formats (D_FMT,
 // T_FMT). Years are widened to four digits; a date format without day, month
 // and year gives "mm/dd/yyyy", a time format without hours and minutes gives
 // "hh:nn:ss", and seconds are added after the minutes where they are missing,
 // so that every written text reads back to the same second.
-TFormatSettings FormatSettingsFromStrftime(std::string_view dateFormat,
+FormatSettings FormatSettingsFromStrftime(std::string_view dateFormat,
                                            std::string_view timeFormat);
 
 TDateTime EncodeDateTime(int year, int month, int day, int hour = 0, int minute = 0,
                          int second = 0, int millisecond = 0);
-struct TDateTimeParts { int Year, Month, Day, Hour, Minute, Second, Millisecond; };
-TDateTimeParts DecodeDateTime(TDateTime value);
+struct DateTimeParts { int Year, Month, Day, Hour, Minute, Second, Millisecond; };
+DateTimeParts DecodeDateTime(TDateTime value);
 
 // Short date, a space and long time; the time is left out at exactly midnight.
-std::string DateTimeToStr(TDateTime value, const TFormatSettings& settings);
+std::string DateTimeToStr(TDateTime value, const FormatSettings& settings);
 std::string DateTimeToStr(TDateTime value); // with UserFormatSettings()
 
 // Reads what DateTimeToStr writes (date alone, or date and time). Raises
 // EConvertError "'%s' is not a valid date and time".
-TDateTime StrToDateTime(std::string_view text, const TFormatSettings& settings);
+TDateTime StrToDateTime(std::string_view text, const FormatSettings& settings);
 TDateTime StrToDateTime(std::string_view text);
 
 // Formats with a Delphi date-time pattern (d dd ddd dddd m mm mmm mmmm yy yyyy

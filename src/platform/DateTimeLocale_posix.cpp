@@ -136,7 +136,7 @@ private:
     bool twelveHour_ = false;
 };
 
-TFormatSettings LocaleFormatSettings()
+FormatSettings LocaleFormatSettings()
 {
     locale_t locale = newlocale(LC_TIME_MASK, "", static_cast<locale_t>(nullptr));
     if (!locale)
@@ -151,9 +151,9 @@ TFormatSettings LocaleFormatSettings()
 
 } // namespace
 
-TFormatSettings FormatSettingsFromStrftime(std::string_view dateFormat, std::string_view timeFormat)
+FormatSettings FormatSettingsFromStrftime(std::string_view dateFormat, std::string_view timeFormat)
 {
-    TFormatSettings settings;
+    FormatSettings settings;
     const StrftimeConverter date(dateFormat);
     settings.ShortDateFormat = date.day && date.month && date.year ? date.text : "mm/dd/yyyy";
     StrftimeConverter time(timeFormat);
@@ -166,11 +166,11 @@ TFormatSettings FormatSettingsFromStrftime(std::string_view dateFormat, std::str
     return settings;
 }
 
-TFormatSettings UserFormatSettings()
+FormatSettings UserFormatSettings()
 {
     const std::string date = platform::GetEnv("ShortDateFormat");
     const std::string time = platform::GetEnv("LongTimeFormat");
-    TFormatSettings settings;
+    FormatSettings settings;
     if (date.empty() || time.empty())
         settings = LocaleFormatSettings();
     if (!date.empty())

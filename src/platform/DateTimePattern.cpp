@@ -21,7 +21,6 @@ constexpr std::array<std::string_view, 7> kDayShort = {"Sun", "Mon", "Tue", "Wed
 constexpr std::array<std::string_view, 7> kDayLong = {
     "Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -41,9 +40,9 @@ public:
             const char c = p_[pos_];
             if (c == '"' || c == '\'')
                 Quoted(c);
-            else if (std::string_view("YMDHNSZ").find(Upper(c)) != std::string_view::npos)
-                Field(Upper(c), RunLength(c));
-            else if (Upper(c) == 'A' && AmPm())
+            else if (std::string_view("YMDHNSZ").find(UpperCaseAscii(c)) != std::string_view::npos)
+                Field(UpperCaseAscii(c), RunLength(c));
+            else if (UpperCaseAscii(c) == 'A' && AmPm())
                 continue;
             else
                 Plain();
@@ -55,7 +54,7 @@ private:
     int RunLength(char c)
     {
         std::size_t end = pos_;
-        while (end < p_.size() && Upper(p_[end]) == Upper(c))
+        while (end < p_.size() && UpperCaseAscii(p_[end]) == UpperCaseAscii(c))
             ++end;
         const int count = static_cast<int>(std::min<std::size_t>(end - pos_, 16));
         pos_ = end;
@@ -163,7 +162,7 @@ int TwelveHour(int hour)
 }
 
 void AppendToken(std::string& out, const DateToken& token, bool twelveHour,
-                 const TDateTimeParts& parts, int weekday)
+                 const DateTimeParts& parts, int weekday)
 {
     switch (token.field) {
     case DateField::Literal: out += token.text; return;
@@ -194,7 +193,7 @@ public:
         for (std::size_t i = 0; i < literal.size(); ++i) {
             if (IsBlank(literal[i])) {
                 SkipBlanks();
-            } else if (pos_ < text_.size() && Upper(text_[pos_]) == Upper(literal[i])) {
+            } else if (pos_ < text_.size() && UpperCaseAscii(text_[pos_]) == UpperCaseAscii(literal[i])) {
                 ++pos_;
             } else {
                 return false;
@@ -333,7 +332,7 @@ DatePattern ParseDatePattern(std::string_view pattern)
     return PatternTokenizer(pattern).Run();
 }
 
-std::string FormatWithPattern(const DatePattern& pattern, const TDateTimeParts& parts,
+std::string FormatWithPattern(const DatePattern& pattern, const DateTimeParts& parts,
                               int weekday)
 {
     std::string out;

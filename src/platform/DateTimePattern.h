@@ -45,7 +45,7 @@ struct DatePattern {
 
 DatePattern ParseDatePattern(std::string_view pattern);
 
-std::string FormatWithPattern(const DatePattern& pattern, const TDateTimeParts& parts,
+std::string FormatWithPattern(const DatePattern& pattern, const DateTimeParts& parts,
                               int weekday);
 
 // Fields read from a text; absent ones stay empty.

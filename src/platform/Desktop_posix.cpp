@@ -76,7 +76,7 @@ public:
     }
 };
 
-TProcessWide<IDesktop, SystemDesktop> current;
+ProcessWide<IDesktop, SystemDesktop> current;
 
 } // namespace
 

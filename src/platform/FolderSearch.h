@@ -7,7 +7,7 @@
 
 namespace k4::platform {
 
-struct TSearchRec {
+struct SearchRec {
     std::string Name;
     int64_t Size = 0;
 };
@@ -18,7 +18,7 @@ bool MatchesMask(std::string_view name, std::string_view mask);
 // Plain files matching "folder\\pattern" (the pattern is the last component):
 // folders, hidden files (dot names) and anything not a regular file skipped;
 // results in name order. A missing folder gives none.
-std::vector<TSearchRec> FindFiles(std::string_view folderAndPattern);
+std::vector<SearchRec> FindFiles(std::string_view folderAndPattern);
 
 // The size of one file as a folder search reports it, hidden files included;
 // nothing when there is no such file.

@@ -54,7 +54,7 @@ bool MatchesMask(std::string_view name, std::string_view mask)
     return m == mask.size();
 }
 
-std::vector<TSearchRec> FindFiles(std::string_view folderAndPattern)
+std::vector<SearchRec> FindFiles(std::string_view folderAndPattern)
 {
     const std::size_t separator = folderAndPattern.find_last_of("\\/");
     std::string_view folder, pattern = folderAndPattern;
@@ -63,7 +63,7 @@ std::vector<TSearchRec> FindFiles(std::string_view folderAndPattern)
         pattern = folderAndPattern.substr(separator + 1);
     }
     const fs::path resolved = folder.empty() ? fs::path(".") : ResolvePath(folder);
-    std::vector<TSearchRec> found;
+    std::vector<SearchRec> found;
     std::error_code ec;
     for (fs::directory_iterator it(resolved, ec); !ec && it != fs::directory_iterator();
          it.increment(ec)) {
@@ -74,7 +74,7 @@ std::vector<TSearchRec> FindFiles(std::string_view folderAndPattern)
             found.push_back({std::move(name), *size});
     }
     std::sort(found.begin(), found.end(),
-              [](const TSearchRec& a, const TSearchRec& b) { return a.Name < b.Name; });
+              [](const SearchRec& a, const SearchRec& b) { return a.Name < b.Name; });
     return found;
 }
 

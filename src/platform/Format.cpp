@@ -154,11 +154,6 @@ void AppendPadded(std::string& out, const std::string& text, const Spec& spec)
         out.append(padding, ' ');
 }
 
-char LowerAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 } // namespace
 
 std::string Format(std::string_view pattern, const std::vector<FormatArg>& args)
@@ -178,7 +173,7 @@ std::string Format(std::string_view pattern, const std::vector<FormatArg>& args)
             continue;
         }
         Spec spec = reader.ReadSpec();
-        spec.type = LowerAscii(spec.type);
+        spec.type = platform::LowerCaseAscii(spec.type);
         const std::size_t index = spec.index.value_or(next);
         if (index >= args.size())
             reader.NoArgument();

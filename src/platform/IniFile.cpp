@@ -185,7 +185,7 @@ std::optional<std::string> ReadExisting(const std::string& path)
 
 } // namespace
 
-TIniFile::TIniFile(std::string path) : path_(std::move(path))
+IniFile::IniFile(std::string path) : path_(std::move(path))
 {
     try {
         doc_ = IniDocument::Parse(ReadExisting(path_).value_or(""));
@@ -194,24 +194,24 @@ TIniFile::TIniFile(std::string path) : path_(std::move(path))
     }
 }
 
-std::string TIniFile::ReadString(std::string_view section, std::string_view key,
+std::string IniFile::ReadString(std::string_view section, std::string_view key,
                                  std::string_view def) const
 {
     std::string value;
     return doc_.Find(section, key, value) ? value : std::string(def);
 }
 
-int32_t TIniFile::ReadInteger(std::string_view section, std::string_view key, int32_t def) const
+int32_t IniFile::ReadInteger(std::string_view section, std::string_view key, int32_t def) const
 {
     return StrToIntDef(ReadString(section, key, ""), def);
 }
 
-bool TIniFile::SectionExists(std::string_view section) const
+bool IniFile::SectionExists(std::string_view section) const
 {
     return doc_.HasSection(section);
 }
 
-template <class Change> void TIniFile::Update(Change change)
+template <class Change> void IniFile::Update(Change change)
 {
     try {
         // Another program may have changed the file since it was read.
@@ -225,19 +225,19 @@ template <class Change> void TIniFile::Update(Change change)
     }
 }
 
-void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value)
+void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value)
 {
     if (!IniDocument::CanWrite(section, key, value))
         throw EIniFileException("Unable to write to " + path_);
     Update([&](const IniDocument& doc) { return doc.WithValue(section, key, value); });
 }
 
-void TIniFile::WriteInteger(std::string_view section, std::string_view key, int32_t value)
+void IniFile::WriteInteger(std::string_view section, std::string_view key, int32_t value)
 {
     WriteString(section, key, IntToStr(value));
 }
 
-void TIniFile::EraseSection(std::string_view section)
+void IniFile::EraseSection(std::string_view section)
 {
     Update([&](const IniDocument& doc) { return doc.WithoutSection(section); });
 }

@@ -53,9 +53,9 @@ private:
     std::vector<Line> lines_;
 };
 
-class TIniFile {
+class IniFile {
 public:
-    explicit TIniFile(std::string path); // reads the file now; missing reads as empty
+    explicit IniFile(std::string path); // reads the file now; missing reads as empty
     const std::string& FileName() const { return path_; }
 
     std::string ReadString(std::string_view section, std::string_view key,

@@ -6,7 +6,7 @@ namespace k4::platform {
 // A process-wide facility that tests can replace: the Default implementation,
 // created on first use, unless another one has been set (not owned).
 template <class Interface, class Default>
-class TProcessWide {
+class ProcessWide {
 public:
     Interface& Get()
     {

@@ -54,7 +54,7 @@ std::string ProgramPath()
 
 void SetFileModified(std::string_view path, TDateTime when)
 {
-    const TDateTimeParts parts = DecodeDateTime(when);
+    const DateTimeParts parts = DecodeDateTime(when);
     std::tm local{};
     local.tm_year = parts.Year - 1900;
     local.tm_mon = parts.Month - 1;

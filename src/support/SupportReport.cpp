@@ -25,7 +25,7 @@ std::string TempFolder()
     return temp;
 }
 
-void AppendSystem(pugi::xml_node root, const TSystemFacts& facts)
+void AppendSystem(pugi::xml_node root, const SystemFacts& facts)
 {
     pugi::xml_node system = root.append_child("system");
     WriteChildText(system, "reportCreated", DateTimeToStr(platform::Now()));
@@ -39,7 +39,7 @@ void AppendSystem(pugi::xml_node root, const TSystemFacts& facts)
 // One element per row in the data set's order, one child per field in field
 // order. Reads rows by position and moves the current row once, to the last
 // row where a walk would leave it, so that bound views hear one change.
-void AppendDataSetList(pugi::xml_node root, TDataSet& data, const std::string& rowName)
+void AppendDataSetList(pugi::xml_node root, DataSet& data, const std::string& rowName)
 {
     pugi::xml_node list = root.append_child((rowName + "List").c_str());
     const auto& fields = data.Fields();
@@ -62,7 +62,7 @@ std::string CollectionFolder()
     return folder;
 }
 
-void WriteSupportReport(const TSystemFacts& facts, TdataK4Support& data, const std::string& path)
+void WriteSupportReport(const SystemFacts& facts, TdataK4Support& data, const std::string& path)
 {
     pugi::xml_document doc;
     UseXPath(doc);
@@ -77,14 +77,14 @@ void WriteSupportReport(const TSystemFacts& facts, TdataK4Support& data, const s
     SaveXml(doc, path);
 }
 
-std::string WriteSupportReport(const TSystemFacts& facts, TdataK4Support& data)
+std::string WriteSupportReport(const SystemFacts& facts, TdataK4Support& data)
 {
     const std::string path = FormatPath("%s\\report.xml", {CollectionFolder()});
     WriteSupportReport(facts, data, path);
     return path;
 }
 
-void ShowSupportReport(const TSystemFacts& facts, TdataK4Support& data)
+void ShowSupportReport(const SystemFacts& facts, TdataK4Support& data)
 {
     platform::Desktop().Open(WriteSupportReport(facts, data));
 }

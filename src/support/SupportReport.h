@@ -15,11 +15,11 @@ std::string CollectionFolder();
 
 // Writes the report to the path, replacing any earlier file atomically. Each
 // data set is left on its last row.
-void WriteSupportReport(const TSystemFacts& facts, TdataK4Support& data, const std::string& path);
+void WriteSupportReport(const SystemFacts& facts, TdataK4Support& data, const std::string& path);
 // Writes report.xml into the collection folder; returns its path.
-std::string WriteSupportReport(const TSystemFacts& facts, TdataK4Support& data);
+std::string WriteSupportReport(const SystemFacts& facts, TdataK4Support& data);
 
 // Writes the report and opens it with the desktop's program, not waited for.
-void ShowSupportReport(const TSystemFacts& facts, TdataK4Support& data);
+void ShowSupportReport(const SystemFacts& facts, TdataK4Support& data);
 
 } // namespace k4

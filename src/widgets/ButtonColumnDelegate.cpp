@@ -18,18 +18,18 @@ constexpr int ButtonHeight = 20;
 constexpr int ButtonGap = 2;
 } // namespace
 
-ButtonColumnDelegate::ButtonColumnDelegate(QAbstractItemView* view, const std::vector<TGridButton>& buttons,
-                                           int defaultButton, THandler handler)
+ButtonColumnDelegate::ButtonColumnDelegate(QAbstractItemView* view, const std::vector<GridButton>& buttons,
+                                           int defaultButton, ClickHandler handler)
     : GridCellDelegate(view), view_(view), defaultButton_(defaultButton), handler_(std::move(handler))
 {
-    for (const TGridButton& button : buttons)
+    for (const GridButton& button : buttons)
         buttons_.push_back({button, Picture(button.Picture)});
 }
 
 int ButtonColumnDelegate::ColumnWidth() const
 {
     int visible = 0;
-    for (const TButton& button : buttons_)
+    for (const RowButton& button : buttons_)
         visible += button.Definition.Visible ? 1 : 0;
     return ButtonGap + visible * (ButtonWidth + ButtonGap);
 }

@@ -13,7 +13,7 @@ class QAbstractItemView;
 
 namespace k4::gui {
 
-struct TGridButton {
+struct GridButton {
     QString Caption; // shown as the button's hint
     QString Picture;
     bool Visible = true;
@@ -22,10 +22,10 @@ struct TGridButton {
 class ButtonColumnDelegate : public GridCellDelegate {
     Q_OBJECT
 public:
-    using THandler = std::function<void(int button)>;
+    using ClickHandler = std::function<void(int button)>;
 
-    ButtonColumnDelegate(QAbstractItemView* view, const std::vector<TGridButton>& buttons, int defaultButton,
-                         THandler handler);
+    ButtonColumnDelegate(QAbstractItemView* view, const std::vector<GridButton>& buttons, int defaultButton,
+                         ClickHandler handler);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -40,16 +40,16 @@ public:
     QRect ButtonRect(const QRect& cell, int button) const;
 
 private:
-    struct TButton {
-        TGridButton Definition;
+    struct RowButton {
+        GridButton Definition;
         QIcon Icon;
     };
     int ButtonAt(const QRect& cell, const QPoint& pos) const; // -1 for none
 
     QAbstractItemView* view_;
-    std::vector<TButton> buttons_;
+    std::vector<RowButton> buttons_;
     int defaultButton_;
-    THandler handler_;
+    ClickHandler handler_;
     QPersistentModelIndex pressedIndex_;
     int pressedButton_ = -1;
 };

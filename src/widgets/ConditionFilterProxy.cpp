@@ -5,7 +5,7 @@
 namespace k4::gui {
 
 void ConditionFilterProxy::ResetToSingleCondition(int column, const QVariant& value,
-                                                  TFilterCondition::TOperator op)
+                                                  FilterCondition::Comparison op)
 {
     conditions_.clear();
     conditions_.push_back({column, op, value});
@@ -14,22 +14,22 @@ void ConditionFilterProxy::ResetToSingleCondition(int column, const QVariant& va
 
 bool ConditionFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const
 {
-    for (const TFilterCondition& condition : conditions_)
+    for (const FilterCondition& condition : conditions_)
         if (!Meets(condition, sourceRow, sourceParent))
             return false;
     return true;
 }
 
-bool ConditionFilterProxy::Meets(const TFilterCondition& condition, int sourceRow,
+bool ConditionFilterProxy::Meets(const FilterCondition& condition, int sourceRow,
                                  const QModelIndex& sourceParent) const
 {
     const QVariant value = sourceModel()->index(sourceRow, condition.Column, sourceParent).data(Qt::EditRole);
     if (!value.isValid())
         return false; // a null value meets no condition
-    switch (condition.Operator) {
-    case TFilterCondition::TOperator::Greater:
+    switch (condition.Op) {
+    case FilterCondition::Comparison::Greater:
         return QVariant::compare(value, condition.Value) == QPartialOrdering::Greater;
-    case TFilterCondition::TOperator::Equal:
+    case FilterCondition::Comparison::Equal:
         return QVariant::compare(value, condition.Value) == QPartialOrdering::Equivalent;
     }
     throw EQTXUnexpectedState();

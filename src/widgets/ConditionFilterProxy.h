@@ -7,10 +7,10 @@
 
 namespace k4::gui {
 
-struct TFilterCondition {
-    enum class TOperator { Greater, Equal };
+struct FilterCondition {
+    enum class Comparison { Greater, Equal };
     int Column;
-    TOperator Operator;
+    Comparison Op;
     QVariant Value;
 };
 
@@ -21,16 +21,16 @@ public:
 
     // Removes every condition and adds the one given.
     void ResetToSingleCondition(int column, const QVariant& value,
-                                TFilterCondition::TOperator op = TFilterCondition::TOperator::Greater);
+                                FilterCondition::Comparison op = FilterCondition::Comparison::Greater);
     int ConditionCount() const { return static_cast<int>(conditions_.size()); }
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
 
 private:
-    bool Meets(const TFilterCondition& condition, int sourceRow, const QModelIndex& sourceParent) const;
+    bool Meets(const FilterCondition& condition, int sourceRow, const QModelIndex& sourceParent) const;
 
-    std::vector<TFilterCondition> conditions_;
+    std::vector<FilterCondition> conditions_;
 };
 
 } // namespace k4::gui

@@ -1,6 +1,7 @@
 #include "widgets/DataSetModel.h"
 
 #include "framework/QTXExceptions.h"
+#include "platform/Convert.h"
 
 #include <algorithm>
 #include <limits>
@@ -12,23 +13,21 @@ namespace k4::gui {
 
 namespace {
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // Without regard to ASCII case first, then byte by byte, so that texts that
 // differ only in case sort next to each other but are not equal.
 bool TextBefore(std::string_view a, std::string_view b)
 {
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
-        const auto x = static_cast<unsigned char>(Lower(a[i]));
-        const auto y = static_cast<unsigned char>(Lower(b[i]));
+        const auto x = static_cast<unsigned char>(platform::LowerCaseAscii(a[i]));
+        const auto y = static_cast<unsigned char>(platform::LowerCaseAscii(b[i]));
         if (x != y)
             return x < y;
     }
     return a.size() != b.size() ? a.size() < b.size() : a < b;
 }
 
-double Number(const TFieldValue& value)
+double Number(const FieldValue& value)
 {
     if (const auto* i = std::get_if<int32_t>(&value))
         return *i;
@@ -43,7 +42,7 @@ double Number(const TFieldValue& value)
 // itself for numbers and dates, the rank among the distinct values for texts.
 // Equal numbers mean equal values, so groups are runs of equal keys. Reading
 // each value once keeps a sort of many rows cheap.
-std::vector<double> SortKeys(const TDataSet& data, int field)
+std::vector<double> SortKeys(const DataSet& data, int field)
 {
     const auto rows = static_cast<std::size_t>(data.RecordCount());
     std::vector<double> keys(rows);
@@ -51,7 +50,7 @@ std::vector<double> SortKeys(const TDataSet& data, int field)
     std::unordered_map<std::string_view, int> ids;
     std::vector<std::string_view> texts;
     for (std::size_t row = 0; row < rows; ++row) {
-        const TFieldValue& value = data.Value(static_cast<int>(row), field);
+        const FieldValue& value = data.Value(static_cast<int>(row), field);
         if (const auto* text = std::get_if<std::string>(&value)) {
             const auto [found, added] = ids.try_emplace(*text, static_cast<int>(texts.size()));
             if (added)
@@ -75,7 +74,7 @@ std::vector<double> SortKeys(const TDataSet& data, int field)
     return keys;
 }
 
-QVariant TypedValue(const TFieldValue& value)
+QVariant TypedValue(const FieldValue& value)
 {
     if (const auto* text = std::get_if<std::string>(&value))
         return QString::fromStdString(*text);
@@ -90,14 +89,14 @@ QVariant TypedValue(const TFieldValue& value)
 
 } // namespace
 
-QString CellText(const TFieldValue& value)
+QString CellText(const FieldValue& value)
 {
     if (const auto* date = std::get_if<TDateTime>(&value); date && !IsDateSet(*date))
         return {};
-    return QString::fromStdString(TDataSet::ValueText(value));
+    return QString::fromStdString(DataSet::ValueText(value));
 }
 
-DataSetModel::DataSetModel(TDataSet& data, const TDataSetLayout& layout, QObject* parent)
+DataSetModel::DataSetModel(DataSet& data, const DataSetLayout& layout, QObject* parent)
     : QAbstractItemModel(parent), data_(data), captions_(layout.Captions), descending_(layout.SortOrder == Qt::DescendingOrder)
 {
     for (const std::string& name : layout.Columns)
@@ -126,7 +125,7 @@ int DataSetModel::DataRow(const QModelIndex& index) const
 {
     if (!index.isValid())
         return -1;
-    const TNode& node = NodeOf(index);
+    const TreeNode& node = NodeOf(index);
     return node.Group ? -1 : node.Ref;
 }
 
@@ -172,7 +171,7 @@ int DataSetModel::rowCount(const QModelIndex& parent) const
 {
     if (parent.column() > 0)
         return 0;
-    const TNode& node = parent.isValid() ? NodeOf(parent) : nodes_.front();
+    const TreeNode& node = parent.isValid() ? NodeOf(parent) : nodes_.front();
     return static_cast<int>(node.Children.size());
 }
 
@@ -185,7 +184,7 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid())
         return {};
-    const TNode& node = NodeOf(index);
+    const TreeNode& node = NodeOf(index);
     if (role == GroupRowRole)
         return node.Group;
     if (role == DataRowRole)
@@ -200,7 +199,7 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
 
 QVariant DataSetModel::FieldData(int row, int field, int role) const
 {
-    const TFieldValue& value = data_.Value(row, field);
+    const FieldValue& value = data_.Value(row, field);
     if (role == Qt::DisplayRole)
         return CellText(value);
     if (role == Qt::EditRole)
@@ -322,11 +321,11 @@ int DataSetModel::AddNode(int parent, int ref, bool group)
     std::vector<int>& siblings = nodes_[static_cast<std::size_t>(parent)].Children;
     const int row = static_cast<int>(siblings.size());
     siblings.push_back(node);
-    nodes_.push_back(TNode{parent, row, ref, group, {}});
+    nodes_.push_back(TreeNode{parent, row, ref, group, {}});
     return node;
 }
 
-const DataSetModel::TNode& DataSetModel::NodeOf(const QModelIndex& index) const
+const DataSetModel::TreeNode& DataSetModel::NodeOf(const QModelIndex& index) const
 {
     return nodes_[static_cast<std::size_t>(index.internalId())];
 }

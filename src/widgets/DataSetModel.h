@@ -11,14 +11,14 @@
 
 namespace k4::gui {
 
-enum TDataRole {
+enum DataRole {
     GroupRowRole = Qt::UserRole + 1, // true on a group row
     DataRowRole,                     // the data set row, -1 on a group row
 };
 
 // A grouped layout starts with a column bound to no field: the tree's
 // indentation, where group rows start and their expand buttons sit.
-struct TDataSetLayout {
+struct DataSetLayout {
     std::vector<std::string> Columns = {}; // field names; "" for a column bound to no field
     std::vector<QString> Captions = {};    // column captions, where the grid shows them
     std::vector<std::string> GroupBy = {}; // outer level first
@@ -28,15 +28,15 @@ struct TDataSetLayout {
 
 // The text a grid shows for a value: its text form, and nothing for a date that
 // is not set.
-QString CellText(const TFieldValue& value);
+QString CellText(const FieldValue& value);
 
 class DataSetModel : public QAbstractItemModel, private IDataSetObserver {
     Q_OBJECT
 public:
-    DataSetModel(TDataSet& data, const TDataSetLayout& layout, QObject* parent = nullptr);
+    DataSetModel(DataSet& data, const DataSetLayout& layout, QObject* parent = nullptr);
     ~DataSetModel() override;
 
-    TDataSet& DataSet() const { return data_; }
+    DataSet& Rows() const { return data_; }
     bool Grouped() const { return !groupFields_.empty(); }
     int GroupLevels() const { return static_cast<int>(groupFields_.size()); }
     int ColumnOf(std::string_view field) const; // -1 when not a column
@@ -60,7 +60,7 @@ signals:
     void CurrentRowChanged(int row);
 
 private:
-    struct TNode {
+    struct TreeNode {
         int Parent = -1; // node index; node 0 is the root
         int Row = 0;     // position among the parent's children
         int Ref = -1;    // data set row, or for a group the index of its text
@@ -77,11 +77,11 @@ private:
     void Build();
     std::vector<int> SortedRows(const std::vector<std::vector<double>>& groupKeys) const;
     int AddNode(int parent, int ref, bool group);
-    const TNode& NodeOf(const QModelIndex& index) const;
+    const TreeNode& NodeOf(const QModelIndex& index) const;
     QVariant FieldData(int row, int field, int role) const;
     bool IsLayoutField(int field) const;
 
-    TDataSet& data_;
+    DataSet& data_;
     std::vector<int> columnFields_;
     std::vector<QString> captions_;
     std::vector<int> groupFields_;
@@ -89,7 +89,7 @@ private:
     bool descending_ = false;
     int editableColumn_ = -1;
 
-    std::vector<TNode> nodes_;
+    std::vector<TreeNode> nodes_;
     std::vector<int> nodeOfRow_;
     std::vector<std::string> groupTexts_;
 };

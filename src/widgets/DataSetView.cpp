@@ -27,7 +27,7 @@ QTreeView* NewGridView(QWidget* parent, const char* gridName, const char* viewNa
     return view;
 }
 
-DataSetView::DataSetView(QTreeView* view, DataSetModel* model, QAbstractProxyModel* proxy, const TGridLook& look)
+DataSetView::DataSetView(QTreeView* view, DataSetModel* model, QAbstractProxyModel* proxy, const GridLook& look)
     : QObject(view), view_(view), model_(model), proxy_(proxy)
 {
     QAbstractItemModel* shown = proxy ? static_cast<QAbstractItemModel*>(proxy) : model;
@@ -104,7 +104,7 @@ QModelIndex DataSetView::ViewIndexOf(int dataRow, int column) const
 
 void DataSetView::ShowCurrentRow()
 {
-    const int row = model_->DataSet().CurrentRow();
+    const int row = model_->Rows().CurrentRow();
     if (row >= 0 && DataRowOf(view_->currentIndex()) == row)
         return;
     QScopedValueRollback guard(showingCurrent_, true);
@@ -123,7 +123,7 @@ void DataSetView::ViewCurrentChanged(const QModelIndex& current)
     if (showingCurrent_)
         return;
     const int row = DataRowOf(current);
-    TDataSet& data = model_->DataSet();
+    DataSet& data = model_->Rows();
     if (row >= 0 && row != data.CurrentRow())
         data.SetCurrentRow(row);
 }

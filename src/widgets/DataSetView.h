@@ -13,13 +13,13 @@ class QTreeView;
 
 namespace k4::gui {
 
-struct TGridLook {
+struct GridLook {
     bool Headers = false;
     bool HorizontalLines = true;
     bool WrapRows = false; // rows grow to show wrapped text
     bool UniformRows = true;
     // Grouped grids: the worst result of a group, drawn as an LED in its row.
-    GroupRowDelegate::TGroupResult GroupResult = {};
+    GroupRowDelegate::GroupResultFunction GroupResult = {};
 };
 
 // A grid: a frame named like the grid holding the tree view named like its view.
@@ -31,7 +31,7 @@ public:
     // Sets the model (the proxy when given) on the view and the look every
     // grid shares; owned by the view.
     DataSetView(QTreeView* view, DataSetModel* model, QAbstractProxyModel* proxy = nullptr,
-                const TGridLook& look = {});
+                const GridLook& look = {});
 
     QTreeView* View() const { return view_; }
     DataSetModel* Model() const { return model_; }

@@ -75,22 +75,22 @@ DetailWindow::DetailWindow(QWidget* owner, const QString& caption, QSize clientS
     setWindowTitle(caption);
     setFixedSize(clientSize);
     ApplyWindowLook(this);
-    grdFields_ = NewFieldGrid(this);
+    fieldsGrid_ = NewFieldGrid(this);
     memText_ = NewProblemsMemo(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->setSpacing(6);
-    layout->addWidget(NewBox("Properties", grdFields_, this), 3);
+    layout->addWidget(NewBox("Properties", fieldsGrid_, this), 3);
     layout->addWidget(NewBox("Problems", memText_, this), 2);
 }
 
-void DetailWindow::Bind(TDataSet& data)
+void DetailWindow::Bind(DataSet& data)
 {
     record_ = new RecordModel(data, fieldNames_, this);
-    grdFields_->setModel(record_);
-    grdFields_->header()->setStretchLastSection(true);
-    grdFields_->header()->setSectionResizeMode(0, QHeaderView::Fixed);
-    grdFields_->header()->resizeSection(0, CaptionColumnWidth);
+    fieldsGrid_->setModel(record_);
+    fieldsGrid_->header()->setStretchLastSection(true);
+    fieldsGrid_->header()->setSectionResizeMode(0, QHeaderView::Fixed);
+    fieldsGrid_->header()->resizeSection(0, CaptionColumnWidth);
     connect(record_, &RecordModel::RecordChanged, this, &DetailWindow::ShowProblems);
     ShowProblems();
 }

@@ -11,7 +11,7 @@ class QPlainTextEdit;
 class QTreeView;
 
 namespace k4 {
-class TDataSet;
+class DataSet;
 }
 
 namespace k4::gui {
@@ -25,10 +25,10 @@ public:
     DetailWindow(QWidget* owner, const QString& caption, QSize clientSize, std::vector<std::string> fields);
 
     // The data set exists only after the window; nothing is shown before.
-    void Bind(TDataSet& data);
+    void Bind(DataSet& data);
     void ShowDetails();
 
-    QTreeView* Fields() const { return grdFields_; }
+    QTreeView* Fields() const { return fieldsGrid_; }
     QPlainTextEdit* Problems() const { return memText_; }
 
 private:
@@ -37,7 +37,7 @@ private:
     QWidget* owner_;
     std::vector<std::string> fieldNames_;
     RecordModel* record_ = nullptr;
-    QTreeView* grdFields_;
+    QTreeView* fieldsGrid_;
     QPlainTextEdit* memText_;
 };
 

@@ -16,7 +16,7 @@ void RunGuarded(const QObject* sender, IPrompt& prompt, const std::function<void
         handler();
     } catch (const std::exception& e) {
         try {
-            HandleException(sender, &e, TLogLevel::Error);
+            HandleException(sender, &e, LogLevel::Error);
         } catch (const std::exception&) {
             // A log that cannot be written must not hide the error from the user.
         }

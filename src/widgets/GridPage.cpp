@@ -1,7 +1,7 @@
 #include "widgets/GridPage.h"
 
-#include "widgets/DataSetView.h"
 #include "platform/DateTime.h"
+#include "widgets/DataSetView.h"
 
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -32,16 +32,16 @@ QWidget* GridPage::Grid() const
     return view_->parentWidget();
 }
 
-void GridPage::Bind(TDataSet& data, const TGridPageLayout& layout, ButtonColumnDelegate::THandler buttonClick)
+void GridPage::Bind(DataSet& data, const GridPageLayout& layout, ButtonColumnDelegate::ClickHandler buttonClick)
 {
-    TDataSetLayout modelLayout{{""}, {}, layout.GroupBy, layout.SortField, layout.SortOrder};
-    for (const TGridColumn& column : layout.Columns)
+    DataSetLayout modelLayout{{""}, {}, layout.GroupBy, layout.SortField, layout.SortOrder};
+    for (const GridColumn& column : layout.Columns)
         modelLayout.Columns.push_back(column.Field);
     auto* model = new DataSetModel(data, modelLayout, view_);
     binding_ = new DataSetView(view_, model);
 
     for (int i = 1; i <= static_cast<int>(layout.Columns.size()); ++i) {
-        const TGridColumn& column = layout.Columns[static_cast<std::size_t>(i - 1)];
+        const GridColumn& column = layout.Columns[static_cast<std::size_t>(i - 1)];
         if (column.Field.empty()) {
             auto* buttons = new ButtonColumnDelegate(view_, layout.Buttons, layout.DefaultButton, buttonClick);
             binding_->FixColumn(i, buttons->ColumnWidth());

@@ -12,7 +12,7 @@
 class QTreeView;
 
 namespace k4 {
-class TDataSet;
+class DataSet;
 }
 
 namespace k4::gui {
@@ -22,19 +22,19 @@ class DataSetView;
 constexpr int FitDateTime = -1;
 constexpr int PictureColumnWidth = 26;
 
-struct TGridColumn {
+struct GridColumn {
     std::string Field; // empty for the button column
     const TPictureList* Pictures = nullptr;
-    PictureDelegate::TText Text = PictureDelegate::TText::None;
+    PictureDelegate::TextMode Text = PictureDelegate::TextMode::None;
     int Width = 0; // 0 shares the width left over; FitDateTime fits a date and time
 };
 
-struct TGridPageLayout {
-    std::vector<TGridColumn> Columns;
+struct GridPageLayout {
+    std::vector<GridColumn> Columns;
     std::vector<std::string> GroupBy;
     std::string SortField;
     Qt::SortOrder SortOrder = Qt::AscendingOrder;
-    std::vector<TGridButton> Buttons;
+    std::vector<GridButton> Buttons;
     int DefaultButton = 0;
 };
 
@@ -43,7 +43,7 @@ class GridPage : public QWidget {
 public:
     GridPage(QWidget* parent, const char* gridName, const char* viewName);
 
-    void Bind(TDataSet& data, const TGridPageLayout& layout, ButtonColumnDelegate::THandler buttonClick);
+    void Bind(DataSet& data, const GridPageLayout& layout, ButtonColumnDelegate::ClickHandler buttonClick);
 
     QWidget* Grid() const;
     QTreeView* View() const { return view_; }

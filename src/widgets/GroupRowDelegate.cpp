@@ -14,7 +14,7 @@ const QColor SelectedBandColour(0xd0, 0xdf, 0xf1);
 constexpr int PlainTextIndent = 4;
 } // namespace
 
-GroupRowDelegate::GroupRowDelegate(QObject* parent, TGroupResult groupResult)
+GroupRowDelegate::GroupRowDelegate(QObject* parent, GroupResultFunction groupResult)
     : GridCellDelegate(parent), groupResult_(std::move(groupResult))
 {
 }
@@ -54,7 +54,7 @@ void GroupRowDelegate::PaintGroupRow(QPainter* painter, const QStyleOptionViewIt
     painter->setFont(font);
     painter->setPen(option.palette.color(QPalette::Active, QPalette::Text));
     if (groupResult_) {
-        const TPicture* led = FindPicture(LedPictures(), groupResult_(text.toStdString()));
+        const PictureEntry* led = FindPicture(LedPictures(), groupResult_(text.toStdString()));
         if (led && led->Value.toInt() >= 0)
             painter->drawPixmap(content.right() + 1 - LedFromRight, content.top() + LedFromTop,
                                 PicturePixmap(led->Name, GridPictureSize));

@@ -13,9 +13,9 @@ namespace k4::gui {
 class GroupRowDelegate : public GridCellDelegate {
     Q_OBJECT
 public:
-    using TGroupResult = std::function<int(const std::string& group)>;
+    using GroupResultFunction = std::function<int(const std::string& group)>;
 
-    GroupRowDelegate(QObject* parent, TGroupResult groupResult);
+    GroupRowDelegate(QObject* parent, GroupResultFunction groupResult);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -35,7 +35,7 @@ public:
 private:
     void PaintGroupRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
 
-    TGroupResult groupResult_;
+    GroupResultFunction groupResult_;
 };
 
 } // namespace k4::gui

@@ -9,7 +9,7 @@ namespace {
 constexpr int PictureMargin = 4;
 }
 
-PictureDelegate::PictureDelegate(QObject* parent, const TPictureList& pictures, TText text, bool horizontalLines)
+PictureDelegate::PictureDelegate(QObject* parent, const TPictureList& pictures, TextMode text, bool horizontalLines)
     : GridCellDelegate(parent, horizontalLines), pictures_(pictures), text_(text)
 {
 }
@@ -23,16 +23,16 @@ void PictureDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     QStyle* style = widget ? widget->style() : QApplication::style();
     style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
 
-    const TPicture* picture = FindPicture(pictures_, index.data(Qt::EditRole));
+    const PictureEntry* picture = FindPicture(pictures_, index.data(Qt::EditRole));
     QRect pictureRect(0, 0, GridPictureSize, GridPictureSize);
-    if (text_ == TText::None)
+    if (text_ == TextMode::None)
         pictureRect.moveCenter(opt.rect.center());
     else
         pictureRect.moveTopLeft({opt.rect.left() + PictureMargin,
                                  opt.rect.top() + (opt.rect.height() - GridPictureSize) / 2});
     if (picture)
         painter->drawPixmap(pictureRect, PicturePixmap(picture->Name, GridPictureSize));
-    if (text_ == TText::Description) {
+    if (text_ == TextMode::Description) {
         const QRect textRect = opt.rect.adjusted(pictureRect.right() + PictureMargin - opt.rect.left(), 0,
                                                  -PictureMargin, 0);
         const bool selected = opt.state & QStyle::State_Selected;
@@ -52,7 +52,7 @@ QString PictureDelegate::HintText(const QStyleOptionViewItem&, const QModelIndex
 
 QString PictureDelegate::Text(const QModelIndex& index) const
 {
-    if (const TPicture* picture = FindPicture(pictures_, index.data(Qt::EditRole)))
+    if (const PictureEntry* picture = FindPicture(pictures_, index.data(Qt::EditRole)))
         return picture->Description;
     return index.data(Qt::DisplayRole).toString();
 }

@@ -9,9 +9,9 @@ namespace k4::gui {
 class PictureDelegate : public GridCellDelegate {
     Q_OBJECT
 public:
-    enum class TText { None, Description };
+    enum class TextMode { None, Description };
 
-    PictureDelegate(QObject* parent, const TPictureList& pictures, TText text = TText::None,
+    PictureDelegate(QObject* parent, const TPictureList& pictures, TextMode text = TextMode::None,
                     bool horizontalLines = true);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -24,7 +24,7 @@ private:
     QString Text(const QModelIndex& index) const;
 
     const TPictureList& pictures_;
-    TText text_;
+    TextMode text_;
 };
 
 } // namespace k4::gui

@@ -41,11 +41,11 @@ const TPictureList& LoggingLevelPictures()
     return list;
 }
 
-const TPicture* FindPicture(const TPictureList& list, const QVariant& value)
+const PictureEntry* FindPicture(const TPictureList& list, const QVariant& value)
 {
     if (!value.isValid())
         return nullptr;
-    for (const TPicture& picture : list)
+    for (const PictureEntry& picture : list)
         if (QVariant::compare(picture.Value, value) == QPartialOrdering::Equivalent)
             return &picture;
     return nullptr;

@@ -8,7 +8,7 @@ namespace {
 enum TColumn { CaptionColumn, ValueColumn, ColumnCount };
 }
 
-RecordModel::RecordModel(TDataSet& data, const std::vector<std::string>& fields, QObject* parent)
+RecordModel::RecordModel(DataSet& data, const std::vector<std::string>& fields, QObject* parent)
     : QAbstractTableModel(parent), data_(data)
 {
     for (const std::string& name : fields)

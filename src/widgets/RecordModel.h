@@ -13,10 +13,10 @@ namespace k4::gui {
 class RecordModel : public QAbstractTableModel, private IDataSetObserver {
     Q_OBJECT
 public:
-    RecordModel(TDataSet& data, const std::vector<std::string>& fields, QObject* parent = nullptr);
+    RecordModel(DataSet& data, const std::vector<std::string>& fields, QObject* parent = nullptr);
     ~RecordModel() override;
 
-    TDataSet& DataSet() const { return data_; }
+    DataSet& Rows() const { return data_; }
     // The text of a field of the current row; empty when there is none.
     QString Text(std::string_view field) const;
 
@@ -34,7 +34,7 @@ private:
     void CurrentChanged(int) override { ValuesChanged(); }
     void ValuesChanged();
 
-    TDataSet& data_;
+    DataSet& data_;
     std::vector<int> fields_;
 };
 

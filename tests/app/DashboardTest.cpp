@@ -25,18 +25,18 @@ class RecordingView : public ICheckRunView {
 public:
     explicit RecordingView(TdataK4Support& data) : data_(data) {}
 
-    void Freeze(TGrid grid) override { Add("freeze", grid); }
-    void Thaw(TGrid grid) override { Add("thaw", grid); }
-    void ResetSummaryFilter(TSummary summary) override
+    void Freeze(GridId grid) override { Add("freeze", grid); }
+    void Thaw(GridId grid) override { Add("thaw", grid); }
+    void ResetSummaryFilter(SummaryId summary) override
     {
         calls.push_back(std::string("filter ") + SummaryNames[static_cast<int>(summary)]);
     }
-    void ExpandGroups(TGrid grid) override { Add("expand", grid); }
+    void ExpandGroups(GridId grid) override { Add("expand", grid); }
     void SetCaption(const std::string& caption) override
     {
         calls.push_back("caption " + caption + Frozen(data_.cdsHealthCheck));
     }
-    void ShowPracticeStatus(const TStatusPane& practice, const TStatusPane& clinical) override
+    void ShowPracticeStatus(const PaneText& practice, const PaneText& clinical) override
     {
         calls.push_back("practice " + practice.Caption + "/" + clinical.Caption);
     }
@@ -53,8 +53,8 @@ public:
     std::vector<std::string> calls;
 
 private:
-    static std::string Frozen(const TDataSet& data) { return data.ControlsDisabled() ? " (frozen)" : ""; }
-    void Add(const char* what, TGrid grid)
+    static std::string Frozen(const DataSet& data) { return data.ControlsDisabled() ? " (frozen)" : ""; }
+    void Add(const char* what, GridId grid)
     {
         calls.push_back(std::string(what) + " " + GridNames[static_cast<int>(grid)] +
                         Frozen(GridDataSet(data_, grid)));
@@ -92,7 +92,7 @@ TEST_F(DashboardTest, TheRunCallsItsStepsInTheFixedOrder)
     std::filesystem::create_directory(dir.Path() / "win");
     WriteLoggingLevel(0);
     WriteAppSpecificLogging(true);
-    TDashboard dashboard(data, {ChecksFile()});
+    Dashboard dashboard(data, {ChecksFile()});
     dashboard.RunChecks(view);
     EXPECT_EQ(view.calls, (std::vector<std::string>{
                               "practice Unknown/Unknown",
@@ -119,7 +119,7 @@ TEST_F(DashboardTest, EveryRunReplacesTheRowsAndGroupResults)
     dir.Write("K4Support.INI", "[1]\nName=Here\nType=2\nGroup=Files\nPath=%s\\Vellix\\here.dat\n"
                                "[2]\nName=Gone\nType=2\nGroup=Files\nPath=%s\\Vellix\\gone.dat\n"
                                "[3]\nName=Also here\nType=2\nGroup=Fine\nPath=%s\\Vellix\\here.dat\n");
-    TDashboard dashboard(data, {ChecksFile()});
+    Dashboard dashboard(data, {ChecksFile()});
     CountingObserver checks;
     data.cdsHealthCheck.AddObserver(&checks);
     for (int run = 1; run <= 2; ++run) {
@@ -139,12 +139,12 @@ TEST_F(DashboardTest, EveryRunReplacesTheRowsAndGroupResults)
 
 TEST_F(DashboardTest, GroupResultsAreUnspecifiedBeforeTheFirstRun)
 {
-    TDashboard dashboard(data, {ChecksFile()});
+    Dashboard dashboard(data, {ChecksFile()});
     EXPECT_EQ(dashboard.CheckGroupResult("Component"), -1);
     EXPECT_EQ(dashboard.LogGroupResult("Other"), -1);
 }
 
-void AddRow(TDataSet& data, const char* text)
+void AddRow(DataSet& data, const char* text)
 {
     data.Insert();
     data.SetField(0, text);
@@ -153,22 +153,22 @@ void AddRow(TDataSet& data, const char* text)
 TEST_F(DashboardTest, AFailingStepEndsTheRunWithItsGridThawed)
 {
     AddRow(data.cdsTasks, "previous run");
-    std::vector<TCheckStep> steps = {
-        {TGrid::Events,
-         [](TDashboard& d, ICheckRunView&) {
+    std::vector<CheckStep> steps = {
+        {GridId::Events,
+         [](Dashboard& d, ICheckRunView&) {
              d.Data().cdsEvents.EmptyDataSet();
              AddRow(d.Data().cdsEvents, "before the error");
              throw EQTXException("Store cannot be read");
          },
-         TSummary::Events, TGrid::Events},
-        {TGrid::Tasks,
-         [](TDashboard& d, ICheckRunView&) {
+         SummaryId::Events, GridId::Events},
+        {GridId::Tasks,
+         [](Dashboard& d, ICheckRunView&) {
              d.Data().cdsTasks.EmptyDataSet();
              AddRow(d.Data().cdsTasks, "this run");
          },
-         TSummary::Tasks, TGrid::Tasks},
+         SummaryId::Tasks, GridId::Tasks},
     };
-    TDashboard dashboard(data, {ChecksFile()}, std::move(steps));
+    Dashboard dashboard(data, {ChecksFile()}, std::move(steps));
     EXPECT_THROW(dashboard.RunChecks(view), EQTXException);
     EXPECT_EQ(view.calls, (std::vector<std::string>{"freeze Events", "thaw Events"}));
     EXPECT_FALSE(data.cdsEvents.ControlsDisabled());

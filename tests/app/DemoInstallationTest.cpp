@@ -21,7 +21,7 @@ TEST(DemoInstallation, GivesResultsOfEveryLevel)
     test::ScopedEnv winDir("WinDir", (dir.Path() / demo::WindowsDir).c_str());
 
     TdataK4Support data;
-    TDashboard dashboard(data, {(dir.Path() / demo::SupportDir / "K4Support.INI").string()});
+    Dashboard dashboard(data, {(dir.Path() / demo::SupportDir / "K4Support.INI").string()});
     NullCheckRunView view;
     dashboard.RunChecks(view);
 

@@ -47,7 +47,7 @@ TEST(MonitoringArguments, UnknownOrInvalidArgumentsAreRefused)
         EXPECT_FALSE(ParseMonitoringArguments(args)) << args[0] << " " << (args.size() > 1 ? args[1] : "");
 }
 
-void AddRow(TDataSet& data, std::initializer_list<std::pair<const char*, TFieldValue>> values)
+void AddRow(DataSet& data, std::initializer_list<std::pair<const char*, FieldValue>> values)
 {
     data.Insert();
     for (const auto& [name, value] : values)
@@ -57,7 +57,7 @@ void AddRow(TDataSet& data, std::initializer_list<std::pair<const char*, TFieldV
 TEST(MonitoringStatus, WorstResultDecidesAndEveryRowAboveOkIsListed)
 {
     TdataK4Support data;
-    TMonitoringResult result = MonitoringStatus(data);
+    MonitoringResult result = MonitoringStatus(data);
     EXPECT_EQ(result.ExitCode, 0);
     EXPECT_EQ(result.Output, "K4 OK - 0 problems, 0 warnings | 'checks'=0 'events'=0 'tasks'=0 "
                              "'logs'=0 'problems'=0 'warnings'=0\n");
@@ -89,7 +89,7 @@ TEST(MonitoringStatus, WorstResultDecidesAndEveryRowAboveOkIsListed)
 
 TEST(MonitoringStatus, FailureNamesTheErrorClass)
 {
-    const TMonitoringResult result =
+    const MonitoringResult result =
         FailureStatus(std::make_exception_ptr(EConvertError("'x' is not a valid integer value")));
     EXPECT_EQ(result.ExitCode, 3);
     EXPECT_EQ(result.Output, "K4 UNKNOWN - EConvertError: 'x' is not a valid integer value\n");

@@ -10,7 +10,7 @@ namespace {
 using test::ScopedEnv;
 using test::TempDir;
 
-void ExpectUnknown(const TStatusPane& pane, const char* hint)
+void ExpectUnknown(const PaneText& pane, const char* hint)
 {
     EXPECT_EQ(pane.Caption, "Unknown");
     EXPECT_TRUE(pane.Red);
@@ -29,8 +29,8 @@ protected:
     TempDir dir;
     ScopedEnv winDir{"WinDir", (dir.Str() + "/win").c_str()};
     ScopedEnv programFiles{"ProgramFiles", (dir.Str() + "/pf").c_str()};
-    TSystemFacts facts;
-    TStatusPane practice, clinical;
+    SystemFacts facts;
+    PaneText practice, clinical;
 };
 
 TEST_F(PracticeStatusTest, MissingFilesAndEmptyValuesShowRedUnknown)

@@ -70,7 +70,7 @@ TEST_F(ProcessTest, NameMatchesWithoutPathOrCase)
 
 TEST_F(ProcessTest, EvaluateProcessUsesPrefixMatch)
 {
-    TProcessSnapshot processes;
+    ProcessSnapshot processes;
     ThcProcessReq running{"Process", "Client", "K4Client", "", "Start the client", 0};
     EvaluateProcess(running, processes);
     EXPECT_EQ(running.ResultText, "Running");

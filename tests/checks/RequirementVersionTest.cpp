@@ -85,7 +85,7 @@ TEST_F(EvaluateBinaryTest, LoadRequirementsWritesTheExecutableRow)
     TdataK4Support data;
     LoadRequirements(dir.Str() + "/K4Support.INI", data.cdsHealthCheck);
 
-    const TDataSet& cds = data.cdsHealthCheck;
+    const DataSet& cds = data.cdsHealthCheck;
     ASSERT_EQ(cds.RecordCount(), 1);
     EXPECT_EQ(cds.AsString("TestGroup"), "Components");
     EXPECT_EQ(cds.AsString("TestName"), "K4Client");

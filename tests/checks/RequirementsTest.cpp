@@ -39,7 +39,7 @@ protected:
     std::string ChecksFile() const { return dir.Str() + "/K4Support.INI"; }
     std::vector<Row> Rows() const
     {
-        const TDataSet& cds = data.cdsHealthCheck;
+        const DataSet& cds = data.cdsHealthCheck;
         std::vector<Row> rows;
         for (int r = 0; r < cds.RecordCount(); ++r)
             rows.push_back({cds.Text(r, 0), cds.Text(r, 1), cds.Text(r, 2), cds.Integer(r, 3),

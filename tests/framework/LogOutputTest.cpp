@@ -51,18 +51,18 @@ protected:
 
 TEST_F(LogOutputTest, EntriesBelowTheThresholdAreDropped)
 {
-    for (TLogLevel level : {TLogLevel::Debug, TLogLevel::Info, TLogLevel::Warning})
+    for (LogLevel level : {LogLevel::Debug, LogLevel::Info, LogLevel::Warning})
         Log("quiet", level);
-    LogFmt("%s", {"quiet"}, TLogLevel::Warning);
+    LogFmt("%s", {"quiet"}, LogLevel::Warning);
     EXPECT_FALSE(fs::exists(log_));
 }
 
 TEST_F(LogOutputTest, LineHoldsTimeLevelAndTextUnchanged)
 {
     test::FixedClock clock(EncodeDateTime(2024, 3, 5, 13, 45, 10));
-    Log("job {A}, block 3, \"failed\"", TLogLevel::Error);
+    Log("job {A}, block 3, \"failed\"", LogLevel::Error);
     clock.Set(EncodeDateTime(2024, 3, 6));
-    LogFmt("%s (%d)", {"EK4Failure_PostFile", 42}, TLogLevel::Error);
+    LogFmt("%s (%d)", {"EK4Failure_PostFile", 42}, LogLevel::Error);
     EXPECT_EQ(Written(), "05/03/2024 13:45:10,Error,job {A}, block 3, \"failed\"\r\n"
                          "06/03/2024,Error,EK4Failure_PostFile (42)\r\n");
 }
@@ -71,7 +71,7 @@ TEST_F(LogOutputTest, LevelOutsideTheEnumerationIsAnAssertion)
 {
     for (int bad : {-1, 4, 100}) {
         try {
-            Log("x", static_cast<TLogLevel>(bad));
+            Log("x", static_cast<LogLevel>(bad));
             ADD_FAILURE() << bad;
         } catch (const EAssertionFailed& e) {
             const std::regex expected(
@@ -86,15 +86,15 @@ TEST_F(LogOutputTest, LevelOutsideTheEnumerationIsAnAssertion)
 
 TEST_F(LogOutputTest, FormatErrorWritesNothing)
 {
-    EXPECT_THROW(LogFmt("%d", {"text"}, TLogLevel::Error), EConvertError);
-    EXPECT_THROW(LogFmt("%s %s", {"one"}, TLogLevel::Error), EConvertError);
+    EXPECT_THROW(LogFmt("%d", {"text"}, LogLevel::Error), EConvertError);
+    EXPECT_THROW(LogFmt("%s %s", {"one"}, LogLevel::Error), EConvertError);
     EXPECT_FALSE(fs::exists(log_));
 }
 
 TEST_F(LogOutputTest, FileOfExactlyOneMiBIsAppendedTo)
 {
     Prefill(OneMiB);
-    Log("entry", TLogLevel::Error);
+    Log("entry", LogLevel::Error);
     EXPECT_FALSE(fs::exists(old_));
     const std::string text = Written();
     EXPECT_EQ(text.substr(0, OneMiB), std::string(OneMiB, 'x'));
@@ -105,7 +105,7 @@ TEST_F(LogOutputTest, FileAboveOneMiBMovesAsideReplacingTheOldOne)
 {
     Prefill(OneMiB + 1);
     dir_.Write("K4Support.log.old", "older generation");
-    Log("entry", TLogLevel::Error);
+    Log("entry", LogLevel::Error);
     EXPECT_EQ(test::ReadFile(old_), std::string(OneMiB + 1, 'x'));
     const std::vector<std::string> lines = Lines(log_);
     ASSERT_EQ(lines.size(), 1u);
@@ -117,7 +117,7 @@ TEST_F(LogOutputTest, UnwritableLogRaisesInOutErrorNamingThePath)
     const std::string path = (dir_.Path() / "no such folder" / "K4Support.log").string();
     SetTextLogPath(path);
     try {
-        Log("lost", TLogLevel::Error);
+        Log("lost", LogLevel::Error);
         ADD_FAILURE();
     } catch (const EInOutError& e) {
         EXPECT_NE(e.Message().find(path), std::string::npos) << e.Message();
@@ -133,7 +133,7 @@ std::vector<std::string> WriteFromTwoThreads(const std::vector<fs::path>& files)
     auto writer = [&](int thread) {
         for (int n = 0; n < PerThread; ++n) {
             try {
-                Log("T" + std::to_string(thread) + "#" + std::to_string(n), TLogLevel::Error);
+                Log("T" + std::to_string(thread) + "#" + std::to_string(n), LogLevel::Error);
             } catch (...) {
                 ++failures;
             }
@@ -195,7 +195,7 @@ TEST(StructuredLogger, SendsTypedLinesAndHoldsThemWhileSwitchedOff)
     test::ScopedEnv time("LongTimeFormat", "hh:nn:ss");
     test::FixedClock clock(EncodeDateTime(2024, 3, 5, 8, 0, 1));
     test::TempDir dir;
-    TStructuredLogger logger(dir.Str() + "/", "K4Support");
+    StructuredLogger logger(dir.Str() + "/", "K4Support");
     const fs::path csl = dir.Path() / "K4Support.csl";
     EXPECT_EQ(logger.DestinationPath(), csl.string());
 
@@ -212,14 +212,14 @@ TEST(StructuredLogger, SendsTypedLinesAndHoldsThemWhileSwitchedOff)
 TEST(StructuredLogger, EntryMovesTheDestinationAsideAboveOneMiB)
 {
     test::TempDir dir;
-    TStructuredLogger logger(dir.Str() + "/", "K4Support");
+    StructuredLogger logger(dir.Str() + "/", "K4Support");
     dir.Write("K4Support.csl", std::string(OneMiB + 1, 'x'));
-    SendStructuredEntry(logger, StructuredMessageType(TLogLevel::Error), "after");
+    SendStructuredEntry(logger, StructuredMessageType(LogLevel::Error), "after");
     EXPECT_EQ(fs::file_size(dir.Path() / "K4Support.csl.old"), OneMiB + 1);
     EXPECT_EQ(Lines(dir.Path() / "K4Support.csl").size(), 1u);
-    EXPECT_EQ(StructuredMessageType(TLogLevel::Debug), 8);
-    EXPECT_EQ(StructuredMessageType(TLogLevel::Info), 0);
-    EXPECT_EQ(StructuredMessageType(TLogLevel::Warning), 1);
+    EXPECT_EQ(StructuredMessageType(LogLevel::Debug), 8);
+    EXPECT_EQ(StructuredMessageType(LogLevel::Info), 0);
+    EXPECT_EQ(StructuredMessageType(LogLevel::Warning), 1);
 }
 
 // In a fresh process, so that the installed answer is asked anew: with
@@ -232,7 +232,7 @@ TEST(StructuredLogger, EntryMovesTheDestinationAsideAboveOneMiB)
         test::TempDir dir;
         test::ScopedEnv codeSite("K4_CODESITE_DIR", dir.Str().c_str());
         SetTextLogPath((dir.Path() / "text.log").string());
-        Log("to the structured log", TLogLevel::Error);
+        Log("to the structured log", LogLevel::Error);
         const std::string csl = test::ReadFile(dir.Path() / "K4Support.csl");
         if (StructuredLoggingInstalled() && csl.rfind("2\t", 0) == 0 &&
             csl.find("\tto the structured log\r\n") != std::string::npos &&

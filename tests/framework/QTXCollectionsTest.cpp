@@ -14,7 +14,7 @@ TEST(VariantIndex, EmptyIndexAnswersDefaultWithoutSorting)
     EXPECT_TRUE(IsNull(index.GetValue("any")));
     EXPECT_FALSE(index.Sorted());
     index.SetDefault(int64_t{-1});
-    EXPECT_EQ(index.GetValue("any"), TVariant(int64_t{-1}));
+    EXPECT_EQ(index.GetValue("any"), Variant(int64_t{-1}));
     EXPECT_FALSE(index.Sorted());
 }
 
@@ -22,8 +22,8 @@ TEST(VariantIndex, KeysAreTrimmedAndCaseSensitive)
 {
     TVariantIndex index;
     index.Add(" \tKey\r\n ", std::string("v"));
-    EXPECT_EQ(index.GetValue("Key"), TVariant(std::string("v")));
-    EXPECT_EQ(index.GetValue("  Key "), TVariant(std::string("v")));
+    EXPECT_EQ(index.GetValue("Key"), Variant(std::string("v")));
+    EXPECT_EQ(index.GetValue("  Key "), Variant(std::string("v")));
     EXPECT_TRUE(IsNull(index.GetValue("key")));
     EXPECT_TRUE(IsNull(index.GetValue("KEY")));
 }
@@ -33,18 +33,18 @@ TEST(VariantIndex, SetValueReplacesInPlaceOrAdds)
     TVariantIndex index;
     index.Add("b", int64_t{1});
     index.Add("a", int64_t{2});
-    EXPECT_EQ(index.GetValue("a"), TVariant(int64_t{2}));
+    EXPECT_EQ(index.GetValue("a"), Variant(int64_t{2}));
     ASSERT_TRUE(index.Sorted());
 
     index.SetValue(" b ", int64_t{5});
     EXPECT_EQ(index.Count(), 2);
     EXPECT_TRUE(index.Sorted()) << "a replacement keeps the order";
-    EXPECT_EQ(index.GetValue("b"), TVariant(int64_t{5}));
+    EXPECT_EQ(index.GetValue("b"), Variant(int64_t{5}));
 
     index.SetValue("c", std::string("new"));
     EXPECT_EQ(index.Count(), 3);
     EXPECT_FALSE(index.Sorted());
-    EXPECT_EQ(index.GetValue("c"), TVariant(std::string("new")));
+    EXPECT_EQ(index.GetValue("c"), Variant(std::string("new")));
 }
 
 TEST(VariantIndex, AddKeepsDuplicates)
@@ -53,8 +53,8 @@ TEST(VariantIndex, AddKeepsDuplicates)
     index.Add("k", int64_t{1});
     index.Add("k", int64_t{2});
     EXPECT_EQ(index.Count(), 2);
-    const TVariant found = index.GetValue("k");
-    EXPECT_TRUE(found == TVariant(int64_t{1}) || found == TVariant(int64_t{2}));
+    const Variant found = index.GetValue("k");
+    EXPECT_TRUE(found == Variant(int64_t{1}) || found == Variant(int64_t{2}));
 }
 
 TEST(VariantIndex, ClearKeepsDefaultAndSorted)
@@ -66,23 +66,23 @@ TEST(VariantIndex, ClearKeepsDefaultAndSorted)
     index.Clear();
     EXPECT_EQ(index.Count(), 0);
     EXPECT_TRUE(index.Sorted());
-    EXPECT_EQ(index.GetValue("x"), TVariant(int64_t{-1}));
+    EXPECT_EQ(index.GetValue("x"), Variant(int64_t{-1}));
 }
 
 TEST(VariantIndex, OneItemAndTwoDescendingItemsAreFound)
 {
     TVariantIndex one;
     one.Add("only", int64_t{1});
-    EXPECT_EQ(one.GetValue("only"), TVariant(int64_t{1}));
+    EXPECT_EQ(one.GetValue("only"), Variant(int64_t{1}));
     EXPECT_TRUE(IsNull(one.GetValue("other")));
 
     TVariantIndex two;
     two.Add("z", int64_t{26});
     two.Add("a", int64_t{1});
     EXPECT_FALSE(two.Sorted());
-    EXPECT_EQ(two.GetValue("a"), TVariant(int64_t{1}));
+    EXPECT_EQ(two.GetValue("a"), Variant(int64_t{1}));
     EXPECT_TRUE(two.Sorted());
-    EXPECT_EQ(two.GetValue("z"), TVariant(int64_t{26}));
+    EXPECT_EQ(two.GetValue("z"), Variant(int64_t{26}));
 }
 
 TEST(CompareKeys, OrdinalUnsignedBytesWithPrefixSmaller)
@@ -119,11 +119,11 @@ TEST(VariantIndex, AgreesWithAMultimapOverARandomSet)
         }
         for (int probe = 0; probe < 50; ++probe) {
             const std::string wanted = keyText(keyOf(random));
-            const TVariant got = index.GetValue(wanted);
+            const Variant got = index.GetValue(wanted);
             auto [first, last] = reference.equal_range(wanted);
-            bool matches = first == last && got == TVariant(int64_t{-1});
+            bool matches = first == last && got == Variant(int64_t{-1});
             for (auto it = first; it != last; ++it)
-                matches = matches || got == TVariant(it->second);
+                matches = matches || got == Variant(it->second);
             EXPECT_TRUE(matches) << wanted;
         }
     }

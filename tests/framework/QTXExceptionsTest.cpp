@@ -27,9 +27,9 @@ protected:
 TEST_F(HandleExceptionTest, LogsClassNameAndMessage)
 {
     const EK4Failure_PostFile failure("PostFile answered false");
-    HandleException(&sender_, &failure, TLogLevel::Error);
+    HandleException(&sender_, &failure, LogLevel::Error);
     const std::runtime_error foreign("boom");
-    HandleException(&sender_, &foreign, TLogLevel::Error);
+    HandleException(&sender_, &foreign, LogLevel::Error);
     const std::string stamp = R"(\d\d/\d\d/\d{4}( \d\d:\d\d:\d\d)?)";
     const std::regex expected(stamp + R"(,Error,EK4Failure_PostFile \(PostFile answered false\))" +
                               "\r\n" + stamp + R"(,Error,Exception \(boom\))" + "\r\n");
@@ -39,14 +39,14 @@ TEST_F(HandleExceptionTest, LogsClassNameAndMessage)
 TEST_F(HandleExceptionTest, EmptyMessageLeavesEmptyParentheses)
 {
     const EQTXException empty("");
-    HandleException(&sender_, &empty, TLogLevel::Error);
+    HandleException(&sender_, &empty, LogLevel::Error);
     EXPECT_NE(Written().find(",Error,EQTXException ()\r\n"), std::string::npos) << Written();
 }
 
 TEST_F(HandleExceptionTest, BelowTheThresholdNothingIsWritten)
 {
     const EQTXException e("note");
-    HandleException(&sender_, &e, TLogLevel::Warning);
+    HandleException(&sender_, &e, LogLevel::Warning);
     EXPECT_FALSE(std::filesystem::exists(log_));
 }
 
@@ -55,13 +55,13 @@ TEST_F(HandleExceptionTest, NullSenderOrExceptionIsAnAssertionAndWritesNothing)
     const EQTXException e("x");
     const std::regex assertion(R"(Assertion failure \(QTXExceptions\.cpp, line \d+\))");
     try {
-        HandleException(nullptr, &e, TLogLevel::Error);
+        HandleException(nullptr, &e, LogLevel::Error);
         ADD_FAILURE();
     } catch (const EAssertionFailed& failure) {
         EXPECT_TRUE(std::regex_match(failure.Message(), assertion)) << failure.Message();
     }
     try {
-        HandleException(&sender_, nullptr, TLogLevel::Error);
+        HandleException(&sender_, nullptr, LogLevel::Error);
         ADD_FAILURE();
     } catch (const EAssertionFailed& failure) {
         EXPECT_TRUE(std::regex_match(failure.Message(), assertion)) << failure.Message();

@@ -1,8 +1,8 @@
 #include "GuiTestSupport.h"
 
+#include "framework/QTXLogging.h"
 #include "widgets/ButtonColumnDelegate.h"
 #include "widgets/DataSetModel.h"
-#include "framework/QTXLogging.h"
 
 #include <QAbstractProxyModel>
 #include <QApplication>
@@ -18,11 +18,11 @@ namespace {
 // Fills one data set the way a fill step does: emptied, then a row inserted
 // before the current one per entry.
 template <class Row, class Fill>
-TCheckStep FillStep(TGrid grid, TSummary summary, const std::vector<Row>& rows, Fill fill)
+CheckStep FillStep(GridId grid, SummaryId summary, const std::vector<Row>& rows, Fill fill)
 {
     return {grid,
-            [&rows, grid, fill](TDashboard& dashboard, ICheckRunView&) {
-                TDataSet& data = GridDataSet(dashboard.Data(), grid);
+            [&rows, grid, fill](Dashboard& dashboard, ICheckRunView&) {
+                DataSet& data = GridDataSet(dashboard.Data(), grid);
                 data.EmptyDataSet();
                 for (const Row& row : rows) {
                     data.Insert();
@@ -34,9 +34,9 @@ TCheckStep FillStep(TGrid grid, TSummary summary, const std::vector<Row>& rows, 
 
 } // namespace
 
-TCheckStep EventsStep(const std::vector<TEventRow>& rows)
+CheckStep EventsStep(const std::vector<TEventRow>& rows)
 {
-    return FillStep(TGrid::Events, TSummary::Events, rows, [](TDataSet& data, const TEventRow& row) {
+    return FillStep(GridId::Events, SummaryId::Events, rows, [](DataSet& data, const TEventRow& row) {
         data.SetField("RULEID", "{6F9619FF-8B86-D011-B42D-00C04FC964FF}");
         data.SetField("PRACTICECODE", row.PracticeCode);
         data.SetField("PROJECT", row.Project);
@@ -48,9 +48,9 @@ TCheckStep EventsStep(const std::vector<TEventRow>& rows)
     });
 }
 
-TCheckStep TasksStep(const std::vector<TTaskRow>& rows)
+CheckStep TasksStep(const std::vector<TTaskRow>& rows)
 {
-    return FillStep(TGrid::Tasks, TSummary::Tasks, rows, [](TDataSet& data, const TTaskRow& row) {
+    return FillStep(GridId::Tasks, SummaryId::Tasks, rows, [](DataSet& data, const TTaskRow& row) {
         data.SetField("PROVIDER", "K4");
         data.SetField("PRACTICECODE", row.PracticeCode);
         data.SetField("PROJECT", row.Project);
@@ -83,19 +83,19 @@ DashboardTest::~DashboardTest()
     SetTextLogPath("");
 }
 
-void DashboardTest::Start(std::vector<TCheckStep> extraSteps)
+void DashboardTest::Start(std::vector<CheckStep> extraSteps)
 {
     Start(std::move(extraSteps), true);
 }
 
-void DashboardTest::Start(std::vector<TCheckStep> steps, bool standardFirst)
+void DashboardTest::Start(std::vector<CheckStep> steps, bool standardFirst)
 {
     if (standardFirst) {
-        std::vector<TCheckStep> all = TDashboard::StandardSteps();
+        std::vector<CheckStep> all = Dashboard::StandardSteps();
         all.insert(all.end(), steps.begin(), steps.end());
         steps = std::move(all);
     }
-    program = std::make_unique<gui::DashboardProgram>(prompt, TDashboardSettings{checksFile}, std::move(steps));
+    program = std::make_unique<gui::DashboardProgram>(prompt, DashboardSettings{checksFile}, std::move(steps));
     Main().show();
     QApplication::processEvents();
 }

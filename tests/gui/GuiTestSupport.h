@@ -46,8 +46,8 @@ struct TTaskRow {
 
 // Check run steps that fill cdsEvents and cdsTasks from the rows the test
 // holds at the time of the run, frozen and filtered as the real steps are.
-TCheckStep EventsStep(const std::vector<TEventRow>& rows);
-TCheckStep TasksStep(const std::vector<TTaskRow>& rows);
+CheckStep EventsStep(const std::vector<TEventRow>& rows);
+CheckStep TasksStep(const std::vector<TTaskRow>& rows);
 
 // An installation in a scratch folder with the environment pointing into it,
 // the log and the desktop redirected, and the program's windows over it.
@@ -58,8 +58,8 @@ protected:
 
     // Creates the windows (standard steps, then the extra ones) and shows the
     // main window, which runs the first check.
-    void Start(std::vector<TCheckStep> extraSteps = {});
-    void Start(std::vector<TCheckStep> steps, bool standardFirst);
+    void Start(std::vector<CheckStep> extraSteps = {});
+    void Start(std::vector<CheckStep> steps, bool standardFirst);
     gui::TfrmK4Support2& Main() const;
     TdataK4Support& Data() const { return program->Data(); }
 

@@ -2,14 +2,14 @@
 // summaries and group rows, the detail windows and the error report.
 #include "GuiTestSupport.h"
 
-#include "widgets/ConditionFilterProxy.h"
-#include "widgets/GroupRowDelegate.h"
 #include "app/gui/StatusPane.h"
 #include "app/gui/SummaryPage.h"
 #include "events/gui/fEventEditor.h"
-#include "upload/gui/fTaskEditor.h"
 #include "platform/Clock.h"
 #include "platform/Exceptions.h"
+#include "upload/gui/fTaskEditor.h"
+#include "widgets/ConditionFilterProxy.h"
+#include "widgets/GroupRowDelegate.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -60,7 +60,7 @@ protected:
         const QModelIndex buttons = name.siblingAtColumn(ButtonColumn(grid));
         ClickCell(grid, buttons, ButtonCentre(grid, buttons, button));
     }
-    std::vector<std::string> SummaryNames(TSummary summary, int column)
+    std::vector<std::string> SummaryNames(SummaryId summary, int column)
     {
         std::vector<std::string> names;
         for (const QModelIndex& row : AllRows(Main().Summary()->View(summary)))
@@ -107,10 +107,10 @@ TEST_F(MainWindowTest, SummariesListOnlyRowsAboveOkWithOneConditionAfterEveryRun
     ClickButton("cxButton2");
     ClickButton("cxButton2");
 
-    for (const TSummary summary : {TSummary::Configuration, TSummary::Events, TSummary::Tasks, TSummary::Logging})
+    for (const SummaryId summary : {SummaryId::Configuration, SummaryId::Events, SummaryId::Tasks, SummaryId::Logging})
         EXPECT_EQ(Main().Summary()->Filter(summary)->ConditionCount(), 1);
-    EXPECT_EQ(SummaryNames(TSummary::Events, 1), (std::vector<std::string>{"problem", "warning"}));
-    EXPECT_EQ(SummaryNames(TSummary::Tasks, 1), (std::vector<std::string>{"late"}));
+    EXPECT_EQ(SummaryNames(SummaryId::Events, 1), (std::vector<std::string>{"problem", "warning"}));
+    EXPECT_EQ(SummaryNames(SummaryId::Tasks, 1), (std::vector<std::string>{"late"}));
 }
 
 TEST_F(MainWindowTest, UnspecifiedResultShowsLed3OnItsPageButNotInTheSummary)
@@ -129,14 +129,14 @@ TEST_F(MainWindowTest, UnspecifiedResultShowsLed3OnItsPageButNotInTheSummary)
     const QColor lateLed = PixelAt(grid, grid->visualRect(late.siblingAtColumn(result)).center() + belowShine);
     EXPECT_TRUE(Near(unknownLed, Led3)) << Name(unknownLed);
     EXPECT_TRUE(Near(lateLed, Led2)) << Name(lateLed);
-    EXPECT_EQ(SummaryNames(TSummary::Tasks, 1), (std::vector<std::string>{"late"}));
+    EXPECT_EQ(SummaryNames(SummaryId::Tasks, 1), (std::vector<std::string>{"late"}));
 }
 
 TEST_F(MainWindowTest, GroupRowsShowTheLedOfTheirWorstResult)
 {
-    const TCheckStep checks{TGrid::HealthCheck,
-                            [](TDashboard& dashboard, ICheckRunView&) {
-                                TDataSet& rows = dashboard.Data().cdsHealthCheck;
+    const CheckStep checks{GridId::HealthCheck,
+                            [](Dashboard& dashboard, ICheckRunView&) {
+                                DataSet& rows = dashboard.Data().cdsHealthCheck;
                                 rows.EmptyDataSet();
                                 const std::vector<std::pair<const char*, int>> results{
                                     {"Mixed", 0}, {"Mixed", 2}, {"Mixed", 1}, {"Fine", 0}, {"Unknown", -1}};
@@ -148,7 +148,7 @@ TEST_F(MainWindowTest, GroupRowsShowTheLedOfTheirWorstResult)
                                 }
                                 dashboard.UpdateCheckGroupResults();
                             },
-                            TSummary::Configuration, TGrid::HealthCheck};
+                            SummaryId::Configuration, GridId::HealthCheck};
     Start({checks}, false);
     ShowPage("tsConfiguration");
 
@@ -181,7 +181,7 @@ TEST_F(MainWindowTest, FocusingAnEventsSummaryRowMakesItCurrentForTheDetailsWind
     EXPECT_EQ(editor.Problems()->toPlainText(), "Event not permitted\n");
 
     ShowPage("tsSummary");
-    QTreeView* summary = Main().Summary()->View(TSummary::Events);
+    QTreeView* summary = Main().Summary()->View(SummaryId::Events);
     const QModelIndex beta = FindRow(summary, 1, "Beta");
     ClickCell(summary, beta);
     EXPECT_EQ(Data().cdsEvents.CurrentRow(), DataRowOf(beta));
@@ -229,12 +229,12 @@ TEST_F(MainWindowTest, TaskDetailsFollowRefillsHideOnCloseAndReopenOnTheCurrentR
 TEST_F(MainWindowTest, FailingStepReachesTheErrorReportAndTheWindowStaysUsable)
 {
     bool fail = true;
-    const TCheckStep failing{TGrid::Tasks,
-                             [&fail](TDashboard&, ICheckRunView&) {
+    const CheckStep failing{GridId::Tasks,
+                             [&fail](Dashboard&, ICheckRunView&) {
                                  if (fail)
                                      throw EConvertError("'x' is not a valid integer value");
                              },
-                             TSummary::Tasks, TGrid::Tasks};
+                             SummaryId::Tasks, GridId::Tasks};
     events = {{"P1", "Flu", "Alpha", 2}};
     Start({EventsStep(events), failing});
 

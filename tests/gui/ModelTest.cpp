@@ -18,7 +18,7 @@ namespace {
 
 using gui::ConditionFilterProxy;
 using gui::DataSetModel;
-using gui::TFilterCondition;
+using gui::FilterCondition;
 
 // Runs Qt's model tester on a model for as long as it lives; every complaint
 // fails the test.
@@ -70,11 +70,11 @@ protected:
         return texts;
     }
 
-    TDataSet data{"cdsTest",
-                  {{"Group", TFieldType::String, 20},
-                   {"Name", TFieldType::String, 50},
-                   {"Result", TFieldType::Integer},
-                   {"When", TFieldType::DateTime}}};
+    DataSet data{"cdsTest",
+                  {{"Group", FieldType::String, 20},
+                   {"Name", FieldType::String, 50},
+                   {"Result", FieldType::Integer},
+                   {"When", FieldType::DateTime}}};
 };
 
 TEST_F(DataSetModelTest, FlatModelListsRowsInDataSetOrderOrSorted)
@@ -198,7 +198,7 @@ TEST_F(DataSetModelTest, SummaryFilterKeepsOneConditionAndOnlyRowsAboveIt)
     for (int row = 0; row < filter.rowCount(); ++row)
         EXPECT_GT(filter.index(row, 1).data(Qt::EditRole).toInt(), 0);
 
-    filter.ResetToSingleCondition(0, QString("r-1"), TFilterCondition::TOperator::Equal);
+    filter.ResetToSingleCondition(0, QString("r-1"), FilterCondition::Comparison::Equal);
     EXPECT_EQ(filter.ConditionCount(), 1);
     ASSERT_EQ(filter.rowCount(), 1);
     EXPECT_EQ(filter.index(0, 1).data(Qt::EditRole), QVariant(-1));

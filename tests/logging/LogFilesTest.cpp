@@ -30,7 +30,7 @@ class LogFilesTest : public ::testing::Test {
 protected:
     std::vector<Row> Rows() const
     {
-        const TDataSet& cds = data.cdsLogging;
+        const DataSet& cds = data.cdsLogging;
         std::vector<Row> rows;
         for (int r = 0; r < cds.RecordCount(); ++r)
             rows.push_back({cds.Text(r, 0), cds.Text(r, 1), cds.Text(r, 2), cds.Integer(r, 3)});
@@ -39,7 +39,7 @@ protected:
     void Fill() { FillLogFiles(data.cdsLogging, results); }
     int Worst(std::string_view group)
     {
-        const TVariant v = results.GetValue(group);
+        const Variant v = results.GetValue(group);
         return static_cast<int>(std::get<int64_t>(v));
     }
 
@@ -164,7 +164,7 @@ TEST_F(ComponentLevelTest, UnspecifiedErasesTheWholeSection)
 TEST_F(ComponentLevelTest, DebugWritesFour)
 {
     SetComponentLevelOfCurrentRow(data.cdsHealthCheck, 0);
-    const platform::TIniFile ini(settings);
+    const platform::IniFile ini(settings);
     EXPECT_EQ(ini.ReadString("K4Client", "Level", ""), "4");
     EXPECT_EQ(ini.ReadString("K4Client", "Extra", ""), "1");
 }

@@ -23,17 +23,17 @@ public:
     std::vector<std::string> events;
 };
 
-TDataSet MakeSet()
+DataSet MakeSet()
 {
-    return TDataSet("cdsTest", {{"Name", TFieldType::String, 5},
-                                {"Notes", TFieldType::Memo},
-                                {"Small", TFieldType::SmallInt},
-                                {"Number", TFieldType::Integer},
-                                {"When", TFieldType::DateTime},
-                                {"Flag", TFieldType::Boolean}});
+    return DataSet("cdsTest", {{"Name", FieldType::String, 5},
+                                {"Notes", FieldType::Memo},
+                                {"Small", FieldType::SmallInt},
+                                {"Number", FieldType::Integer},
+                                {"When", FieldType::DateTime},
+                                {"Flag", FieldType::Boolean}});
 }
 
-std::vector<std::string> Names(const TDataSet& data)
+std::vector<std::string> Names(const DataSet& data)
 {
     std::vector<std::string> names;
     for (int row = 0; row < data.RecordCount(); ++row)
@@ -41,7 +41,7 @@ std::vector<std::string> Names(const TDataSet& data)
     return names;
 }
 
-void Add(TDataSet& data, const char* name)
+void Add(DataSet& data, const char* name)
 {
     data.Insert();
     data.SetField(0, name);
@@ -49,7 +49,7 @@ void Add(TDataSet& data, const char* name)
 
 TEST(DataSet, InsertGoesBeforeTheCurrentRowAndBecomesCurrent)
 {
-    TDataSet data = MakeSet();
+    DataSet data = MakeSet();
     Add(data, "a");
     Add(data, "b");
     Add(data, "c");
@@ -72,7 +72,7 @@ TEST(DataSet, InsertGoesBeforeTheCurrentRowAndBecomesCurrent)
 
 TEST(DataSet, WalkStopsOnTheLastRow)
 {
-    TDataSet data = MakeSet();
+    DataSet data = MakeSet();
     data.First();
     EXPECT_TRUE(data.Eof());
     Add(data, "a");
@@ -86,7 +86,7 @@ TEST(DataSet, WalkStopsOnTheLastRow)
 
 TEST(DataSet, FieldsAreFoundByNameWithoutRegardToCase)
 {
-    TDataSet data = MakeSet();
+    DataSet data = MakeSet();
     EXPECT_EQ(data.FieldIndex("Number"), 3);
     EXPECT_EQ(data.FieldIndex("NUMBER"), 3);
     EXPECT_EQ(data.FindField("Missing"), -1);
@@ -102,7 +102,7 @@ TEST(DataSet, FieldsAreFoundByNameWithoutRegardToCase)
 
 TEST(DataSet, TextFieldsAreCutToTheirSizeInCharacters)
 {
-    TDataSet data = MakeSet();
+    DataSet data = MakeSet();
     data.Insert();
     data.SetField("Name", "abcdefgh");
     EXPECT_EQ(data.AsString("Name"), "abcde");
@@ -118,7 +118,7 @@ TEST(DataSet, TextFieldsAreCutToTheirSizeInCharacters)
 
 TEST(DataSet, ValuesOfTheWrongKindOrRangeAreRefused)
 {
-    TDataSet data = MakeSet();
+    DataSet data = MakeSet();
     EXPECT_THROW(data.SetField(0, "no row"), EDatabaseError);
     data.Insert();
     data.SetField("Small", -32768);
@@ -139,7 +139,7 @@ TEST(DataSet, NullAndTypedValuesReadInTheirForms)
 {
     test::ScopedEnv date("ShortDateFormat", "dd/mm/yyyy");
     test::ScopedEnv time("LongTimeFormat", "hh:nn:ss");
-    TDataSet data = MakeSet();
+    DataSet data = MakeSet();
     EXPECT_EQ(data.AsString("Name"), ""); // no row at all
     data.Insert();
     for (int field = 0; field < 6; ++field)
@@ -159,14 +159,14 @@ TEST(DataSet, NullAndTypedValuesReadInTheirForms)
     EXPECT_EQ(data.AsString("Notes"), "line 1\r\nline 2");
     data.SetField("Flag", false);
     EXPECT_EQ(data.Text(0, 5), "False");
-    data.SetField("Number", TFieldValue{});
+    data.SetField("Number", FieldValue{});
     EXPECT_EQ(data.Text(0, 3), "");
     EXPECT_EQ(data.Integer(0, 3), 0);
 }
 
 TEST(DataSet, ObserversHearEachChange)
 {
-    TDataSet data = MakeSet();
+    DataSet data = MakeSet();
     Recorder recorder;
     data.AddObserver(&recorder);
     data.Insert();
@@ -185,7 +185,7 @@ TEST(DataSet, ObserversHearEachChange)
 
 TEST(DataSet, FrozenDataSetTellsOneDataChangedAtTheLastEnable)
 {
-    TDataSet data = MakeSet();
+    DataSet data = MakeSet();
     Recorder recorder;
     data.AddObserver(&recorder);
     data.DisableControls();

@@ -11,13 +11,13 @@ namespace k4 {
 namespace {
 
 // Names, types and sizes of the fields are the support report's format.
-std::string Describe(const TDataSet& data)
+std::string Describe(const DataSet& data)
 {
     static const char* const types[] = {"text", "memo", "int16", "int32", "datetime", "bool"};
     std::string text;
-    for (const TFieldDef& def : data.Fields()) {
+    for (const FieldDef& def : data.Fields()) {
         text += def.Name + ":" + types[static_cast<int>(def.Type)];
-        if (def.Type == TFieldType::String)
+        if (def.Type == FieldType::String)
             text += std::to_string(def.Size);
         text += " ";
     }
@@ -73,7 +73,7 @@ TEST(DataModule, LongTextsAreCutToTheFieldSize)
 
 class GroupResults : public ::testing::Test {
 protected:
-    void AddCheck(const char* group, TFieldValue result)
+    void AddCheck(const char* group, FieldValue result)
     {
         data.cdsHealthCheck.Insert();
         data.cdsHealthCheck.SetField(HealthCheckField::TestGroup, group);
@@ -93,7 +93,7 @@ TEST_F(GroupResults, EachGroupHoldsItsWorstResult)
     AddCheck("Mixed", 1);
     AddCheck("Fine", 0);
     AddCheck("Unknown", -1);
-    AddCheck("Empty", TFieldValue{}); // an unset result reads as 0
+    AddCheck("Empty", FieldValue{}); // an unset result reads as 0
     Update();
     EXPECT_EQ(Result("Mixed"), 2);
     EXPECT_EQ(Result("Fine"), 0);

@@ -11,12 +11,12 @@
 namespace k4 {
 namespace {
 
-const TFormatSettings kRoundTripSettings[] = {
+const FormatSettings kRoundTripSettings[] = {
     {"dd/mm/yyyy", "hh:nn:ss"}, {"mm/dd/yyyy", "h:nn:ss ampm"}, {"yyyy-mm-dd", "hh:nn:ss"},
     {"d.m.yyyy", "h:nn:ss"},    {"d mmm yyyy", "hh:nn:ss"},
 };
 // Less common forms: Windows-style "MM"/"mm", packed digits, names, a/p.
-const TFormatSettings kOtherSettings[] = {
+const FormatSettings kOtherSettings[] = {
     {"dd/MM/yyyy", "HH:mm:ss"},
     {"yyyymmdd", "hhnnss"},
     {"dddd d mmmm yyyy", "h:nn:ss am/pm"},
@@ -79,7 +79,7 @@ TEST(DateTime, RandomDatesReadBackToTheSecond)
     std::mt19937 random(20240309);
     std::uniform_int_distribution<int> year(1900, 2100), month(1, 12), day(1, 28), hour(0, 23),
         minute(0, 59), second(0, 59), ms(0, 999);
-    std::vector<TFormatSettings> all(std::begin(kRoundTripSettings), std::end(kRoundTripSettings));
+    std::vector<FormatSettings> all(std::begin(kRoundTripSettings), std::end(kRoundTripSettings));
     all.insert(all.end(), std::begin(kOtherSettings), std::end(kOtherSettings));
     for (const auto& settings : all) {
         for (int i = 0; i < 2000; ++i) {
@@ -125,7 +125,7 @@ TEST(DateTime, FormatDateTimeKnowsTheDelphiLetters)
 
 TEST(DateTime, RejectsTextThatIsNoDate)
 {
-    const TFormatSettings settings{"dd/mm/yyyy", "hh:nn:ss"};
+    const FormatSettings settings{"dd/mm/yyyy", "hh:nn:ss"};
     for (const char* text : {"", "garbage", "31/02/2024", "00/01/2024", "01/13/2024",
                              "01/01/2024 24:00:00", "01/01/2024 12:60:00", "01/01/2024 12:00:00 x",
                              "01/01/2024x", "01/01", "01/01/2024 12", "-1/01/2024", "  "}) {
@@ -141,7 +141,7 @@ TEST(DateTime, RejectsTextThatIsNoDate)
 
 TEST(DateTime, ReadsLooselySpacedText)
 {
-    const TFormatSettings settings{"dd/mm/yyyy", "hh:nn:ss"};
+    const FormatSettings settings{"dd/mm/yyyy", "hh:nn:ss"};
     EXPECT_EQ(StrToDateTime("  5/2/2024   7:08:09 ", settings), EncodeDateTime(2024, 2, 5, 7, 8, 9));
     EXPECT_EQ(StrToDateTime("5 FEB 2024", {"d mmm yyyy", "hh:nn:ss"}), EncodeDateTime(2024, 2, 5));
     EXPECT_EQ(StrToDateTime("5 February 2024", {"d mmm yyyy", "hh:nn:ss"}), EncodeDateTime(2024, 2, 5));
@@ -149,7 +149,7 @@ TEST(DateTime, ReadsLooselySpacedText)
 
 TEST(DateTime, TwoDigitYearsFallWithinFiftyYearsOfNow)
 {
-    const TFormatSettings settings{"dd/mm/yy", "hh:nn:ss"};
+    const FormatSettings settings{"dd/mm/yy", "hh:nn:ss"};
     test::FixedClock clock(EncodeDateTime(2025, 6, 1));
     EXPECT_EQ(StrToDateTime("05/02/75", settings), EncodeDateTime(1975, 2, 5));
     EXPECT_EQ(StrToDateTime("05/02/74", settings), EncodeDateTime(2074, 2, 5));
@@ -164,13 +164,13 @@ TEST(DateTime, EnvironmentOverridesTheLocale)
     {
         test::ScopedEnv date("ShortDateFormat", nullptr);
         test::ScopedEnv time("LongTimeFormat", nullptr);
-        const TFormatSettings settings = UserFormatSettings();
+        const FormatSettings settings = UserFormatSettings();
         EXPECT_EQ(settings.ShortDateFormat, "mm/dd/yyyy");
         EXPECT_EQ(settings.LongTimeFormat, "hh:nn:ss");
     }
     test::ScopedEnv date("ShortDateFormat", "yyyy-mm-dd");
     test::ScopedEnv time("LongTimeFormat", "hh.nn");
-    const TFormatSettings settings = UserFormatSettings();
+    const FormatSettings settings = UserFormatSettings();
     EXPECT_EQ(settings.ShortDateFormat, "yyyy-mm-dd");
     EXPECT_EQ(settings.LongTimeFormat, "hh.nn");
     EXPECT_EQ(DateTimeToStr(EncodeDateTime(2024, 2, 5, 13, 4)), "2024-02-05 13.04");
@@ -200,7 +200,7 @@ TEST(DateTime, LocaleFormatsBecomeDelphiNotation)
         {"%x", "%", "mm/dd/yyyy", "hh:nn:ss"},
     };
     for (const auto& c : cases) {
-        const TFormatSettings settings = FormatSettingsFromStrftime(c.dateFormat, c.timeFormat);
+        const FormatSettings settings = FormatSettingsFromStrftime(c.dateFormat, c.timeFormat);
         EXPECT_EQ(settings.ShortDateFormat, c.date) << c.dateFormat;
         EXPECT_EQ(settings.LongTimeFormat, c.time) << c.timeFormat;
         const TDateTime value = EncodeDateTime(2024, 11, 30, 21, 7, 45);

@@ -42,7 +42,7 @@ TEST(FolderSearchTest, FindsPlainVisibleFilesInNameOrder)
 
     const auto found = FindFiles(dir.Str() + "\\client\\*.log");
     std::vector<std::pair<std::string, int64_t>> got;
-    for (const TSearchRec& rec : found)
+    for (const SearchRec& rec : found)
         got.emplace_back(rec.Name, rec.Size);
     EXPECT_EQ(got, (std::vector<std::pair<std::string, int64_t>>{
                        {"A.LOG", 1}, {"b.log", 5}, {"c.log", 0}, {"link.log", 5}}));

@@ -71,7 +71,7 @@ TEST(IniFileTest, ReadsWithWindowsProfileRules)
     const std::pair<std::string_view, bool> styles[] = {{"\r\n", false}, {"\n", false}, {"\r\n", true}};
     for (const auto& [eol, bom] : styles) {
         TempDir dir;
-        TIniFile ini(dir.Write("Settings.INI", Settings(eol, bom)));
+        IniFile ini(dir.Write("Settings.INI", Settings(eol, bom)));
         for (const ReadCase& c : cases)
             EXPECT_EQ(ini.ReadString(c.section, c.key, "<def>"), c.expected)
                 << c.section << "/" << c.key << (bom ? " with BOM" : "") << (eol == "\n" ? " LF" : "");
@@ -83,7 +83,7 @@ TEST(IniFileTest, ReadsWithWindowsProfileRules)
 TEST(IniFileTest, ReadsIntegersLikeStrToIntDef)
 {
     TempDir dir;
-    TIniFile ini(dir.Write("Settings.INI", Settings("\r\n", false)));
+    IniFile ini(dir.Write("Settings.INI", Settings("\r\n", false)));
     const std::pair<const char*, int32_t> cases[] = {
         {"Hex1", 31}, {"Hex2", 31}, {"Neg", -5}, {"Lead", 12},
         {"Junk", -1}, {"Empty", -1}, {"Big", -1}, {"Missing", -1},
@@ -95,7 +95,7 @@ TEST(IniFileTest, ReadsIntegersLikeStrToIntDef)
 TEST(IniFileTest, MissingFileReadsAsDefaults)
 {
     TempDir dir;
-    TIniFile ini(dir.Str() + "/missing/None.INI");
+    IniFile ini(dir.Str() + "/missing/None.INI");
     EXPECT_EQ(ini.ReadString("Logging", "Level", "3"), "3");
     EXPECT_EQ(ini.ReadInteger("Logging", "Level", 3), 3);
     EXPECT_FALSE(ini.SectionExists("Logging"));
@@ -137,11 +137,11 @@ TEST(IniFileTest, WriteChangesOnlyItsLine)
         const std::string path = dir.Str() + "/Settings.INI";
         if (c.before)
             dir.Write("Settings.INI", c.before);
-        TIniFile ini(path);
+        IniFile ini(path);
         ini.WriteString(c.section, c.key, c.value);
         EXPECT_EQ(ReadFile(path), c.after) << c.name;
         EXPECT_EQ(ini.ReadString(c.section, c.key, ""), c.value) << c.name;
-        EXPECT_EQ(TIniFile(path).ReadString(c.section, c.key, ""), c.value) << c.name;
+        EXPECT_EQ(IniFile(path).ReadString(c.section, c.key, ""), c.value) << c.name;
     }
 }
 
@@ -150,7 +150,7 @@ TEST(IniFileTest, WriteStartsFromTheFileOnDiskAndKeepsItsMode)
     TempDir dir;
     const std::string path = dir.Write("Settings.INI", "[A]\r\nx=1\r\n");
     ::chmod(path.c_str(), 0640);
-    TIniFile ini(path);
+    IniFile ini(path);
     dir.Write("Settings.INI", "[A]\r\nx=1\r\n[B]\r\ny=2\r\n"); // another program's change
     ini.WriteInteger("A", "x", 5);
     EXPECT_EQ(ReadFile(path), "[A]\r\nx=5\r\n[B]\r\ny=2\r\n");
@@ -164,17 +164,17 @@ TEST(IniFileTest, EraseSectionRemovesEveryOccurrence)
     TempDir dir;
     const std::string path =
         dir.Write("Settings.INI", "[A]\r\nx=1\r\n; note\r\n[B]\r\ny=2\r\n[a]\r\nz=3\r\n");
-    TIniFile ini(path);
+    IniFile ini(path);
     ini.EraseSection("A");
     EXPECT_EQ(ReadFile(path), "[B]\r\ny=2\r\n");
     EXPECT_FALSE(ini.SectionExists("A"));
 
-    TIniFile missing(dir.Str() + "/None.INI");
+    IniFile missing(dir.Str() + "/None.INI");
     missing.EraseSection("A");
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "None.INI"));
 }
 
-void ExpectRefused(TIniFile& ini, const std::function<void()>& write)
+void ExpectRefused(IniFile& ini, const std::function<void()>& write)
 {
     try {
         write();
@@ -188,7 +188,7 @@ TEST(IniFileTest, RefusedWriteRaisesAndChangesNothing)
 {
     TempDir dir;
     const std::string blocker = dir.Write("blocker", "not a folder");
-    TIniFile ini(blocker + "/Settings.INI");
+    IniFile ini(blocker + "/Settings.INI");
     ExpectRefused(ini, [&] { ini.WriteInteger("Logging", "Level", 2); });
     EXPECT_EQ(ReadFile(blocker), "not a folder");
     EXPECT_EQ(ini.ReadString("Logging", "Level", "none"), "none");
@@ -199,7 +199,7 @@ TEST(IniFileTest, NamesAndValuesThatWouldChangeTheFileAreRefused)
     TempDir dir;
     const std::string content = "[Logging]\r\nLevel=3\r\n";
     const std::string path = dir.Write("Settings.INI", content);
-    TIniFile ini(path);
+    IniFile ini(path);
     ExpectRefused(ini, [&] { ini.WriteString("Logging", "Level", "1\r\n[Evil]\r\nx=1"); });
     ExpectRefused(ini, [&] { ini.WriteString("X]\r\n[Logging", "Level", "1"); });
     ExpectRefused(ini, [&] { ini.WriteString("Logging", "Level=1\r\nx", "1"); });
@@ -242,7 +242,7 @@ TEST(IniFileTest, RefusedReplaceLeavesTheFileAndNoTemporary)
     TempDir dir;
     const std::string content = "[Logging]\r\nLevel=3\r\n";
     const std::string path = dir.Write("Settings.INI", content);
-    TIniFile ini(path);
+    IniFile ini(path);
     {
         ImmutableFile locked(path);
         if (!locked.IsSet())

@@ -18,7 +18,7 @@ using test::ReadFile;
 using test::ScopedEnv;
 using test::TempDir;
 
-void AddRow(TDataSet& data, const std::vector<TFieldValue>& values)
+void AddRow(DataSet& data, const std::vector<FieldValue>& values)
 {
     data.Insert();
     for (std::size_t field = 0; field < values.size(); ++field)
@@ -47,12 +47,12 @@ protected:
     test::FixedClock clock{EncodeDateTime(2024, 3, 5, 14, 7, 9)};
     test::RecordingDesktop desktop;
     TdataK4Support data;
-    TSystemFacts facts;
+    SystemFacts facts;
 };
 
 TEST_F(SupportReportTest, ReportHoldsTheSystemAndEveryRowOfTheFourDataSets)
 {
-    AddRow(data.cdsHealthCheck, {"Files", "Data file", "Missing", 2, "Reinstall", TFieldValue{}});
+    AddRow(data.cdsHealthCheck, {"Files", "Data file", "Missing", 2, "Reinstall", FieldValue{}});
     AddRow(data.cdsEvents, {"{RULE}", "P1", "Proj", "{REP}", "K4", "Friendly", "file.csv",
                             "PreprocessorGetCSV.rePPCSV", "key1", "https://k4.example/up", 1,
                             "First problem\r\nSecond problem", 2, "Monthly"});

@@ -29,21 +29,21 @@ QLineEdit* NewReadOnlyBox(QWidget* parent, const char* name)
 ConfigurationPage::ConfigurationPage(QWidget* parent) : QWidget(parent)
 {
     auto* requirements = new QGroupBox("Requirements", this);
-    tvHealthCheckStandard_ = NewGridView(requirements, "grdHealthCheck", "tvHealthCheckStandard");
+    healthCheckView_ = NewGridView(requirements, "grdHealthCheck", "tvHealthCheckStandard");
     auto* requirementsLayout = new QVBoxLayout(requirements);
     requirementsLayout->setContentsMargins(6, 4, 6, 6);
-    requirementsLayout->addWidget(tvHealthCheckStandard_->parentWidget());
+    requirementsLayout->addWidget(healthCheckView_->parentWidget());
 
     auto* system = new QGroupBox("System", this);
-    edtUserName_ = NewReadOnlyBox(system, "edtUserName");
-    edtComputerName_ = NewReadOnlyBox(system, "edtComputerName");
-    edtOS_ = NewReadOnlyBox(system, "edtOS");
+    userNameBox_ = NewReadOnlyBox(system, "edtUserName");
+    computerNameBox_ = NewReadOnlyBox(system, "edtComputerName");
+    operatingSystemBox_ = NewReadOnlyBox(system, "edtOS");
     auto* systemLayout = new QFormLayout(system);
     systemLayout->setContentsMargins(8, 4, 8, 8);
     systemLayout->setLabelAlignment(Qt::AlignLeft);
-    systemLayout->addRow("Username", edtUserName_);
-    systemLayout->addRow("ComputerName", edtComputerName_);
-    systemLayout->addRow("OS", edtOS_);
+    systemLayout->addRow("Username", userNameBox_);
+    systemLayout->addRow("ComputerName", computerNameBox_);
+    systemLayout->addRow("OS", operatingSystemBox_);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
@@ -51,27 +51,27 @@ ConfigurationPage::ConfigurationPage(QWidget* parent) : QWidget(parent)
     layout->addWidget(system);
 }
 
-void ConfigurationPage::Bind(TdataK4Support& data, TDashboard& dashboard)
+void ConfigurationPage::Bind(TdataK4Support& data, Dashboard& dashboard)
 {
     auto* model = new DataSetModel(data.cdsHealthCheck,
                                    {{"", "TestName", "TestResultText", "TestResult"}, {}, {"TestGroup"}, "TestName"},
-                                   tvHealthCheckStandard_);
+                                   healthCheckView_);
     binding_ = new DataSetView(
-        tvHealthCheckStandard_, model, nullptr,
+        healthCheckView_, model, nullptr,
         {.WrapRows = true,
          .GroupResult = [&dashboard](const std::string& group) { return dashboard.CheckGroupResult(group); }});
     binding_->StretchColumn(NameColumn);
     binding_->StretchColumn(TextColumn);
     binding_->FixColumn(ResultColumn, LedColumnWidth);
-    tvHealthCheckStandard_->setItemDelegateForColumn(ResultColumn,
-                                                     new PictureDelegate(tvHealthCheckStandard_, LedPictures()));
+    healthCheckView_->setItemDelegateForColumn(ResultColumn,
+                                                     new PictureDelegate(healthCheckView_, LedPictures()));
 }
 
 void ConfigurationPage::ShowSystemInfo(const std::string& user, const std::string& computer, const std::string& os)
 {
-    edtUserName_->setText(QString::fromStdString(user));
-    edtComputerName_->setText(QString::fromStdString(computer));
-    edtOS_->setText(QString::fromStdString(os));
+    userNameBox_->setText(QString::fromStdString(user));
+    computerNameBox_->setText(QString::fromStdString(computer));
+    operatingSystemBox_->setText(QString::fromStdString(os));
 }
 
 } // namespace k4::gui

@@ -17,16 +17,16 @@ class ConfigurationPage : public QWidget {
 public:
     explicit ConfigurationPage(QWidget* parent);
 
-    void Bind(TdataK4Support& data, TDashboard& dashboard);
+    void Bind(TdataK4Support& data, Dashboard& dashboard);
     void ShowSystemInfo(const std::string& user, const std::string& computer, const std::string& os);
 
     DataSetView* Binding() const { return binding_; }
 
 private:
-    QTreeView* tvHealthCheckStandard_;
-    QLineEdit* edtUserName_;
-    QLineEdit* edtComputerName_;
-    QLineEdit* edtOS_;
+    QTreeView* healthCheckView_;
+    QLineEdit* userNameBox_;
+    QLineEdit* computerNameBox_;
+    QLineEdit* operatingSystemBox_;
     DataSetView* binding_ = nullptr;
 };
 

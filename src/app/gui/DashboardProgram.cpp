@@ -1,21 +1,21 @@
 #include "app/gui/DashboardProgram.h"
 
-#include "events/gui/fEventEditor.h"
 #include "app/gui/fK4Support2.h"
+#include "events/gui/fEventEditor.h"
 #include "upload/gui/fTaskEditor.h"
 
 namespace k4::gui {
 
-DashboardProgram::DashboardProgram(IPrompt& prompt, TDashboardSettings settings,
-                                   std::optional<std::vector<TCheckStep>> steps)
+DashboardProgram::DashboardProgram(IPrompt& prompt, DashboardSettings settings,
+                                   std::optional<std::vector<CheckStep>> steps)
 {
     frmK4Support2_ = std::make_unique<TfrmK4Support2>(prompt);
     frmEventEditor_ = new TfrmEventEditor(frmK4Support2_.get());
     dataK4Support_ = std::make_unique<TdataK4Support>();
     frmTaskEditor_ = new TfrmTaskEditor(frmK4Support2_.get());
 
-    dashboard_ = steps ? std::make_unique<TDashboard>(*dataK4Support_, std::move(settings), std::move(*steps))
-                       : std::make_unique<TDashboard>(*dataK4Support_, std::move(settings));
+    dashboard_ = steps ? std::make_unique<Dashboard>(*dataK4Support_, std::move(settings), std::move(*steps))
+                       : std::make_unique<Dashboard>(*dataK4Support_, std::move(settings));
     frmEventEditor_->Bind(dataK4Support_->cdsEvents);
     frmTaskEditor_->Bind(dataK4Support_->cdsTasks);
     frmK4Support2_->Bind(*dashboard_, *frmEventEditor_, *frmTaskEditor_);

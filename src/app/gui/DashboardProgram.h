@@ -19,8 +19,8 @@ class DashboardProgram {
 public:
     // steps: the check run's steps; the standard ones when not given (tests
     // pass their own).
-    DashboardProgram(IPrompt& prompt, TDashboardSettings settings,
-                     std::optional<std::vector<TCheckStep>> steps = std::nullopt);
+    DashboardProgram(IPrompt& prompt, DashboardSettings settings,
+                     std::optional<std::vector<CheckStep>> steps = std::nullopt);
     ~DashboardProgram();
     DashboardProgram(const DashboardProgram&) = delete;
     DashboardProgram& operator=(const DashboardProgram&) = delete;
@@ -29,12 +29,11 @@ public:
     TfrmEventEditor& EventEditor() const { return *frmEventEditor_; }
     TfrmTaskEditor& TaskEditor() const { return *frmTaskEditor_; }
     TdataK4Support& Data() const { return *dataK4Support_; }
-    TDashboard& Dashboard() const { return *dashboard_; }
 
 private:
     // Declared so that the windows go before the data they observe.
     std::unique_ptr<TdataK4Support> dataK4Support_;
-    std::unique_ptr<TDashboard> dashboard_;
+    std::unique_ptr<Dashboard> dashboard_;
     std::unique_ptr<TfrmK4Support2> frmK4Support2_;
     TfrmEventEditor* frmEventEditor_ = nullptr; // owned by the main window
     TfrmTaskEditor* frmTaskEditor_ = nullptr;   // owned by the main window

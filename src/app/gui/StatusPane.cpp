@@ -26,7 +26,7 @@ StatusPane::StatusPane(QWidget* parent, const char* name, bool showHint) : QLabe
     MakeSunken(this);
 }
 
-void StatusPane::SetPane(const TStatusPane& pane)
+void StatusPane::SetPane(const PaneText& pane)
 {
     setText(QString::fromStdString(pane.Caption));
     red_ = pane.Red;

@@ -4,7 +4,7 @@
 #include <QLabel>
 
 namespace k4 {
-struct TStatusPane;
+struct PaneText;
 }
 
 namespace k4::gui {
@@ -14,7 +14,7 @@ class StatusPane : public QLabel {
 public:
     StatusPane(QWidget* parent, const char* name, bool showHint);
 
-    void SetPane(const TStatusPane& pane);
+    void SetPane(const PaneText& pane);
     const QString& Hint() const { return hint_; }
     bool Red() const { return red_; }
 

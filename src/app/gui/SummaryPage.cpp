@@ -17,8 +17,8 @@ namespace {
 
 constexpr int LedColumnWidth = 26;
 
-struct TBox {
-    TSummary Summary;
+struct SummaryBox {
+    SummaryId Summary;
     const char* Caption;
     const char* Picture;
     const char* ViewName;
@@ -26,15 +26,15 @@ struct TBox {
     int Column;
 };
 
-constexpr std::array<TBox, 4> Boxes{{
-    {TSummary::Configuration, "Configuration", "page_configuration", "tvConfigSumm", 0, 0},
-    {TSummary::Events, "Events", "page_events", "tvEventSumm", 0, 1},
-    {TSummary::Tasks, "Tasks", "page_tasks", "tvTaskSumm", 1, 0},
-    {TSummary::Logging, "Logging", "page_logging", "tvLogSumm", 1, 1},
+constexpr std::array<SummaryBox, 4> Boxes{{
+    {SummaryId::Configuration, "Configuration", "page_configuration", "tvConfigSumm", 0, 0},
+    {SummaryId::Events, "Events", "page_events", "tvEventSumm", 0, 1},
+    {SummaryId::Tasks, "Tasks", "page_tasks", "tvTaskSumm", 1, 0},
+    {SummaryId::Logging, "Logging", "page_logging", "tvLogSumm", 1, 1},
 }};
 
 // A box with its icon and bold caption above a grid that has no frame of its own.
-QTreeView* NewSummaryBox(QWidget* parent, const TBox& box, QGridLayout* grid)
+QTreeView* NewSummaryBox(QWidget* parent, const SummaryBox& box, QGridLayout* grid)
 {
     auto* frame = new QFrame(parent);
     frame->setObjectName(QString("box") + box.Caption);
@@ -81,24 +81,24 @@ SummaryPage::SummaryPage(QWidget* parent) : QWidget(parent)
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(6, 6, 6, 6);
     grid->setSpacing(6);
-    for (const TBox& box : Boxes)
+    for (const SummaryBox& box : Boxes)
         Summary(box.Summary).View = NewSummaryBox(this, box, grid);
 }
 
 void SummaryPage::Bind(TdataK4Support& data)
 {
-    BindSummary(TSummary::Configuration, data.cdsHealthCheck, {"TestName", "TestResultText", "TestResult"},
+    BindSummary(SummaryId::Configuration, data.cdsHealthCheck, {"TestName", "TestResultText", "TestResult"},
                 "TestName");
-    BindSummary(TSummary::Events, data.cdsEvents, {"PROJECT", "REPORTNAME", "RESULT"}, "");
-    BindSummary(TSummary::Tasks, data.cdsTasks, {"PROJECT", "REPORTNAME", "RESULT"}, "");
-    BindSummary(TSummary::Logging, data.cdsLogging, {"Name", "Result"}, "");
+    BindSummary(SummaryId::Events, data.cdsEvents, {"PROJECT", "REPORTNAME", "RESULT"}, "");
+    BindSummary(SummaryId::Tasks, data.cdsTasks, {"PROJECT", "REPORTNAME", "RESULT"}, "");
+    BindSummary(SummaryId::Logging, data.cdsLogging, {"Name", "Result"}, "");
 }
 
 // The last column is the result; the filter is active from the start.
-void SummaryPage::BindSummary(TSummary summary, TDataSet& data, const std::vector<std::string>& columns,
+void SummaryPage::BindSummary(SummaryId summary, DataSet& data, const std::vector<std::string>& columns,
                               const std::string& sortField)
 {
-    TSummaryView& view = Summary(summary);
+    SummaryView& view = Summary(summary);
     auto* model = new DataSetModel(data, {columns, {}, {}, sortField}, view.View);
     view.Filter = new ConditionFilterProxy(view.View);
     view.Filter->setSourceModel(model);
@@ -108,22 +108,22 @@ void SummaryPage::BindSummary(TSummary summary, TDataSet& data, const std::vecto
         view.Binding->StretchColumn(column);
     view.Binding->FixColumn(result, LedColumnWidth);
     view.View->setItemDelegateForColumn(result, new PictureDelegate(view.View, LedPictures(),
-                                                                    PictureDelegate::TText::None, false));
+                                                                    PictureDelegate::TextMode::None, false));
     ResetFilter(summary);
 }
 
-void SummaryPage::ResetFilter(TSummary summary)
+void SummaryPage::ResetFilter(SummaryId summary)
 {
     ConditionFilterProxy* filter = Summary(summary).Filter;
     filter->ResetToSingleCondition(filter->sourceModel()->columnCount() - 1, 0);
 }
 
-ConditionFilterProxy* SummaryPage::Filter(TSummary summary) const
+ConditionFilterProxy* SummaryPage::Filter(SummaryId summary) const
 {
     return Summary(summary).Filter;
 }
 
-QTreeView* SummaryPage::View(TSummary summary) const
+QTreeView* SummaryPage::View(SummaryId summary) const
 {
     return Summary(summary).View;
 }

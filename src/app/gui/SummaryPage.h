@@ -22,22 +22,22 @@ public:
 
     void Bind(TdataK4Support& data);
     // Removes every condition of the summary's filter and adds "result > 0".
-    void ResetFilter(TSummary summary);
-    ConditionFilterProxy* Filter(TSummary summary) const;
-    QTreeView* View(TSummary summary) const;
+    void ResetFilter(SummaryId summary);
+    ConditionFilterProxy* Filter(SummaryId summary) const;
+    QTreeView* View(SummaryId summary) const;
 
 private:
-    struct TSummaryView {
+    struct SummaryView {
         QTreeView* View = nullptr;
         ConditionFilterProxy* Filter = nullptr;
         DataSetView* Binding = nullptr;
     };
-    void BindSummary(TSummary summary, TDataSet& data, const std::vector<std::string>& columns,
+    void BindSummary(SummaryId summary, DataSet& data, const std::vector<std::string>& columns,
                      const std::string& sortField);
-    TSummaryView& Summary(TSummary summary) { return views_[static_cast<std::size_t>(summary)]; }
-    const TSummaryView& Summary(TSummary summary) const { return views_[static_cast<std::size_t>(summary)]; }
+    SummaryView& Summary(SummaryId summary) { return views_[static_cast<std::size_t>(summary)]; }
+    const SummaryView& Summary(SummaryId summary) const { return views_[static_cast<std::size_t>(summary)]; }
 
-    std::array<TSummaryView, 4> views_;
+    std::array<SummaryView, 4> views_;
 };
 
 } // namespace k4::gui

@@ -1,21 +1,21 @@
 #include "app/gui/fK4Support2.h"
 
 #include "app/gui/ConfigurationPage.h"
+#include "app/gui/StatusPane.h"
+#include "app/gui/SummaryPage.h"
+#include "events/gui/EventsGridLayout.h"
+#include "events/gui/fEventEditor.h"
+#include "framework/QTXExceptions.h"
+#include "logging/gui/LoggingPage.h"
+#include "support/SupportReport.h"
+#include "upload/gui/TasksGridLayout.h"
+#include "upload/gui/fTaskEditor.h"
 #include "widgets/DataSetView.h"
 #include "widgets/ErrorReport.h"
 #include "widgets/GridPage.h"
 #include "widgets/Look.h"
 #include "widgets/PageControl.h"
 #include "widgets/Pictures.h"
-#include "app/gui/StatusPane.h"
-#include "app/gui/SummaryPage.h"
-#include "events/gui/EventsGridLayout.h"
-#include "events/gui/fEventEditor.h"
-#include "upload/gui/TasksGridLayout.h"
-#include "upload/gui/fTaskEditor.h"
-#include "framework/QTXExceptions.h"
-#include "logging/gui/LoggingPage.h"
-#include "support/SupportReport.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,8 +33,8 @@ constexpr QSize CommandButtonSize(92, 66);
 constexpr int CommandPicture = 32;
 constexpr int LogoSize = 84;
 
-enum TEventButton { EventEditButton };
-enum TTaskButton { TaskViewButton };
+enum EventButton { EventEditButton };
+enum TaskButton { TaskViewButton };
 
 QToolButton* NewCommandButton(QWidget* parent, const char* name, const QString& caption, const char* picture)
 {
@@ -65,29 +65,29 @@ TfrmK4Support2::TfrmK4Support2(IPrompt& prompt) : prompt_(prompt)
     setFixedSize(ClientSize);
     ApplyWindowLook(this);
 
-    pgSupport_ = new PageControl(this);
-    pgSupport_->setObjectName("pgSupport");
-    tsSummary_ = new SummaryPage(pgSupport_);
-    tsConfiguration_ = new ConfigurationPage(pgSupport_);
-    tsEvents_ = new GridPage(pgSupport_, "grdEvents", "tvEvents");
-    tsTasks_ = new GridPage(pgSupport_, "grdTasks", "tvTasks");
-    tsLogging_ = new LoggingPage(pgSupport_);
+    pages_ = new PageControl(this);
+    pages_->setObjectName("pgSupport");
+    summaryPage_ = new SummaryPage(pages_);
+    configurationPage_ = new ConfigurationPage(pages_);
+    eventsPage_ = new GridPage(pages_, "grdEvents", "tvEvents");
+    tasksPage_ = new GridPage(pages_, "grdTasks", "tvTasks");
+    loggingPage_ = new LoggingPage(pages_);
     const std::initializer_list<std::tuple<QWidget*, const char*, const char*, const char*>> pages{
-        {tsSummary_, "tsSummary", "Problems", "page_problems"},
-        {tsConfiguration_, "tsConfiguration", "Configuration", "page_configuration"},
-        {tsEvents_, "tsEvents", "Events", "page_events"},
-        {tsTasks_, "tsTasks", "Tasks", "page_tasks"},
-        {tsLogging_, "tsLogging", "Logging", "page_logging"}};
+        {summaryPage_, "tsSummary", "Problems", "page_problems"},
+        {configurationPage_, "tsConfiguration", "Configuration", "page_configuration"},
+        {eventsPage_, "tsEvents", "Events", "page_events"},
+        {tasksPage_, "tsTasks", "Tasks", "page_tasks"},
+        {loggingPage_, "tsLogging", "Logging", "page_logging"}};
     for (const auto& [page, name, caption, picture] : pages) {
         page->setObjectName(name);
-        pgSupport_->addTab(page, Picture(picture), caption);
+        pages_->addTab(page, Picture(picture), caption);
     }
-    pgSupport_->setCurrentWidget(tsSummary_);
+    pages_->setCurrentWidget(summaryPage_);
 
     auto* top = new QHBoxLayout;
     top->setSpacing(8);
     top->addWidget(NewCommandColumn());
-    top->addWidget(pgSupport_, 1);
+    top->addWidget(pages_, 1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 6);
     layout->setSpacing(6);
@@ -127,38 +127,38 @@ QWidget* TfrmK4Support2::NewCommandColumn()
 QWidget* TfrmK4Support2::NewStatusRow()
 {
     auto* row = new QWidget(this);
-    pnPracticeCode_ = new StatusPane(row, "pnPracticeCode", false);
-    pnClinSystem_ = new StatusPane(row, "pnClinSystem", true);
-    pnPracticeCode_->setMinimumWidth(110);
-    pnClinSystem_->setMinimumWidth(170);
+    practiceCodePane_ = new StatusPane(row, "pnPracticeCode", false);
+    clinicalSystemPane_ = new StatusPane(row, "pnClinSystem", true);
+    practiceCodePane_->setMinimumWidth(110);
+    clinicalSystemPane_->setMinimumWidth(170);
     auto* clock = new ClockPane(row);
     clock->setMinimumWidth(150);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     layout->addWidget(NewStatusLabel(row, "Practice code"));
-    layout->addWidget(pnPracticeCode_);
+    layout->addWidget(practiceCodePane_);
     layout->addSpacing(12);
     layout->addWidget(NewStatusLabel(row, "Clinical system"));
-    layout->addWidget(pnClinSystem_);
+    layout->addWidget(clinicalSystemPane_);
     layout->addStretch(1);
     layout->addWidget(clock);
     return row;
 }
 
-void TfrmK4Support2::Bind(TDashboard& dashboard, TfrmEventEditor& eventEditor, TfrmTaskEditor& taskEditor)
+void TfrmK4Support2::Bind(Dashboard& dashboard, TfrmEventEditor& eventEditor, TfrmTaskEditor& taskEditor)
 {
     dashboard_ = &dashboard;
     eventEditor_ = &eventEditor;
     taskEditor_ = &taskEditor;
     TdataK4Support& data = dashboard.Data();
-    tsSummary_->Bind(data);
-    tsConfiguration_->Bind(data, dashboard);
-    tsEvents_->Bind(data.cdsEvents, EventsGridLayout(),
+    summaryPage_->Bind(data);
+    configurationPage_->Bind(data, dashboard);
+    eventsPage_->Bind(data.cdsEvents, EventsGridLayout(),
                     [this](int button) { tvEventsBUTTONSPropertiesButtonClick(button); });
-    tsTasks_->Bind(data.cdsTasks, TasksGridLayout(),
+    tasksPage_->Bind(data.cdsTasks, TasksGridLayout(),
                    [this](int button) { tvTasksBUTTONSPropertiesButtonClick(button); });
-    tsLogging_->Bind(data, dashboard.FLogGroupResults, prompt_);
+    loggingPage_->Bind(data, dashboard.FLogGroupResults, prompt_);
 }
 
 // The first check run comes before the window is first drawn, so that the
@@ -184,7 +184,7 @@ void TfrmK4Support2::cxButton1Click()
 
 void TfrmK4Support2::tvEventsBUTTONSPropertiesButtonClick(int button)
 {
-    Guarded(tsEvents_->View(), [this, button] {
+    Guarded(eventsPage_->View(), [this, button] {
         if (button == EventEditButton)
             eventEditor_->ShowDetails();
     });
@@ -192,7 +192,7 @@ void TfrmK4Support2::tvEventsBUTTONSPropertiesButtonClick(int button)
 
 void TfrmK4Support2::tvTasksBUTTONSPropertiesButtonClick(int button)
 {
-    Guarded(tsTasks_->View(), [this, button] {
+    Guarded(tasksPage_->View(), [this, button] {
         if (button == TaskViewButton)
             taskEditor_->ShowDetails();
     });
@@ -203,40 +203,40 @@ void TfrmK4Support2::Guarded(const QObject* sender, const std::function<void()>&
     RunGuarded(sender ? sender : this, prompt_, handler);
 }
 
-DataSetView* TfrmK4Support2::GridBinding(TGrid grid) const
+DataSetView* TfrmK4Support2::GridBinding(GridId grid) const
 {
     switch (grid) {
-    case TGrid::AppSpecificLogging:
-        return tsLogging_->Components();
-    case TGrid::LogFiles:
-        return tsLogging_->LogFiles();
-    case TGrid::HealthCheck:
-        return tsConfiguration_->Binding();
-    case TGrid::Events:
-        return tsEvents_->Binding();
-    case TGrid::Tasks:
-        return tsTasks_->Binding();
+    case GridId::AppSpecificLogging:
+        return loggingPage_->Components();
+    case GridId::LogFiles:
+        return loggingPage_->LogFiles();
+    case GridId::HealthCheck:
+        return configurationPage_->Binding();
+    case GridId::Events:
+        return eventsPage_->Binding();
+    case GridId::Tasks:
+        return tasksPage_->Binding();
     }
     throw EQTXUnexpectedState();
 }
 
 // A grid is the frame around its view.
-void TfrmK4Support2::Freeze(TGrid grid)
+void TfrmK4Support2::Freeze(GridId grid)
 {
     GridBinding(grid)->View()->parentWidget()->setUpdatesEnabled(false);
 }
 
-void TfrmK4Support2::Thaw(TGrid grid)
+void TfrmK4Support2::Thaw(GridId grid)
 {
     GridBinding(grid)->View()->parentWidget()->setUpdatesEnabled(true);
 }
 
-void TfrmK4Support2::ResetSummaryFilter(TSummary summary)
+void TfrmK4Support2::ResetSummaryFilter(SummaryId summary)
 {
-    tsSummary_->ResetFilter(summary);
+    summaryPage_->ResetFilter(summary);
 }
 
-void TfrmK4Support2::ExpandGroups(TGrid grid)
+void TfrmK4Support2::ExpandGroups(GridId grid)
 {
     GridBinding(grid)->ExpandGroups();
 }
@@ -246,20 +246,20 @@ void TfrmK4Support2::SetCaption(const std::string& caption)
     setWindowTitle(QString::fromStdString(caption));
 }
 
-void TfrmK4Support2::ShowPracticeStatus(const TStatusPane& practice, const TStatusPane& clinical)
+void TfrmK4Support2::ShowPracticeStatus(const PaneText& practice, const PaneText& clinical)
 {
-    pnPracticeCode_->SetPane(practice);
-    pnClinSystem_->SetPane(clinical);
+    practiceCodePane_->SetPane(practice);
+    clinicalSystemPane_->SetPane(clinical);
 }
 
 void TfrmK4Support2::ShowSystemInfo(const std::string& user, const std::string& computer, const std::string& os)
 {
-    tsConfiguration_->ShowSystemInfo(user, computer, os);
+    configurationPage_->ShowSystemInfo(user, computer, os);
 }
 
 void TfrmK4Support2::ShowLoggingSettings(int level, bool appSpecific)
 {
-    tsLogging_->ShowLoggingSettings(level, appSpecific);
+    loggingPage_->ShowLoggingSettings(level, appSpecific);
 }
 
 } // namespace k4::gui

@@ -29,22 +29,22 @@ public:
 
     // Binds the grids to the data module and the detail windows; before the
     // window is first shown. Nothing here touches a data set's rows.
-    void Bind(TDashboard& dashboard, TfrmEventEditor& eventEditor, TfrmTaskEditor& taskEditor);
+    void Bind(Dashboard& dashboard, TfrmEventEditor& eventEditor, TfrmTaskEditor& taskEditor);
 
     // "Refresh": the check run inside the error report's guard.
     void RunChecks(const QObject* sender);
 
-    void Freeze(TGrid grid) override;
-    void Thaw(TGrid grid) override;
-    void ResetSummaryFilter(TSummary summary) override;
-    void ExpandGroups(TGrid grid) override;
+    void Freeze(GridId grid) override;
+    void Thaw(GridId grid) override;
+    void ResetSummaryFilter(SummaryId summary) override;
+    void ExpandGroups(GridId grid) override;
     void SetCaption(const std::string& caption) override;
-    void ShowPracticeStatus(const TStatusPane& practice, const TStatusPane& clinical) override;
+    void ShowPracticeStatus(const PaneText& practice, const PaneText& clinical) override;
     void ShowSystemInfo(const std::string& user, const std::string& computer, const std::string& os) override;
     void ShowLoggingSettings(int level, bool appSpecific) override;
 
-    SummaryPage* Summary() const { return tsSummary_; }
-    LoggingPage* Logging() const { return tsLogging_; }
+    SummaryPage* Summary() const { return summaryPage_; }
+    LoggingPage* Logging() const { return loggingPage_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -52,26 +52,26 @@ protected:
 private:
     QWidget* NewCommandColumn();
     QWidget* NewStatusRow();
-    DataSetView* GridBinding(TGrid grid) const;
+    DataSetView* GridBinding(GridId grid) const;
     void Guarded(const QObject* sender, const std::function<void()>& handler);
     void cxButton1Click();
     void tvEventsBUTTONSPropertiesButtonClick(int button);
     void tvTasksBUTTONSPropertiesButtonClick(int button);
 
     IPrompt& prompt_;
-    TDashboard* dashboard_ = nullptr;
+    Dashboard* dashboard_ = nullptr;
     TfrmEventEditor* eventEditor_ = nullptr;
     TfrmTaskEditor* taskEditor_ = nullptr;
     bool shown_ = false;
 
-    QTabWidget* pgSupport_;
-    SummaryPage* tsSummary_;
-    ConfigurationPage* tsConfiguration_;
-    GridPage* tsEvents_;
-    GridPage* tsTasks_;
-    LoggingPage* tsLogging_;
-    StatusPane* pnPracticeCode_;
-    StatusPane* pnClinSystem_;
+    QTabWidget* pages_;
+    SummaryPage* summaryPage_;
+    ConfigurationPage* configurationPage_;
+    GridPage* eventsPage_;
+    GridPage* tasksPage_;
+    LoggingPage* loggingPage_;
+    StatusPane* practiceCodePane_;
+    StatusPane* clinicalSystemPane_;
 };
 
 } // namespace k4::gui

@@ -4,16 +4,16 @@
 
 namespace k4::gui {
 
-TGridPageLayout EventsGridLayout()
+GridPageLayout EventsGridLayout()
 {
-    using TText = PictureDelegate::TText;
-    return {{{"PERMISSION", &PermissionPictures(), TText::None, PictureColumnWidth},
+    using TextMode = PictureDelegate::TextMode;
+    return {{{"PERMISSION", &PermissionPictures(), TextMode::None, PictureColumnWidth},
              {"REPORTNAME"},
-             {"PREPROCESSOR", &PreprocessorPictures(), TText::Description, 112},
-             {"PROVIDER", &ProviderPictures(), TText::None, PictureColumnWidth},
+             {"PREPROCESSOR", &PreprocessorPictures(), TextMode::Description, 112},
+             {"PROVIDER", &ProviderPictures(), TextMode::None, PictureColumnWidth},
              {"FRIENDLYFILENAME"},
              {""},
-             {"RESULT", &LedPictures(), TText::None, PictureColumnWidth}},
+             {"RESULT", &LedPictures(), TextMode::None, PictureColumnWidth}},
             {"PRACTICECODE", "PROJECT"},
             "REPORTNAME",
             Qt::AscendingOrder,

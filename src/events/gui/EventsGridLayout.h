@@ -5,6 +5,6 @@
 
 namespace k4::gui {
 
-TGridPageLayout EventsGridLayout();
+GridPageLayout EventsGridLayout();
 
 } // namespace k4::gui

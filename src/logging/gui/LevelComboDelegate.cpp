@@ -4,8 +4,8 @@
 
 namespace k4::gui {
 
-LevelComboDelegate::LevelComboDelegate(QObject* parent, TChosen chosen)
-    : PictureDelegate(parent, LoggingLevelPictures(), TText::Description), chosen_(std::move(chosen))
+LevelComboDelegate::LevelComboDelegate(QObject* parent, ChosenHandler chosen)
+    : PictureDelegate(parent, LoggingLevelPictures(), TextMode::Description), chosen_(std::move(chosen))
 {
 }
 
@@ -13,7 +13,7 @@ QWidget* LevelComboDelegate::createEditor(QWidget* parent, const QStyleOptionVie
 {
     auto* box = new QComboBox(parent);
     box->setObjectName("cmbComponentLevel");
-    for (const TPicture& level : LoggingLevelPictures())
+    for (const PictureEntry& level : LoggingLevelPictures())
         box->addItem(Picture(level.Name), level.Description, level.Value);
     // Choosing posts at once, as a click on an item of a drop-down list does.
     auto* self = const_cast<LevelComboDelegate*>(this); // the signals are not const

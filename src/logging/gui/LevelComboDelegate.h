@@ -11,8 +11,8 @@ class LevelComboDelegate : public PictureDelegate {
     Q_OBJECT
 public:
     // chosen: called with the row's index and the level the user chose.
-    using TChosen = std::function<void(const QModelIndex& index, int level)>;
-    LevelComboDelegate(QObject* parent, TChosen chosen);
+    using ChosenHandler = std::function<void(const QModelIndex& index, int level)>;
+    LevelComboDelegate(QObject* parent, ChosenHandler chosen);
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override;
@@ -22,7 +22,7 @@ public:
                               const QModelIndex& index) const override;
 
 private:
-    TChosen chosen_;
+    ChosenHandler chosen_;
 };
 
 } // namespace k4::gui

@@ -1,13 +1,13 @@
 #include "logging/gui/LoggingPage.h"
 
+#include "framework/QTXLogging.h"
+#include "logging/LogFiles.h"
+#include "logging/gui/LevelComboDelegate.h"
 #include "widgets/ButtonColumnDelegate.h"
 #include "widgets/ConditionFilterProxy.h"
 #include "widgets/DataSetView.h"
 #include "widgets/ErrorReport.h"
 #include "widgets/PictureDelegate.h"
-#include "logging/LogFiles.h"
-#include "framework/QTXLogging.h"
-#include "logging/gui/LevelComboDelegate.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,21 +25,9 @@ constexpr int LedColumnWidth = 26;
 constexpr int LevelColumnWidth = 150;
 constexpr int MachineLevels = 4; // the global box offers all but <unspecified>
 
-enum TComponentColumn { ComponentGroup, ComponentName, ComponentLevel };
-enum TLogFileColumn { LogFileTree, LogFileName, LogFileText, LogFileButtons, LogFileResult };
-enum TLogFileButton { DeleteButton, EditButton };
-
-// The data set stays frozen for one refill, so its views rebuild once.
-class TFrozenDataSet {
-public:
-    explicit TFrozenDataSet(TDataSet& data) : data_(data) { data_.DisableControls(); }
-    ~TFrozenDataSet() { data_.EnableControls(); }
-    TFrozenDataSet(const TFrozenDataSet&) = delete;
-    TFrozenDataSet& operator=(const TFrozenDataSet&) = delete;
-
-private:
-    TDataSet& data_;
-};
+enum ComponentColumn { ComponentGroup, ComponentName, ComponentLevel };
+enum LogFileColumn { LogFileTree, LogFileName, LogFileText, LogFileButtons, LogFileResult };
+enum LogFileButton { DeleteButton, EditButton };
 
 QGroupBox* NewBox(QWidget* parent, const char* name, const QString& caption)
 {
@@ -55,23 +43,23 @@ LoggingPage::LoggingPage(QWidget* parent) : QWidget(parent)
     QGroupBox* settings = NewBox(this, "grpLoggingConfig", "Application logging");
     auto* lblLoggingLevel = new QLabel("Logging level", settings);
     lblLoggingLevel->setObjectName("lblLoggingLevel");
-    cmbLoggingLevel_ = new QComboBox(settings);
-    cmbLoggingLevel_->setObjectName("cmbLoggingLevel");
-    cmbLoggingLevel_->setMinimumWidth(140);
+    levelBox_ = new QComboBox(settings);
+    levelBox_->setObjectName("cmbLoggingLevel");
+    levelBox_->setMinimumWidth(140);
     for (int i = 0; i < MachineLevels; ++i) {
-        const TPicture& level = LoggingLevelPictures()[static_cast<std::size_t>(i)];
-        cmbLoggingLevel_->addItem(Picture(level.Name), level.Description, level.Value);
+        const PictureEntry& level = LoggingLevelPictures()[static_cast<std::size_t>(i)];
+        levelBox_->addItem(Picture(level.Name), level.Description, level.Value);
     }
-    cmbLoggingLevel_->setCurrentIndex(-1);
-    chkAppSpecificLogging_ = new QCheckBox("Use application specific logging", settings);
-    chkAppSpecificLogging_->setObjectName("chkAppSpecificLogging");
-    tvAppSpecificLogging_ = NewGridView(settings, "grdAppSpecificLogging", "tvAppSpecificLogging");
+    levelBox_->setCurrentIndex(-1);
+    appSpecificSwitch_ = new QCheckBox("Use application specific logging", settings);
+    appSpecificSwitch_->setObjectName("chkAppSpecificLogging");
+    componentsView_ = NewGridView(settings, "grdAppSpecificLogging", "tvAppSpecificLogging");
 
     auto* levelRow = new QHBoxLayout;
     levelRow->addWidget(lblLoggingLevel);
-    levelRow->addWidget(cmbLoggingLevel_);
+    levelRow->addWidget(levelBox_);
     levelRow->addSpacing(16);
-    levelRow->addWidget(chkAppSpecificLogging_);
+    levelRow->addWidget(appSpecificSwitch_);
     levelRow->addStretch(1);
     auto* settingsLayout = new QVBoxLayout(settings);
     settingsLayout->setContentsMargins(6, 4, 6, 6);
@@ -79,7 +67,7 @@ LoggingPage::LoggingPage(QWidget* parent) : QWidget(parent)
     settingsLayout->addWidget(ComponentsGrid(), 1);
 
     QGroupBox* files = NewBox(this, "grpLogFiles", "Log files");
-    tvLogFiles_ = NewGridView(files, "grdLogFiles", "tvLogFiles");
+    logFilesView_ = NewGridView(files, "grdLogFiles", "tvLogFiles");
     auto* filesLayout = new QVBoxLayout(files);
     filesLayout->setContentsMargins(6, 4, 6, 6);
     filesLayout->addWidget(LogFilesGrid());
@@ -92,12 +80,12 @@ LoggingPage::LoggingPage(QWidget* parent) : QWidget(parent)
 
 QWidget* LoggingPage::ComponentsGrid() const
 {
-    return tvAppSpecificLogging_->parentWidget();
+    return componentsView_->parentWidget();
 }
 
 QWidget* LoggingPage::LogFilesGrid() const
 {
-    return tvLogFiles_->parentWidget();
+    return logFilesView_->parentWidget();
 }
 
 void LoggingPage::Bind(TdataK4Support& data, TVariantIndex& logGroupResults, IPrompt& prompt)
@@ -109,74 +97,75 @@ void LoggingPage::Bind(TdataK4Support& data, TVariantIndex& logGroupResults, IPr
     BindLogFiles(data.cdsLogging);
 }
 
-void LoggingPage::BindComponents(TDataSet& cdsHealthCheck)
+void LoggingPage::BindComponents(DataSet& cdsHealthCheck)
 {
     auto* model = new DataSetModel(cdsHealthCheck,
                                    {{"TestGroup", "TestName", "LoggingLevel"},
                                     {"Check", "Component", "Logging level"},
                                     {},
                                     "TestName"},
-                                   tvAppSpecificLogging_);
+                                   componentsView_);
     model->SetEditableColumn(ComponentLevel);
-    componentsFilter_ = new ConditionFilterProxy(tvAppSpecificLogging_);
+    componentsFilter_ = new ConditionFilterProxy(componentsView_);
     componentsFilter_->setSourceModel(model);
     componentsFilter_->ResetToSingleCondition(ComponentGroup, QString("Components"),
-                                              TFilterCondition::TOperator::Equal);
-    components_ = new DataSetView(tvAppSpecificLogging_, model, componentsFilter_, {.Headers = true});
-    tvAppSpecificLogging_->setColumnHidden(ComponentGroup, true);
+                                              FilterCondition::Comparison::Equal);
+    components_ = new DataSetView(componentsView_, model, componentsFilter_, {.Headers = true});
+    componentsView_->setColumnHidden(ComponentGroup, true);
     components_->StretchColumn(ComponentName);
     components_->FixColumn(ComponentLevel, LevelColumnWidth);
-    tvAppSpecificLogging_->setItemDelegateForColumn(
-        ComponentLevel, new LevelComboDelegate(tvAppSpecificLogging_, [this](const QModelIndex& index, int level) {
+    componentsView_->setItemDelegateForColumn(
+        ComponentLevel, new LevelComboDelegate(componentsView_, [this](const QModelIndex& index, int level) {
             LevelChosen(index, level);
         }));
-    tvAppSpecificLogging_->setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::SelectedClicked |
+    componentsView_->setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::SelectedClicked |
                                            QAbstractItemView::EditKeyPressed);
 }
 
-void LoggingPage::BindLogFiles(TDataSet& cdsLogging)
+void LoggingPage::BindLogFiles(DataSet& cdsLogging)
 {
     auto* model = new DataSetModel(cdsLogging,
                                    {{"", "Name", "Text", "", "Result"}, {"", "Name", "Text", "Edit", "Result"}, {"Group"}, ""},
-                                   tvLogFiles_);
+                                   logFilesView_);
     // group rows are taller than file rows
     logFiles_ = new DataSetView(
-        tvLogFiles_, model, nullptr,
+        logFilesView_, model, nullptr,
         {.UniformRows = false,
          .GroupResult = [this](const std::string& group) { return GroupResult(*logGroupResults_, group); }});
-    tvLogFiles_->setColumnHidden(LogFileText, true);
+    logFilesView_->setColumnHidden(LogFileText, true);
     logFiles_->StretchColumn(LogFileName);
-    auto* buttons = new ButtonColumnDelegate(tvLogFiles_, {{"Delete", "btn_delete"}, {"Edit", "btn_edit"}},
+    auto* buttons = new ButtonColumnDelegate(logFilesView_, {{"Delete", "btn_delete"}, {"Edit", "btn_edit"}},
                                              EditButton, [this](int button) { LogFileButtonClick(button); });
     logFiles_->FixColumn(LogFileButtons, buttons->ColumnWidth());
     logFiles_->FixColumn(LogFileResult, LedColumnWidth);
-    tvLogFiles_->setItemDelegateForColumn(LogFileButtons, buttons);
-    tvLogFiles_->setItemDelegateForColumn(LogFileResult, new PictureDelegate(tvLogFiles_, LedPictures()));
+    logFilesView_->setItemDelegateForColumn(LogFileButtons, buttons);
+    logFilesView_->setItemDelegateForColumn(LogFileResult, new PictureDelegate(logFilesView_, LedPictures()));
 }
 
 void LoggingPage::ShowLoggingSettings(int level, bool appSpecific)
 {
     disconnect(levelChanged_);
     disconnect(switchChanged_);
-    cmbLoggingLevel_->setCurrentIndex(cmbLoggingLevel_->findData(level));
-    chkAppSpecificLogging_->setChecked(appSpecific);
-    levelChanged_ = connect(cmbLoggingLevel_, &QComboBox::currentIndexChanged, this, [this](int index) {
-        Guarded(cmbLoggingLevel_, [this, index] { WriteLoggingLevel(cmbLoggingLevel_->itemData(index).toInt()); });
+    levelBox_->setCurrentIndex(levelBox_->findData(level));
+    appSpecificSwitch_->setChecked(appSpecific);
+    levelChanged_ = connect(levelBox_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        Guarded(levelBox_, [this, index] { WriteLoggingLevel(levelBox_->itemData(index).toInt()); });
     });
-    switchChanged_ = connect(chkAppSpecificLogging_, &QCheckBox::toggled, this, [this](bool on) {
-        Guarded(chkAppSpecificLogging_, [on] { WriteAppSpecificLogging(on); });
+    switchChanged_ = connect(appSpecificSwitch_, &QCheckBox::toggled, this, [this](bool on) {
+        Guarded(appSpecificSwitch_, [on] { WriteAppSpecificLogging(on); });
     });
     componentsFilter_->ResetToSingleCondition(ComponentGroup, QString("Components"),
-                                              TFilterCondition::TOperator::Equal);
+                                              FilterCondition::Comparison::Equal);
 }
 
 void LoggingPage::LogFileButtonClick(int button)
 {
-    Guarded(tvLogFiles_, [this, button] {
-        TDataSet& cdsLogging = data_->cdsLogging;
+    Guarded(logFilesView_, [this, button] {
+        DataSet& cdsLogging = data_->cdsLogging;
         switch (button) {
         case DeleteButton: {
-            TFrozenDataSet frozen(cdsLogging);
+            // frozen for the refill, so that the views rebuild once
+            FrozenDataSet frozen(cdsLogging);
             DeleteCurrentLogFile(cdsLogging, *logGroupResults_, *prompt_);
             break;
         }
@@ -193,8 +182,8 @@ void LoggingPage::LogFileButtonClick(int button)
 // current row.
 void LoggingPage::LevelChosen(const QModelIndex& index, int level)
 {
-    Guarded(tvAppSpecificLogging_, [this, index, level] {
-        TDataSet& checks = data_->cdsHealthCheck;
+    Guarded(componentsView_, [this, index, level] {
+        DataSet& checks = data_->cdsHealthCheck;
         const int row = components_->DataRowOf(index);
         if (row < 0)
             return;

@@ -39,16 +39,16 @@ public:
     DataSetView* LogFiles() const { return logFiles_; }
 
 private:
-    void BindComponents(TDataSet& cdsHealthCheck);
-    void BindLogFiles(TDataSet& cdsLogging);
+    void BindComponents(DataSet& cdsHealthCheck);
+    void BindLogFiles(DataSet& cdsLogging);
     void LogFileButtonClick(int button);
     void LevelChosen(const QModelIndex& index, int level);
     void Guarded(const QObject* sender, const std::function<void()>& handler);
 
-    QComboBox* cmbLoggingLevel_;
-    QCheckBox* chkAppSpecificLogging_;
-    QTreeView* tvAppSpecificLogging_;
-    QTreeView* tvLogFiles_;
+    QComboBox* levelBox_;
+    QCheckBox* appSpecificSwitch_;
+    QTreeView* componentsView_;
+    QTreeView* logFilesView_;
     DataSetView* components_ = nullptr;
     ConditionFilterProxy* componentsFilter_ = nullptr;
     DataSetView* logFiles_ = nullptr;

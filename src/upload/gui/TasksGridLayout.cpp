@@ -4,16 +4,16 @@
 
 namespace k4::gui {
 
-TGridPageLayout TasksGridLayout()
+GridPageLayout TasksGridLayout()
 {
-    return {{{"PROVIDER", &ProviderPictures(), PictureDelegate::TText::None, PictureColumnWidth},
+    return {{{"PROVIDER", &ProviderPictures(), PictureDelegate::TextMode::None, PictureColumnWidth},
              {"REPORTNAME"},
              {"FRIENDLYFILENAME"},
              {"CREATED", nullptr, {}, FitDateTime},
              {"LASTSUCCESS", nullptr, {}, FitDateTime},
              {"COMPLETED", nullptr, {}, FitDateTime},
              {""},
-             {"RESULT", &LedPictures(), PictureDelegate::TText::None, PictureColumnWidth}},
+             {"RESULT", &LedPictures(), PictureDelegate::TextMode::None, PictureColumnWidth}},
             {"PRACTICECODE", "PROJECT"},
             "CREATED",
             Qt::DescendingOrder,

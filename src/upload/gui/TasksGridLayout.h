@@ -5,6 +5,6 @@
 
 namespace k4::gui {
 
-TGridPageLayout TasksGridLayout();
+GridPageLayout TasksGridLayout();
 
 } // namespace k4::gui
