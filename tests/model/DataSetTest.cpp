@@ -104,10 +104,16 @@ TEST(DataSet, TextFieldsAreCutToTheirSizeInCharacters)
 {
     DataSet data = MakeSet();
     data.Insert();
-    data.SetField("Name", "abcdefgh");
-    EXPECT_EQ(data.AsString("Name"), "abcde");
-    data.SetField("Name", "\xc3\xa4\xc3\xb6\xc3\xbc\xe2\x82\xac\xf0\x9f\x98\x80xyz"); // äöü€😀xyz
-    EXPECT_EQ(data.AsString("Name"), "\xc3\xa4\xc3\xb6\xc3\xbc\xe2\x82\xac\xf0\x9f\x98\x80");
+    const std::string fits = "\xc3\xa4\xc3\xb6\xc3\xbc\xe2\x82\xac\xf0\x9f\x98\x80"; // äöü€😀: 5 characters, 13 bytes
+    const std::pair<std::string, std::string> cases[] = {
+        {"abcde", "abcde"},   {"abcdef", "abcde"},  {"abcdefgh", "abcde"},
+        {fits, fits},         {fits + "x", fits},   {"a" + fits, "a\xc3\xa4\xc3\xb6\xc3\xbc\xe2\x82\xac"},
+        {"", ""},
+    };
+    for (const auto& [written, kept] : cases) {
+        data.SetField("Name", written);
+        EXPECT_EQ(data.AsString("Name"), kept) << written;
+    }
     data.SetField("Name", 123456789);
     EXPECT_EQ(data.AsString("Name"), "12345");
 

@@ -200,10 +200,26 @@ TEST(IniFileTest, NamesAndValuesThatWouldChangeTheFileAreRefused)
     const std::string content = "[Logging]\r\nLevel=3\r\n";
     const std::string path = dir.Write("Settings.INI", content);
     IniFile ini(path);
-    ExpectRefused(ini, [&] { ini.WriteString("Logging", "Level", "1\r\n[Evil]\r\nx=1"); });
-    ExpectRefused(ini, [&] { ini.WriteString("X]\r\n[Logging", "Level", "1"); });
-    ExpectRefused(ini, [&] { ini.WriteString("Logging", "Level=1\r\nx", "1"); });
-    ExpectRefused(ini, [&] { ini.WriteString("Logging", "", "1"); });
+    // Each breaks the layout in one way only, so each refusal is its own check.
+    const struct {
+        const char* section;
+        const char* key;
+        const char* value;
+    } cases[] = {
+        {"Log]ging", "Level", "1"},                  // ']' ends the header early
+        {"Logging", ";Level", "1"},                  // a comment line
+        {"Logging", "[Level", "1"},                  // a section header
+        {"Logging", "Le=vel", "1"},                  // reads back as key "Le"
+        {"Logging", "Level", "1\nx=2"},              // LF in the value
+        {"Logging", "Level", "1\r[Evil]"},           // CR in the value
+        {"Logging", "", "1"},                        // no name at all
+        {" Logging", "Level", "1"},                  // blanks the reader drops
+        {"Logging", "Level ", "1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.section) + "/" + c.key + "=" + c.value);
+        ExpectRefused(ini, [&] { ini.WriteString(c.section, c.key, c.value); });
+    }
     EXPECT_EQ(ReadFile(path), content);
 }
 
