@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -79,9 +80,10 @@ void SyncFolder(const fs::path& folder)
     }
 }
 
-} // namespace
-
-void WriteFileAtomically(std::string_view path, std::string_view content)
+// Fills a temporary file beside the target through fill, then renames it over
+// the target, so that readers see the old file or the whole new one. fill
+// returns false with errno set on failure.
+void ReplaceFile(std::string_view path, const std::function<bool(int fd)>& fill)
 {
     const fs::path target = WriteTarget(path);
     struct stat existing {};
@@ -90,8 +92,7 @@ void WriteFileAtomically(std::string_view path, std::string_view content)
     const int fd = CreateTemporary(target, temporary);
     if (fd < 0)
         WriteFailed(path, errno);
-    bool ok = WriteAll(fd, content) &&
-              (!existed || ::fchmod(fd, existing.st_mode & 07777) == 0) && ::fsync(fd) == 0;
+    bool ok = fill(fd) && (!existed || ::fchmod(fd, existing.st_mode & 07777) == 0) && ::fsync(fd) == 0;
     int error = errno;
     if (::close(fd) != 0 && ok) {
         ok = false;
@@ -106,6 +107,47 @@ void WriteFileAtomically(std::string_view path, std::string_view content)
         WriteFailed(path, error);
     }
     SyncFolder(target.parent_path());
+}
+
+// Copies what is left of source to fd in blocks.
+bool CopyAll(int source, int fd)
+{
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(source, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return got == 0;
+        if (!WriteAll(fd, std::string_view(buffer, static_cast<std::size_t>(got))))
+            return false;
+    }
+}
+
+} // namespace
+
+void WriteFileAtomically(std::string_view path, std::string_view content)
+{
+    ReplaceFile(path, [&](int fd) { return WriteAll(fd, content); });
+}
+
+void CopyFileAtomically(std::string_view source, std::string_view target)
+{
+    const int in = ::open(ResolvePath(source).c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    if (in < 0 || ::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const int error = in < 0 ? errno : EINVAL;
+        if (in >= 0)
+            ::close(in);
+        throw EFOpenError("Cannot open file \"" + std::string(source) + "\". " + Reason(error));
+    }
+    try {
+        ReplaceFile(target, [&](int fd) { return CopyAll(in, fd); });
+    } catch (...) {
+        ::close(in);
+        throw;
+    }
+    ::close(in);
 }
 
 std::string ReadWholeFile(std::string_view path)

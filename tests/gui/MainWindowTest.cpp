@@ -86,9 +86,7 @@ TEST_F(MainWindowTest, StartShowsTheProblemsPageWithTheFirstRunInPlace)
     EXPECT_EQ(Find<QLineEdit>("edtUserName")->text(), "reception");
     EXPECT_EQ(Find<QLineEdit>("edtComputerName")->text(), "PRACTICE-PC01");
     EXPECT_EQ(Find<QLineEdit>("edtOS")->text(), "Windows_NT");
-    auto* saveFiles = Find<QToolButton>("btnRefresh");
-    EXPECT_FALSE(saveFiles->isEnabled());
-    EXPECT_EQ(saveFiles->toolTip(), "Not available yet");
+    EXPECT_TRUE(Find<QToolButton>("btnRefresh")->isEnabled());
     EXPECT_FALSE(Main().grab().isNull()); // every page, grid and picture draws
 
     dir.Write("Windows/QTMClient.INI", "[Practice1]\r\nPractice_Code=P81044\r\n");
@@ -260,6 +258,26 @@ TEST_F(MainWindowTest, ReportButtonWritesAndOpensTheSupportReport)
     EXPECT_TRUE(prompt.Informs.empty());
     ASSERT_EQ(desktop.Opened.size(), 1u);
     EXPECT_NE(desktop.Opened[0].find("report.xml"), std::string::npos);
+}
+
+TEST_F(MainWindowTest, SaveFilesCollectsIntoTheReportFolderAndOpensIt)
+{
+    Start();
+    ClickButton("cxButton1");
+    ClickButton("btnRefresh");
+    // Without a store the collection stops at its first step, in the error report.
+    ASSERT_EQ(prompt.Informs.size(), 1u);
+    EXPECT_EQ(prompt.Informs[0].rfind("EOleSysError", 0), 0u) << prompt.Informs[0];
+
+    std::filesystem::create_directories(WinDir() + "/QTMStore");
+    dir.Write("Program Files/DuvoroDuzo/K4/Client/upload.log", "log");
+    ClickButton("btnRefresh");
+    EXPECT_EQ(prompt.Informs.size(), 1u);
+    const std::string folder = dir.Str() + "/Temp/K4";
+    ASSERT_EQ(desktop.Opened.size(), 2u);
+    EXPECT_EQ(desktop.Opened[1], folder);
+    for (const char* name : {"report.xml", "reportEvents.xml", "delta.xml", "indexSnapshot.xml", "upload.log"})
+        EXPECT_TRUE(std::filesystem::exists(folder + "/" + name)) << name;
 }
 
 } // namespace

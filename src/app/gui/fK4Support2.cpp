@@ -7,6 +7,7 @@
 #include "events/gui/fEventEditor.h"
 #include "framework/QTXExceptions.h"
 #include "logging/gui/LoggingPage.h"
+#include "support/FileCollection.h"
 #include "support/SupportReport.h"
 #include "upload/gui/TasksGridLayout.h"
 #include "upload/gui/fTaskEditor.h"
@@ -108,10 +109,9 @@ QWidget* TfrmK4Support2::NewCommandColumn()
     QToolButton* cxButton2 = NewCommandButton(column, "cxButton2", "Refresh", "btn_refresh");
     QToolButton* cxButton1 = NewCommandButton(column, "cxButton1", "Report", "btn_report");
     QToolButton* btnRefresh = NewCommandButton(column, "btnRefresh", "Save files", "btn_savefiles");
-    btnRefresh->setEnabled(false);
-    btnRefresh->setToolTip("Not available yet");
     connect(cxButton2, &QToolButton::clicked, this, [this, cxButton2] { RunChecks(cxButton2); });
     connect(cxButton1, &QToolButton::clicked, this, &TfrmK4Support2::cxButton1Click);
+    connect(btnRefresh, &QToolButton::clicked, this, &TfrmK4Support2::btnRefreshClick);
 
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -180,6 +180,12 @@ void TfrmK4Support2::RunChecks(const QObject* sender)
 void TfrmK4Support2::cxButton1Click()
 {
     Guarded(sender(), [this] { ShowSupportReport(*dashboard_, dashboard_->Data()); });
+}
+
+// "Save files"
+void TfrmK4Support2::btnRefreshClick()
+{
+    Guarded(sender(), [] { CollectFiles(); });
 }
 
 void TfrmK4Support2::tvEventsBUTTONSPropertiesButtonClick(int button)

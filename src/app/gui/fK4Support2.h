@@ -55,6 +55,7 @@ private:
     DataSetView* GridBinding(GridId grid) const;
     void Guarded(const QObject* sender, const std::function<void()>& handler);
     void cxButton1Click();
+    void btnRefreshClick();
     void tvEventsBUTTONSPropertiesButtonClick(int button);
     void tvTasksBUTTONSPropertiesButtonClick(int button);
 

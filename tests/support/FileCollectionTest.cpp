@@ -1,0 +1,97 @@
+#include "support/FileCollection.h"
+
+#include "TempDir.h"
+#include "TestDoubles.h"
+#include "platform/Exceptions.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+namespace k4 {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadFile;
+using test::ScopedEnv;
+using test::TempDir;
+
+const char Token[] = "{6F9619FF-8B86-D011-B42D-00C04FC964FF}";
+
+class FileCollectionTest : public ::testing::Test {
+protected:
+    FileCollectionTest()
+    {
+        fs::create_directories(dir.Path() / "temp");
+        fs::create_directories(dir.Path() / "win" / "QTMStore");
+        dir.Write("win/QTMStore/reportEvents.xml", "<rules/>");
+        dir.Write("win/QTMStore/indexSnapshot.xml", "<index/>");
+        dir.Write("pf/DuvoroDuzo/K4/Client/Queue/index.xml", "<index>live</index>");
+        dir.Write("pf/DuvoroDuzo/K4/Client/K4Client.log", "log one");
+        dir.Write("pf/DuvoroDuzo/K4/Client/K4Client.elf", "elf one");
+        dir.Write("pf/DuvoroDuzo/K4/Client/service.token", Token);
+        dir.Write("pf/DuvoroDuzo/K4/Client/Keys/target.key", Token);
+    }
+    fs::path Folder() const { return dir.Path() / "temp" / "K4"; }
+    std::map<std::string, std::string> Collected() const
+    {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::directory_iterator(Folder()))
+            files[entry.path().filename().string()] = ReadFile(entry.path());
+        return files;
+    }
+
+    TempDir dir;
+    ScopedEnv temp{"Temp", (dir.Str() + "/temp").c_str()};
+    ScopedEnv win{"WinDir", (dir.Str() + "/win").c_str()};
+    ScopedEnv programFiles{"ProgramFiles", (dir.Str() + "/pf").c_str()};
+    test::RecordingDesktop desktop;
+};
+
+TEST_F(FileCollectionTest, GathersStoreTextsIndexAndLogsThenOpensTheFolder)
+{
+    EXPECT_EQ(CollectFiles(), dir.Str() + "/temp/K4");
+    const std::map<std::string, std::string> expected = {
+        {"reportEvents.xml", "<rules/>"},  {"delta.xml", ""},           {"indexSnapshot.xml", "<index/>"},
+        {"index.xml", "<index>live</index>"}, {"K4Client.log", "log one"}, {"K4Client.elf", "elf one"}};
+    EXPECT_EQ(Collected(), expected); // no .csl files is fine; no token, no keys
+    EXPECT_EQ(desktop.Opened, std::vector<std::string>{dir.Str() + "/temp/K4"});
+}
+
+TEST_F(FileCollectionTest, SecondCollectionReplacesSameNamesAndKeepsTheRest)
+{
+    CollectFiles();
+    dir.Write("temp/K4/report.xml", "<report/>");
+    dir.Write("pf/DuvoroDuzo/K4/Client/K4Client.log", "log two");
+    fs::remove(dir.Path() / "pf/DuvoroDuzo/K4/Client/K4Client.elf");
+    dir.Write("win/QTMStore/reportEvents.xml", "");
+    CollectFiles();
+    const auto files = Collected();
+    EXPECT_EQ(files.at("K4Client.log"), "log two");
+    EXPECT_EQ(files.at("K4Client.elf"), "elf one");
+    EXPECT_EQ(files.at("report.xml"), "<report/>");
+    EXPECT_EQ(files.at("reportEvents.xml"), "");
+    for (const auto& [name, content] : files)
+        EXPECT_EQ(content.find(Token), std::string::npos) << name;
+    for (const auto& entry : fs::directory_iterator(Folder()))
+        EXPECT_NE(entry.path().filename().string().front(), '.') << "a temporary copy was left";
+}
+
+TEST_F(FileCollectionTest, NoStoreStopsBeforeAnyCopyOrOpening)
+{
+    fs::remove_all(dir.Path() / "win" / "QTMStore");
+    EXPECT_THROW(CollectFiles(), EOleSysError);
+    EXPECT_FALSE(fs::exists(Folder() / "index.xml"));
+    EXPECT_TRUE(desktop.Opened.empty());
+}
+
+TEST_F(FileCollectionTest, UnwritableFolderIsAnInputOutputError)
+{
+    dir.Write("temp/K4", "a file where the folder should be");
+    EXPECT_THROW(CollectFiles(), EInOutError);
+    EXPECT_TRUE(desktop.Opened.empty());
+}
+
+} // namespace
+} // namespace k4
