@@ -133,9 +133,11 @@ void WriteFileAtomically(std::string_view path, std::string_view content)
 
 void CopyFileAtomically(std::string_view source, std::string_view target)
 {
-    const int in = ::open(ResolvePath(source).c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking on open, so that a FIFO in the source's place is refused
+    // rather than waited on.
+    const int in = ::open(ResolvePath(source).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat info {};
-    if (in < 0 || ::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (in < 0 || ::fstat(in, &info) != 0 || !S_ISREG(info.st_mode) || ::fcntl(in, F_SETFL, 0) != 0) {
         const int error = in < 0 ? errno : EINVAL;
         if (in >= 0)
             ::close(in);
