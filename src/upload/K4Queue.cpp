@@ -22,10 +22,12 @@ constexpr unsigned SaveOptions = pugi::format_raw | pugi::format_no_declaration;
 
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
-void ParseIndex(pugi::xml_document& document, std::string_view text)
+// Parses the text where it lies, so that a large index is not copied once
+// more: the text must live as long as the document.
+void ParseIndex(pugi::xml_document& document, std::string& text)
 {
     document.reset();
-    if (!document.load_buffer(text.data(), text.size(), ParseOptions, pugi::encoding_utf8))
+    if (!document.load_buffer_inplace(text.data(), text.size(), ParseOptions, pugi::encoding_auto))
         document.reset();
 }
 
@@ -112,16 +114,18 @@ void TK4Queue::LoadIndex()
 {
     if (snapshotMode_) {
         K4_ASSERT_MSG(Library, "The queue's library is not open");
-        const std::string text = Library->ReadText("indexSnapshot.xml");
-        ParseIndex(Document, text.empty() ? EmptyQueueIndex : std::string_view(text));
+        indexText_ = Library->ReadText("indexSnapshot.xml");
+        if (indexText_.empty())
+            indexText_ = EmptyQueueIndex;
+        ParseIndex(Document, indexText_);
         return;
     }
     const std::string path = K4QueueIndexPath();
     if (!platform::FileExists(path))
         platform::WriteFileAtomically(path, EmptyQueueIndex);
-    const std::string text = platform::ReadWholeFile(path);
-    hasByteOrderMark_ = std::string_view(text).starts_with(ByteOrderMark);
-    ParseIndex(Document, text);
+    indexText_ = platform::ReadWholeFile(path);
+    hasByteOrderMark_ = std::string_view(indexText_).starts_with(ByteOrderMark);
+    ParseIndex(Document, indexText_);
 }
 
 // The live index is never opened for writing: the new one is written beside

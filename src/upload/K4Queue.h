@@ -58,6 +58,7 @@ private:
     // The lock of file mode; a snapshot queue takes none.
     std::unique_lock<std::mutex> TakeIndexLock();
 
+    std::string indexText_; // the loaded text, which Document points into
     pugi::xml_document Document;
     const bool snapshotMode_;
     std::unique_ptr<IQTMLib> Library;

@@ -58,8 +58,8 @@ class QueuedCopies {
 public:
     QueuedCopies() : folder_(K4QueueFolder())
     {
-        for (const platform::SearchRec& file : platform::FindFiles(FormatPath("%s\\*", {folder_})))
-            names_.insert(platform::UpperCaseAscii(file.Name));
+        for (const std::string& name : platform::FileNamesIn(folder_))
+            names_.insert(platform::UpperCaseAscii(name));
     }
     const std::string& Folder() const { return folder_; }
     bool Exists(const std::string& fileId) const
