@@ -12,6 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -157,32 +158,91 @@ std::string RulesDocument()
     return XmlText(doc);
 }
 
-void AddJob(pugi::xml_node root, const char* id, const char* project, const std::string& report,
-            TDateTime created, TDateTime lastSuccess, int startByte)
+// One job of the queue: the assessment it is there to show decides its dates,
+// its queued copy and its permission.
+struct DemoJob {
+    const char* Id;
+    const char* Project;
+    const char* Report;
+    TDateTime Created;
+    TDateTime LastSuccess;
+    TDateTime Completed;
+    bool QueuedCopy;
+    bool Confirm;
+    bool DeleteSource;
+};
+
+std::string DateText(TDateTime value)
 {
-    AddElement(root, "job",
-               {{"fileId", id}, {"created", DateTimeToStr(created)},
-                {"lastSuccess", lastSuccess ? DateTimeToStr(lastSuccess) : ""},
-                {"filePath", "C:\\Vellix\\Output\\"}, {"fileName", report + ".csv"},
-                {"friendlyFileName", report + ".csv"}, {"startByte", std::to_string(startByte)},
-                {"blockSize", "4096"}, {"project", project}, {"reportName", report},
-                {"targetKey", "NDA2026"}, {"targetURL", "https://k4.example.org/upload"},
-                {"practiceCode", "P12345"}, {"confirmBeforeUpload", "False"},
-                {"deleteFileOnCompletion", "True"}, {"notes", ""}});
+    return value ? DateTimeToStr(value) : "";
 }
 
-std::string QueueSnapshot()
+std::vector<DemoJob> QueueJobs()
 {
     const TDateTime now = platform::Now();
+    constexpr TDateTime minute = 1.0 / 1440;
+    return {
+        {"A1B2C3D4-E5F6-4A7B-8C9D-0E1F2A3B4C5D", "Diabetes audit", "HbA1c quarterly", now - 20 * minute,
+         now - 3 * minute, 0, true, false, true}, // progressing
+        {"B2C3D4E5-F6A7-4B8C-9DAE-1F2A3B4C5D6E", "Diabetes audit", "Foot checks", now - 1, now - 0.1, 0, true, false,
+         false}, // stalled
+        {"C3D4E5F6-A7B8-4C9D-AEBF-2A3B4C5D6E7F", "Flu campaign", "Vaccinations", now - 4 * minute, 0, 0, true, false,
+         true}, // just queued
+        {"D4E5F6A7-B8C9-4DAE-BFC0-3B4C5D6E7F80", "Flu campaign", "Vaccinations", now - 3.5, 0, 0, true, false,
+         false}, // never started
+        {"E5F6A7B8-C9DA-4EBF-C0D1-4C5D6E7F8091", "Diabetes audit", "HbA1c quarterly", now - 2, now - 1.1, now - 1,
+         false, false, true}, // completed
+        {"F6A7B8C9-DAEB-4FC0-D1E2-5D6E7F8091A2", "Flu campaign", "Vaccinations", now - 1, now - 5 * minute, 0, false,
+         false, false}, // queued copy missing
+        {"0718293A-4B5C-4D6E-8F90-6E7F8091A2B3", "Diabetes audit", "Foot checks", now - 30 * minute, now - 2 * minute,
+         0, true, true, false}, // waits for permission
+    };
+}
+
+std::string SourceName(const DemoJob& job)
+{
+    return std::string(job.Report) + " " + std::string(job.Id).substr(0, 4) + ".csv";
+}
+
+void AddJob(pugi::xml_node root, const DemoJob& job, const fs::path& output)
+{
+    const std::string report = job.Report;
+    AddElement(root, "job",
+               {{"fileId", job.Id}, {"created", DateText(job.Created)}, {"lastSuccess", DateText(job.LastSuccess)},
+                {"completed", DateText(job.Completed)}, {"filePath", output.string()},
+                {"fileName", SourceName(job)},
+                {"friendlyFileName", report + ".csv"}, {"startByte", job.LastSuccess ? "8192" : "0"},
+                {"blockSize", "4096"}, {"project", job.Project}, {"reportName", report}, {"targetKey", "NDA2026"},
+                {"targetURL", "https://k4.example.org/upload"}, {"practiceCode", "P12345"},
+                {"confirmBeforeUpload", job.Confirm ? "True" : "False"},
+                {"deleteFileOnCompletion", job.DeleteSource ? "True" : "False"}, {"notes", ""}});
+}
+
+// The index, its queued copies and the source files the jobs name; one job
+// element carries no attributes at all.
+std::string QueueIndex(const fs::path& queue, const fs::path& output)
+{
     pugi::xml_document doc;
-    pugi::xml_node root = doc.append_child("index");
-    AddJob(root, "A1B2C3D4-E5F6-4A7B-8C9D-0E1F2A3B4C5D", "Diabetes audit", "HbA1c quarterly", now - 0.02,
-           now - 0.01, 8192);
-    AddJob(root, "B2C3D4E5-F6A7-4B8C-9DAE-1F2A3B4C5D6E", "Flu campaign", "Vaccinations", now - 3.5, 0, 0);
+    pugi::xml_node root = doc.append_child("K4QueueIndex");
+    for (const DemoJob& job : QueueJobs()) {
+        AddJob(root, job, output);
+        if (job.QueuedCopy)
+            WriteText(queue / ("{" + std::string(job.Id) + "}"), "sealed queued copy\n");
+        if (!job.Completed)
+            WriteText(output / SourceName(job), "report output\n");
+    }
+    root.append_child("job");
     return XmlText(doc);
 }
 
-void WriteProgramFiles(const fs::path& pf)
+// The service token: a deployment secret that only its owner may read.
+void WriteServiceToken(const fs::path& file)
+{
+    WriteText(file, "{5E0C7A3B-91D2-4F68-A4B7-C3D2E1F0A9B8}\n");
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+void WriteProgramFiles(const fs::path& pf, const fs::path& windows)
 {
     const fs::path duvoro = pf / "DuvoroDuzo";
     const fs::path client = duvoro / "K4" / "Client";
@@ -197,7 +257,10 @@ void WriteProgramFiles(const fs::path& pf)
     WriteText(duvoro / "K4Client.INI", "[Settings]\r\nBlockSize=4096\r\n");
     WriteText(vellix / "OvPremVellix.INI", "[DBType]\r\nName=Kestrel Clinical\r\n");
     WriteText(client / "Keys" / "NDA2026.pub", "demo public key\n");
-    fs::create_directories(client / "Queue");
+    const std::string index = QueueIndex(client / "Queue", vellix / "Output");
+    WriteText(client / "Queue" / "index.xml", index);
+    WriteText(windows / "QTMStore" / "indexSnapshot.xml", index);
+    WriteServiceToken(client / "service.token");
 
     // Log files of every kind, in both folders, and one hidden that must not show.
     WriteText(client / "K4Client.elf", "crash report\n");
@@ -218,7 +281,6 @@ void WriteWindows(const fs::path& windows)
     const fs::path store = windows / "QTMStore";
     WriteText(store / "reportEvents.xml", RulesDocument());
     WriteText(store / "reportEvents.lck", "");
-    WriteText(store / "indexSnapshot.xml", QueueSnapshot());
     WriteText(store / "delta.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<delta />\n");
 }
 
@@ -227,7 +289,7 @@ void WriteWindows(const fs::path& windows)
 void CreateDemoInstallation(const std::string& folder)
 {
     const fs::path root(folder);
-    WriteProgramFiles(root / ProgramFilesDir);
+    WriteProgramFiles(root / ProgramFilesDir, root / WindowsDir);
     WriteWindows(root / WindowsDir);
     fs::create_directories(root / TempDir);
 }

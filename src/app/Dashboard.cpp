@@ -5,6 +5,7 @@
 #include "framework/QTXExceptions.h"
 #include "logging/LogFiles.h"
 #include "platform/System.h"
+#include "upload/Tasks.h"
 
 #include <filesystem>
 
@@ -41,6 +42,11 @@ void ShowLoggingSettings(Dashboard&, ICheckRunView& view)
 {
     const LoggingSettings settings = ReadLoggingSettings();
     view.ShowLoggingSettings(settings.Level, settings.AppSpecific);
+}
+
+void FillTasks(Dashboard& dashboard, ICheckRunView&)
+{
+    LoadTasks(dashboard.Data().cdsTasks);
 }
 
 void FillLogFileList(Dashboard& dashboard, ICheckRunView&)
@@ -112,7 +118,7 @@ std::vector<CheckStep> Dashboard::StandardSteps()
         {GridId::LogFiles, FillLogFileList, SummaryId::Logging, GridId::LogFiles},
         {GridId::HealthCheck, FillHealthCheck, SummaryId::Configuration, GridId::HealthCheck},
         // FillEvents: {GridId::Events, ..., SummaryId::Events, GridId::Events}
-        // LoadTasks:  {GridId::Tasks, ..., SummaryId::Tasks, GridId::Tasks}
+        {GridId::Tasks, FillTasks, SummaryId::Tasks, GridId::Tasks},
     };
 }
 

@@ -159,9 +159,14 @@ std::string AddBraces(std::string_view text)
 
 TDateTime TextToDateTime(std::string_view text)
 {
+    return TextToDateTime(text, UserFormatSettings());
+}
+
+TDateTime TextToDateTime(std::string_view text, const FormatSettings& settings)
+{
     if (text.empty())
         return 0;
-    return StrToDateTime(text);
+    return StrToDateTime(text, settings);
 }
 
 bool TextToBool(std::string_view text)

@@ -42,6 +42,8 @@ std::string StripBraces(std::string_view text);
 std::string AddBraces(std::string_view text);
 // 0 for empty text; EConvertError "'%s' is not a valid date and time".
 TDateTime TextToDateTime(std::string_view text);
+// The same with formats read once by a caller that converts many dates.
+TDateTime TextToDateTime(std::string_view text, const FormatSettings& settings);
 // false for empty; numbers non-zero true; True/False any case; else EConvertError
 // "'%s' is not a valid boolean value".
 bool TextToBool(std::string_view text);

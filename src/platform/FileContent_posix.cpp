@@ -161,6 +161,10 @@ std::string ReadWholeFile(std::string_view path)
     if (fd < 0)
         return fail(errno);
     std::string content;
+    // Read in place of one growing copy: queue indexes run to many megabytes.
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
+        content.reserve(static_cast<std::size_t>(info.st_size));
     char buffer[65536];
     for (;;) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);

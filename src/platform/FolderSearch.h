@@ -20,6 +20,12 @@ bool MatchesMask(std::string_view name, std::string_view mask);
 // results in name order. A missing folder gives none.
 std::vector<SearchRec> FindFiles(std::string_view folderAndPattern);
 
+// The names of the regular files directly in a folder (links to one
+// included, hidden ones too), in no order; none for a missing folder. Without
+// sizes or order it costs no file status for most entries, for folders of
+// many thousand files.
+std::vector<std::string> FileNamesIn(std::string_view folder);
+
 // The size of one file as a folder search reports it, hidden files included;
 // nothing when there is no such file.
 std::optional<int64_t> FileSizeOf(std::string_view path);

@@ -54,6 +54,19 @@ bool MatchesMask(std::string_view name, std::string_view mask)
     return m == mask.size();
 }
 
+std::vector<std::string> FileNamesIn(std::string_view folder)
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(ResolvePath(folder), ec); !ec && it != fs::directory_iterator();
+         it.increment(ec)) {
+        std::error_code kind;
+        if (it->is_regular_file(kind))
+            names.push_back(it->path().filename().string());
+    }
+    return names;
+}
+
 std::vector<SearchRec> FindFiles(std::string_view folderAndPattern)
 {
     const std::size_t separator = folderAndPattern.find_last_of("\\/");

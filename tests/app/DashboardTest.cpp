@@ -74,6 +74,7 @@ public:
 
 class DashboardTest : public ::testing::Test {
 protected:
+    DashboardTest() { std::filesystem::create_directories(dir.Path() / "win" / "QTMStore"); }
     std::string ChecksFile() const { return dir.Str() + "/K4Support.INI"; }
 
     TempDir dir;
@@ -89,7 +90,6 @@ protected:
 TEST_F(DashboardTest, TheRunCallsItsStepsInTheFixedOrder)
 {
     dir.Write("K4Support.INI", "[Application]\nCaption=Test dashboard\n");
-    std::filesystem::create_directory(dir.Path() / "win");
     WriteLoggingLevel(0);
     WriteAppSpecificLogging(true);
     Dashboard dashboard(data, {ChecksFile()});
@@ -109,6 +109,10 @@ TEST_F(DashboardTest, TheRunCallsItsStepsInTheFixedOrder)
                               "filter Configuration",
                               "expand HealthCheck",
                               "thaw HealthCheck",
+                              "freeze Tasks",
+                              "filter Tasks",
+                              "expand Tasks",
+                              "thaw Tasks",
                           }));
 }
 

@@ -2,7 +2,11 @@
 // of every level on the Configuration page and log files of every kind.
 #include "DemoInstallation.h"
 #include "TempDir.h"
+#include "TestDoubles.h"
 #include "app/Dashboard.h"
+#include "framework/QTXExceptions.h"
+#include "upload/K4Queue.h"
+#include "upload/Tasks.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +48,49 @@ TEST(DemoInstallation, GivesResultsOfEveryLevel)
     EXPECT_EQ(groups, (std::set<std::string>{"CodeSite", "Eureka Log", "Other"}));
     EXPECT_EQ(data.cdsLogging.RecordCount(), 5); // the hidden log is not listed
     EXPECT_EQ(dashboard.LogGroupResult("Eureka Log"), 2);
+
+    // Queue jobs of every assessment, by the first group of their identifier.
+    std::map<std::string, int> tasks;
+    for (int row = 0; row < data.cdsTasks.RecordCount(); ++row)
+        tasks[data.cdsTasks.Text(row, TaskField::FILEID).substr(0, 9)] = data.cdsTasks.Integer(row, TaskField::RESULT);
+    EXPECT_EQ(tasks, (std::map<std::string, int>{{"{A1B2C3D4", 0}, // progressing
+                                                 {"{B2C3D4E5", 1}, // stalled
+                                                 {"{C3D4E5F6", 1}, // just queued
+                                                 {"{D4E5F6A7", 2}, // never started
+                                                 {"{E5F6A7B8", 0}, // completed
+                                                 {"{F6A7B8C9", 2}, // queued copy missing
+                                                 {"{0718293A", 2}, // waits for permission
+                                                 {"{}", 2}}));     // no attributes
+}
+
+// Abandoning a demo task marks it completed in index.xml and removes its
+// queued copy and, as the job asks, its source.
+TEST(DemoInstallation, AbandonsATask)
+{
+    test::TempDir dir;
+    demo::CreateDemoInstallation(dir.Str());
+    test::ScopedEnv programFiles("ProgramFiles", (dir.Path() / demo::ProgramFilesDir).c_str());
+    test::ScopedEnv winDir("WinDir", (dir.Path() / demo::WindowsDir).c_str());
+    const std::filesystem::path client = dir.Path() / demo::ProgramFilesDir / "DuvoroDuzo" / "K4" / "Client";
+    const std::string id = "C3D4E5F6-A7B8-4C9D-AEBF-2A3B4C5D6E7F";
+    const std::filesystem::path copy = client / "Queue" / ("{" + id + "}");
+    const std::filesystem::path source =
+        dir.Path() / demo::ProgramFilesDir / "DuvoroDuzo" / "Vellix" / "Output" / "Vaccinations C3D4.csv";
+    ASSERT_TRUE(std::filesystem::exists(copy) && std::filesystem::exists(source));
+
+    TdataK4Support data;
+    LoadTasks(data.cdsTasks);
+    for (int row = 0; row < data.cdsTasks.RecordCount(); ++row)
+        if (data.cdsTasks.Text(row, TaskField::FILEID) == "{" + id + "}")
+            data.cdsTasks.SetCurrentRow(row);
+    test::ScriptedPrompt prompt;
+    prompt.Answers = {true};
+    AbandonTask(data.cdsTasks, prompt, [](std::string_view, bool) { return false; });
+
+    EXPECT_FALSE(std::filesystem::exists(copy));
+    EXPECT_FALSE(std::filesystem::exists(source));
+    TK4Queue queue(false);
+    EXPECT_TRUE(IsDateSet(queue.GetJob("{" + id + "}")->completed));
 }
 
 } // namespace

@@ -98,6 +98,7 @@ TEST(MonitoringStatus, FailureNamesTheErrorClass)
 // k4check run as a process, from the folder the test programs are built into.
 class K4CheckProgram : public ::testing::Test {
 protected:
+    K4CheckProgram() { std::filesystem::create_directories(dir.Path() / "win" / "QTMStore"); }
     struct Outcome {
         int ExitCode;
         std::string Output;

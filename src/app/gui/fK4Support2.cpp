@@ -3,12 +3,14 @@
 #include "app/gui/ConfigurationPage.h"
 #include "app/gui/StatusPane.h"
 #include "app/gui/SummaryPage.h"
+#include "checks/Requirements.h"
 #include "events/gui/EventsGridLayout.h"
 #include "events/gui/fEventEditor.h"
 #include "framework/QTXExceptions.h"
 #include "logging/gui/LoggingPage.h"
 #include "support/FileCollection.h"
 #include "support/SupportReport.h"
+#include "upload/Tasks.h"
 #include "upload/gui/TasksGridLayout.h"
 #include "upload/gui/fTaskEditor.h"
 #include "widgets/DataSetView.h"
@@ -35,7 +37,7 @@ constexpr int CommandPicture = 32;
 constexpr int LogoSize = 84;
 
 enum EventButton { EventEditButton };
-enum TaskButton { TaskViewButton };
+enum TaskButton { TaskViewButton, TaskAbandonButton, TaskDeleteButton };
 
 QToolButton* NewCommandButton(QWidget* parent, const char* name, const QString& caption, const char* picture)
 {
@@ -201,6 +203,10 @@ void TfrmK4Support2::tvTasksBUTTONSPropertiesButtonClick(int button)
     Guarded(tasksPage_->View(), [this, button] {
         if (button == TaskViewButton)
             taskEditor_->ShowDetails();
+        else if (button == TaskAbandonButton)
+            AbandonTask(dashboard_->Data().cdsTasks, prompt_, IsProcessRunning);
+        else if (button == TaskDeleteButton)
+            prompt_.Inform("Delete task : Not implemented");
     });
 }
 

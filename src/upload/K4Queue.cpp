@@ -1,0 +1,176 @@
+#include "upload/K4Queue.h"
+
+#include "framework/QTXXmlUtils.h"
+#include "model/K4ClientConfiguration.h"
+#include "platform/Clock.h"
+#include "platform/Exceptions.h"
+#include "platform/FileContent.h"
+#include "platform/Paths.h"
+#include "upload/ServiceToken.h"
+
+#include <sstream>
+
+namespace k4 {
+
+namespace {
+
+// Everything pugixml can keep is kept (declaration, comments, processing
+// instructions, white space, line ends), so that a save changes only what the
+// dashboard changed.
+constexpr unsigned ParseOptions = (pugi::parse_full | pugi::parse_ws_pcdata) & ~pugi::parse_eol;
+constexpr unsigned SaveOptions = pugi::format_raw | pugi::format_no_declaration;
+
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+
+// Parses the text where it lies, so that a large index is not copied once
+// more: the text must live as long as the document.
+void ParseIndex(pugi::xml_document& document, std::string& text)
+{
+    document.reset();
+    if (!document.load_buffer_inplace(text.data(), text.size(), ParseOptions, pugi::encoding_auto))
+        document.reset();
+}
+
+std::string IndexText(const pugi::xml_document& document, bool byteOrderMark)
+{
+    std::ostringstream out;
+    document.save(out, "", SaveOptions | (byteOrderMark ? pugi::format_write_bom : 0u), pugi::encoding_utf8);
+    return out.str();
+}
+
+// The token is needed only to upload: without a token file the jobs carry none.
+std::string TokenForJobs()
+{
+    if (!platform::FileExists(ServiceTokenPath()))
+        return {};
+    return ReadServiceToken();
+}
+
+} // namespace
+
+struct TK4Queue::JobReading {
+    FormatSettings Formats = UserFormatSettings();
+    std::string Token = TokenForJobs();
+};
+
+TK4Queue::TK4Queue() : TK4Queue(true) {}
+
+TK4Queue::TK4Queue(bool snapshotMode) : snapshotMode_(snapshotMode)
+{
+    UseXPath(Document);
+}
+
+void TK4Queue::OpenLibrary()
+{
+    if (Library)
+        return;
+    Library = CoQTMLib::Create();
+    Library->Initialise(0);
+}
+
+void TK4Queue::GetAllJobs(TOwnerList<TK4ClientJob>& list)
+{
+    SelectJobs(list, "");
+}
+
+void TK4Queue::SelectJobs(TOwnerList<TK4ClientJob>& list, std::string_view filter)
+{
+    const auto lock = TakeIndexLock();
+    LoadIndex();
+    const std::string query = "//job" + std::string(filter);
+    const pugi::xpath_node_set nodes = SelectNodes(Document, query.c_str());
+    if (nodes.empty())
+        return;
+    const JobReading reading;
+    for (const pugi::xpath_node& node : nodes)
+        list.Add(JobFromElement(node.node(), reading));
+}
+
+std::unique_ptr<TK4ClientJob> TK4Queue::GetJob(std::string_view fileId)
+{
+    const auto lock = TakeIndexLock();
+    LoadIndex();
+    const pugi::xml_node element = FindJobElement(fileId);
+    return JobFromElement(element, JobReading());
+}
+
+void TK4Queue::MarkCompleted(std::string_view fileId)
+{
+    const auto lock = TakeIndexLock();
+    LoadIndex();
+    const pugi::xml_node element = FindJobElement(fileId);
+    WriteAttribute(element, "completed", DateTimeToStr(platform::Now()));
+    SaveIndex();
+}
+
+std::unique_lock<std::mutex> TK4Queue::TakeIndexLock()
+{
+    if (snapshotMode_)
+        return {};
+    return std::unique_lock(IndexLock);
+}
+
+void TK4Queue::LoadIndex()
+{
+    if (snapshotMode_) {
+        K4_ASSERT_MSG(Library, "The queue's library is not open");
+        indexText_ = Library->ReadText("indexSnapshot.xml");
+        if (indexText_.empty())
+            indexText_ = EmptyQueueIndex;
+        ParseIndex(Document, indexText_);
+        return;
+    }
+    const std::string path = K4QueueIndexPath();
+    if (!platform::FileExists(path))
+        platform::WriteFileAtomically(path, EmptyQueueIndex);
+    indexText_ = platform::ReadWholeFile(path);
+    hasByteOrderMark_ = std::string_view(indexText_).starts_with(ByteOrderMark);
+    ParseIndex(Document, indexText_);
+}
+
+// The live index is never opened for writing: the new one is written beside
+// it, synced and renamed over it, so that a crash leaves the old or the new.
+void TK4Queue::SaveIndex()
+{
+    if (snapshotMode_)
+        throw Exception("Can't save indexSnapshot");
+    platform::WriteFileAtomically(K4QueueIndexPath(), IndexText(Document, hasByteOrderMark_));
+}
+
+// The identifier is bound as an XPath variable, never pasted into the query.
+pugi::xml_node TK4Queue::FindJobElement(std::string_view fileId)
+{
+    const pugi::xpath_node_set nodes = SelectNodes(Document, "//job[@fileId=$id]", {{"id", StripBraces(fileId)}});
+    if (nodes.empty())
+        throw Exception("Job not found");
+    if (nodes.size() > 1)
+        throw Exception("More than one job found");
+    return nodes.first().node();
+}
+
+std::unique_ptr<TK4ClientJob> TK4Queue::JobFromElement(pugi::xml_node element, const JobReading& reading)
+{
+    auto date = [&](const char* name) { return TextToDateTime(ReadAttribute(element, name), reading.Formats); };
+    auto job = std::make_unique<TK4ClientJob>();
+    job->fileId = AddBraces(ReadAttribute(element, "fileId"));
+    job->created = date("created");
+    job->lastSuccess = date("lastSuccess");
+    job->completed = date("completed");
+    job->filePath = ReadAttribute(element, "filePath");
+    job->fileName = ReadAttribute(element, "fileName");
+    job->friendlyFileName = ReadAttribute(element, "friendlyFileName");
+    job->startByte = ReadIntAttribute(element, "startByte");
+    job->blockSize = ReadIntAttribute(element, "blockSize");
+    job->project = ReadAttribute(element, "project");
+    job->reportName = ReadAttribute(element, "reportName");
+    job->targetKey = ReadAttribute(element, "targetKey");
+    job->targetURL = ReadAttribute(element, "targetURL");
+    job->token = reading.Token;
+    job->practiceCode = ReadAttribute(element, "practiceCode");
+    job->confirmBeforeUpload = TextToBool(ReadAttribute(element, "confirmBeforeUpload"));
+    job->deleteFileOnCompletion = TextToBool(ReadAttribute(element, "deleteFileOnCompletion"));
+    job->notes = ReadAttribute(element, "notes");
+    return job;
+}
+
+} // namespace k4

@@ -1,0 +1,188 @@
+#include "upload/Tasks.h"
+
+#include "framework/QTXExceptions.h"
+#include "model/K4ClientConfiguration.h"
+#include "model/dmK4Support.h"
+#include "platform/Clock.h"
+#include "platform/Convert.h"
+#include "platform/FolderSearch.h"
+#include "platform/Format.h"
+#include "platform/Paths.h"
+#include "upload/K4Queue.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <system_error>
+#include <unordered_set>
+
+namespace k4 {
+
+namespace {
+
+constexpr int64_t MinutesWithinReach = 10;
+
+// A finding of the assessment: raises the row's level, adds its line.
+class Findings {
+public:
+    void Add(int level, const std::string& text)
+    {
+        level_ = std::max(level_, level);
+        if (!text.empty())
+            text_ += text + "\r\n";
+    }
+    int Level() const { return level_; }
+    const std::string& Text() const { return text_; }
+
+private:
+    int level_ = rsOK;
+    std::string text_;
+};
+
+// The queued copy is named by the job's identifier; an identifier that is not
+// a plain file name names no copy, so that no job can reach outside the folder.
+bool IsPlainName(std::string_view fileId)
+{
+    return !fileId.empty() && fileId != "." && fileId != ".." &&
+           fileId.find_first_of("\\/:") == std::string_view::npos;
+}
+
+std::string QueuedCopyPath(const std::string& queueFolder, const std::string& fileId)
+{
+    return FormatPath("%s\\%s", {queueFolder, fileId});
+}
+
+// The queue folder's files, listed once for the whole fill: asking the folder
+// per job would cost a scan of it for every missing copy.
+class QueuedCopies {
+public:
+    QueuedCopies() : folder_(K4QueueFolder())
+    {
+        for (const std::string& name : platform::FileNamesIn(folder_))
+            names_.insert(platform::UpperCaseAscii(name));
+    }
+    const std::string& Folder() const { return folder_; }
+    bool Exists(const std::string& fileId) const
+    {
+        return IsPlainName(fileId) && names_.count(platform::UpperCaseAscii(fileId)) != 0;
+    }
+
+private:
+    std::string folder_;
+    std::unordered_set<std::string> names_;
+};
+
+// |now - date| in whole minutes, rounded down, counted in milliseconds so that
+// eleven minutes never reads as ten.
+bool WithinTenMinutes(TDateTime now, TDateTime date)
+{
+    const auto milliseconds = std::llround(std::fabs(now - date) * 86400000.0);
+    return milliseconds / 60000 <= MinutesWithinReach;
+}
+
+struct Assessing {
+    TDateTime Now = platform::Now();
+    FormatSettings Formats = UserFormatSettings();
+    QueuedCopies Copies;
+};
+
+Findings Assess(const TK4ClientJob& job, const Assessing& context)
+{
+    Findings findings;
+    const bool completed = IsDateSet(job.completed);
+    if (!completed && IsDateSet(job.lastSuccess)) {
+        findings.Add(WithinTenMinutes(context.Now, job.lastSuccess) ? rsOK : rsWarning,
+                     "Task incomplete. Last success " + DateTimeToStr(job.lastSuccess, context.Formats));
+    } else if (!completed) {
+        findings.Add(WithinTenMinutes(context.Now, job.created) ? rsWarning : rsProblem,
+                     "Task not started. Created " + DateTimeToStr(job.created, context.Formats));
+    }
+    if (!completed && !context.Copies.Exists(job.fileId))
+        findings.Add(rsProblem, "File not found at " + QueuedCopyPath(context.Copies.Folder(), job.fileId));
+    if (job.confirmBeforeUpload)
+        findings.Add(rsProblem, "Explicit permission required to send file.");
+    return findings;
+}
+
+void AddTaskRow(DataSet& tasks, const TK4ClientJob& job, const Findings& findings)
+{
+    using namespace TaskField;
+    tasks.Insert();
+    tasks.SetField(PROVIDER, std::string("K4"));
+    tasks.SetField(FILEID, job.fileId);
+    tasks.SetField(CREATED, job.created);
+    tasks.SetField(LASTSUCCESS, job.lastSuccess);
+    tasks.SetField(COMPLETED, job.completed);
+    tasks.SetField(FILEPATH, job.filePath);
+    tasks.SetField(FILENAME, job.fileName);
+    tasks.SetField(FRIENDLYFILENAME, job.friendlyFileName);
+    tasks.SetField(STARTBYTE, job.startByte);
+    tasks.SetField(BLOCKSIZE, job.blockSize);
+    tasks.SetField(PROJECT, job.project);
+    tasks.SetField(REPORTNAME, job.reportName);
+    tasks.SetField(TARGETKEY, job.targetKey);
+    tasks.SetField(TARGETURL, job.targetURL);
+    tasks.SetField(PRACTICECODE, job.practiceCode);
+    tasks.SetField(CONFIRMBEFOREUPLOAD, job.confirmBeforeUpload);
+    tasks.SetField(DELETEFILEONCOMPLETION, job.deleteFileOnCompletion);
+    tasks.SetField(NOTES, job.notes);
+    tasks.SetField(TEXT, findings.Text());
+    tasks.SetField(RESULT, int32_t{findings.Level()});
+}
+
+void DeleteIfPresent(const std::string& path)
+{
+    if (platform::FileExists(path) && !platform::DeleteFile(path))
+        throw EInOutError("Cannot delete file \"" + path + "\". " + std::generic_category().message(errno));
+}
+
+std::string AbandonQuestion(const DataSet& tasks)
+{
+    return Format("You have requested to abandon an K4 task\r\n\r\n"
+                  "FriendlyFileName: %s\r\nURL:              %s\r\nPractice code:    %s\r\n\r\n"
+                  "Do you wish to abandon it?",
+                  {tasks.AsString(TaskField::FRIENDLYFILENAME), tasks.AsString(TaskField::TARGETURL),
+                   tasks.AsString(TaskField::PRACTICECODE)});
+}
+
+} // namespace
+
+void LoadTasks(DataSet& cdsTasks)
+{
+    cdsTasks.EmptyDataSet();
+    TOwnerList<TK4ClientJob> jobs;
+    {
+        TK4Queue queue;
+        queue.OpenLibrary();
+        queue.GetAllJobs(jobs);
+    }
+    const Assessing context;
+    for (int i = 0; i < jobs.Count(); ++i)
+        AddTaskRow(cdsTasks, jobs[i], Assess(jobs[i], context));
+}
+
+void AbandonTask(DataSet& cdsTasks, IPrompt& prompt, const ProcessCheck& isProcessRunning)
+{
+    if (cdsTasks.CurrentRow() < 0 || IsDateSet(cdsTasks.AsDateTime("COMPLETED")))
+        return;
+    if (isProcessRunning("K4Client", false)) {
+        prompt.Inform("K4 Client is running\r\n\r\nK4 Client must be stopped in order to update the queue"
+                      "\r\n\r\nPlease stop K4 and retry");
+        return;
+    }
+    if (!prompt.Confirm(AbandonQuestion(cdsTasks)))
+        return;
+    const std::string fileId = cdsTasks.AsString(TaskField::FILEID);
+    {
+        TK4Queue queue(false);
+        const std::unique_ptr<TK4ClientJob> job = queue.GetJob(fileId);
+        if (IsPlainName(job->fileId))
+            DeleteIfPresent(QueuedCopyPath(K4QueueFolder(), job->fileId));
+        if (job->deleteFileOnCompletion)
+            DeleteIfPresent(FormatPath("%s\\%s", {job->filePath, job->fileName}));
+        queue.MarkCompleted(fileId);
+    }
+    LoadTasks(cdsTasks);
+}
+
+} // namespace k4

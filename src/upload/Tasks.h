@@ -1,0 +1,27 @@
+#pragma once
+// The Tasks page's operations: the assessed rows of the upload queue in
+// cdsTasks, and abandoning the job of the current row.
+#include "framework/Prompt.h"
+#include "model/DataSet.h"
+
+#include <functional>
+#include <string_view>
+
+namespace k4 {
+
+// Empties cdsTasks and fills it from the queue snapshot, one assessed row per
+// job (the data set's usual insert, so the last job comes first). An error of
+// the store or of a job's values ends it before any row is added.
+void LoadTasks(DataSet& cdsTasks);
+
+// Whether a process whose executable name is processName (or, unless
+// exactNameOnly, begins with it) runs; the installation checks answer it.
+using ProcessCheck = std::function<bool(std::string_view processName, bool exactNameOnly)>;
+
+// Abandons the job of cdsTasks's current row after the user confirms, unless
+// the row is completed or the K4 client runs: its queued copy goes, its source
+// too when the job asks for that, index.xml marks it completed, and the rows
+// are loaded again. An error leaves the rows as they were.
+void AbandonTask(DataSet& cdsTasks, IPrompt& prompt, const ProcessCheck& isProcessRunning);
+
+} // namespace k4

@@ -1,0 +1,102 @@
+// The Tasks page over a real queue snapshot and index: the jobs with their
+// levels, and abandoning one from its row.
+#include "GuiTestSupport.h"
+
+#include "app/gui/SummaryPage.h"
+#include "platform/Clock.h"
+#include "platform/DateTime.h"
+#include "widgets/ErrorReport.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QTreeView>
+
+#include <filesystem>
+
+namespace k4::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const QColor Led2(0xd2, 0x38, 0x2f);
+
+class TasksPageTest : public DashboardTest {
+protected:
+    TasksPageTest()
+    {
+        const TDateTime now = platform::Now();
+        const std::string index =
+            R"(<?xml version="1.0" encoding="utf-8"?><K4QueueIndex>)"
+            R"(<job fileId="1" reportName="Sent" practiceCode="P1" project="Audit" created=")" +
+            DateTimeToStr(now - 2) + R"(" completed=")" + DateTimeToStr(now - 1) +
+            R"("/><job fileId="2" reportName="Stuck" practiceCode="P1" project="Audit" friendlyFileName="Stuck.csv" )"
+            R"(targetURL="https://k4.example.org" created=")" + DateTimeToStr(now - 1) + R"("/></K4QueueIndex>)";
+        dir.Write("Windows/QTMStore/indexSnapshot.xml", index);
+        dir.Write("Program Files/DuvoroDuzo/K4/Client/Queue/index.xml", index);
+        dir.Write("Program Files/DuvoroDuzo/K4/Client/Queue/{2}", "sealed");
+    }
+
+    std::string IndexText() const { return ReadFile(ProgramFiles() + "/DuvoroDuzo/K4/Client/Queue/index.xml"); }
+
+    void ClickTaskButton(const QString& reportName, int button)
+    {
+        ShowPage("tsTasks");
+        QTreeView* grid = View("tvTasks");
+        const QModelIndex name = FindRow(grid, ColumnOf(grid, "REPORTNAME"), reportName);
+        ASSERT_TRUE(name.isValid()) << reportName.toStdString();
+        const QModelIndex buttons = name.siblingAtColumn(ButtonColumn(grid));
+        ClickCell(grid, buttons, ButtonCentre(grid, buttons, button));
+    }
+};
+
+TEST_F(TasksPageTest, ShowsTheQueueWithItsLevels)
+{
+    Start();
+    ShowPage("tsTasks");
+    QTreeView* grid = View("tvTasks");
+    EXPECT_TRUE(grid->isHeaderHidden());
+    EXPECT_EQ(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
+    const QModelIndex stuck = FindRow(grid, ColumnOf(grid, "REPORTNAME"), "Stuck");
+    ASSERT_TRUE(stuck.isValid());
+    const QColor led = PixelAt(grid, grid->visualRect(stuck.siblingAtColumn(ColumnOf(grid, "RESULT"))).center() +
+                                         QPoint(0, 3));
+    EXPECT_LT(std::abs(led.red() - Led2.red()) + std::abs(led.green() - Led2.green()), 24) << led.name().toStdString();
+    EXPECT_TRUE(FindRow(grid, ColumnOf(grid, "REPORTNAME"), "Sent").isValid());
+
+    std::vector<std::string> problems;
+    for (const QModelIndex& row : AllRows(Main().Summary()->View(SummaryId::Tasks)))
+        if (row.parent().isValid() || !row.model()->hasChildren(row))
+            problems.push_back(row.data().toString().toStdString());
+    EXPECT_EQ(std::count(problems.begin(), problems.end(), "Sent"), 0);
+}
+
+TEST_F(TasksPageTest, AbandonAsksThenMarksTheJobCompleted)
+{
+    Start();
+    prompt.Answers = {true};
+    ClickTaskButton("Stuck", 1);
+    ASSERT_EQ(prompt.Questions.size(), 1u);
+    EXPECT_NE(prompt.Questions[0].find("FriendlyFileName: Stuck.csv\r\nURL:              https://k4.example.org\r\n"
+                                       "Practice code:    P1\r\n"),
+              std::string::npos);
+    EXPECT_TRUE(prompt.Informs.empty()) << prompt.Informs[0];
+    EXPECT_FALSE(fs::exists(ProgramFiles() + "/DuvoroDuzo/K4/Client/Queue/{2}"));
+    const std::string index = IndexText();
+    EXPECT_NE(index.find(R"(fileId="2" reportName="Stuck")"), std::string::npos);
+    EXPECT_NE(index.rfind("completed="), index.find("completed=")) << "both jobs completed now";
+}
+
+TEST_F(TasksPageTest, AbandonOfAJobMissingFromTheIndexReachesTheErrorReport)
+{
+    Start();
+    dir.Write("Program Files/DuvoroDuzo/K4/Client/Queue/index.xml",
+              R"(<?xml version="1.0" encoding="utf-8"?><K4QueueIndex />)");
+    prompt.Answers = {true};
+    ClickTaskButton("Stuck", 1);
+    ASSERT_EQ(prompt.Informs.size(), 1u);
+    EXPECT_NE(prompt.Informs[0].find("Job not found"), std::string::npos) << prompt.Informs[0];
+    EXPECT_TRUE(fs::exists(ProgramFiles() + "/DuvoroDuzo/K4/Client/Queue/{2}"));
+}
+
+} // namespace
+} // namespace k4::test

@@ -1,0 +1,88 @@
+#include "upload/ServiceToken.h"
+
+#include "QueueFixture.h"
+#include "platform/Exceptions.h"
+#include "upload/K4Queue.h"
+
+#include <sys/stat.h>
+
+namespace k4 {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* Token = "{0F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F9}";
+
+class ServiceTokenTest : public test::QueueFixture {
+protected:
+    std::string WriteToken(const std::string& content, fs::perms rights = fs::perms::owner_read | fs::perms::owner_write)
+    {
+        const std::string path = dir_.Write("PF/DuvoroDuzo/K4/Client/service.token", content);
+        fs::permissions(path, rights);
+        return path;
+    }
+
+    // The message of the refusal.
+    static std::string Refusal()
+    {
+        try {
+            ReadServiceToken();
+        } catch (const Exception& e) {
+            return e.Message();
+        }
+        return "not refused";
+    }
+};
+
+TEST_F(ServiceTokenTest, DefaultAndConfiguredPlaces)
+{
+    EXPECT_EQ(ServiceTokenPath(), (Client() / "service.token").string());
+    dir_.Write("PF/DuvoroDuzo/K4Client.INI", "[Service]\r\nTokenFile=/etc/k4/deploy.token\r\n");
+    EXPECT_EQ(ServiceTokenPath(), "/etc/k4/deploy.token");
+}
+
+TEST_F(ServiceTokenTest, ReadsTheBracedGuidWithoutBlanks)
+{
+    WriteToken(std::string("  ") + Token + "\r\n");
+    EXPECT_EQ(ReadServiceToken(), Token);
+}
+
+// Every refusal names the file and never the value.
+TEST_F(ServiceTokenTest, RefusesReadableOrMalformedFiles)
+{
+    const std::string path = (Client() / "service.token").string();
+    EXPECT_NE(Refusal().find(path), std::string::npos) << "missing file";
+
+    for (fs::perms extra : {fs::perms::group_read, fs::perms::others_read}) {
+        WriteToken(Token, fs::perms::owner_read | extra);
+        const std::string message = Refusal();
+        EXPECT_NE(message.find(path), std::string::npos) << message;
+        EXPECT_NE(message.find("only its owner may"), std::string::npos) << message;
+        EXPECT_EQ(message.find("0F1E2D3C"), std::string::npos) << message;
+    }
+    const std::string malformed[] = {"0F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F9", "{0F1E2D3C-4B5A-4978-8695-A4B3C2D1E0FZ}",
+                                     std::string(Token) + "x", ""};
+    for (const std::string& secret : malformed) {
+        WriteToken(secret);
+        const std::string message = Refusal();
+        EXPECT_EQ(message, "The service token file \"" + path + "\" does not hold a braced GUID") << secret;
+    }
+}
+
+// The queue's jobs carry the token only in memory: never from or into the index.
+TEST_F(ServiceTokenTest, JobsCarryTheTokenButTheIndexNever)
+{
+    dir_.Write("PF/DuvoroDuzo/K4/Client/Queue/index.xml",
+               Index(R"(<job fileId="1" token="{00000000-0000-0000-0000-000000000000}"/>)"));
+    TK4Queue queue(false);
+    EXPECT_EQ(queue.GetJob("{1}")->token, "") << "no token file: listing works without it";
+    WriteToken(Token);
+    EXPECT_EQ(queue.GetJob("{1}")->token, Token);
+    queue.MarkCompleted("{1}");
+    EXPECT_EQ(test::ReadFile(IndexFile()).find("0F1E2D3C"), std::string::npos);
+    WriteToken(Token, fs::perms::owner_read | fs::perms::others_read);
+    EXPECT_THROW(queue.GetJob("{1}"), EFOpenError);
+}
+
+} // namespace
+} // namespace k4

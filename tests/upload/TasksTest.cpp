@@ -1,0 +1,268 @@
+#include "upload/Tasks.h"
+
+#include "upload/K4Queue.h"
+
+#include "QueueFixture.h"
+#include "TestDoubles.h"
+#include "model/dmK4Support.h"
+#include "platform/DateTime.h"
+#include "platform/Exceptions.h"
+
+namespace k4 {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadFile;
+
+const TDateTime Now = EncodeDateTime(2026, 12, 16, 12, 0, 0);
+constexpr TDateTime Minute = 1.0 / 1440;
+constexpr TDateTime Second = 1.0 / 86400;
+
+std::string Text(TDateTime value) { return DateTimeToStr(value); }
+
+// One job element; dates of 0 are left out.
+std::string Job(const std::string& id, TDateTime created, TDateTime lastSuccess, TDateTime completed,
+                const std::string& more = "")
+{
+    std::string job = "<job fileId=\"" + id + "\" project=\"P-" + id + "\"";
+    for (const auto& [name, value] : {std::pair{"created", created}, {"lastSuccess", lastSuccess}, {"completed", completed}})
+        if (value != 0)
+            job += std::string(" ") + name + "=\"" + Text(value) + "\"";
+    return job + " " + more + "/>";
+}
+
+class TasksTest : public test::QueueFixture {
+protected:
+    TdataK4Support data_;
+    DataSet& tasks_ = data_.cdsTasks;
+    test::FixedClock clock_{Now};
+
+    // The queued copy of a job.
+    void QueueCopy(const std::string& id) { dir_.Write("PF/DuvoroDuzo/K4/Client/Queue/{" + id + "}", "sealed"); }
+    std::string CopyPath(const std::string& id) const { return (Queue() / ("{" + id + "}")).string(); }
+
+    // The row of a job, by its braced identifier; -1 when none.
+    int RowOf(const std::string& id) const
+    {
+        for (int row = 0; row < tasks_.RecordCount(); ++row)
+            if (tasks_.Text(row, TaskField::FILEID) == "{" + id + "}")
+                return row;
+        return -1;
+    }
+    std::string TextOf(const std::string& id) const { return tasks_.Text(RowOf(id), TaskField::TEXT); }
+    int ResultOf(const std::string& id) const { return tasks_.Integer(RowOf(id), TaskField::RESULT); }
+};
+
+// Each job's findings, in their order, and its level.
+TEST_F(TasksTest, AssessesEveryJob)
+{
+    const TDateTime yesterday = Now - 1;
+    WriteSnapshot(Index(Job("done", Now - 2, 0, yesterday) + Job("new5", Now - 5 * Minute, 0, 0) +
+                        Job("new11", Now - 11 * Minute, 0, 0) + Job("new1059", Now - 10 * Minute - 59 * Second, 0, 0) +
+                        Job("ahead", Now + 7 * Minute, 0, 0) + Job("going", Now - 1, Now - 3 * Minute, 0) +
+                        Job("stalled", Now - 1, Now - 11 * Minute, 0) +
+                        Job("stuck", Now - 1, Now - 1, 0, R"(confirmBeforeUpload="true")") +
+                        Job("asks", Now - 2, 0, yesterday, R"(confirmBeforeUpload="1")")));
+    for (const char* id : {"new5", "new11", "new1059", "ahead", "going", "stalled"})
+        QueueCopy(id);
+    LoadTasks(tasks_);
+
+    const std::string missing = "File not found at " + CopyPath("stuck") + "\r\n";
+    const struct {
+        const char* id;
+        int result;
+        std::string text;
+    } expected[] = {
+        {"done", 0, ""},
+        {"new5", 1, "Task not started. Created " + Text(Now - 5 * Minute) + "\r\n"},
+        {"new11", 2, "Task not started. Created " + Text(Now - 11 * Minute) + "\r\n"},
+        {"new1059", 1, "Task not started. Created " + Text(Now - 10 * Minute - 59 * Second) + "\r\n"},
+        {"ahead", 1, "Task not started. Created " + Text(Now + 7 * Minute) + "\r\n"},
+        {"going", 0, "Task incomplete. Last success " + Text(Now - 3 * Minute) + "\r\n"},
+        {"stalled", 1, "Task incomplete. Last success " + Text(Now - 11 * Minute) + "\r\n"},
+        {"stuck", 2, "Task incomplete. Last success " + Text(Now - 1) + "\r\n" + missing +
+                         "Explicit permission required to send file.\r\n"},
+        {"asks", 2, "Explicit permission required to send file.\r\n"},
+    };
+    ASSERT_EQ(tasks_.RecordCount(), static_cast<int>(std::size(expected)));
+    for (const auto& row : expected) {
+        EXPECT_EQ(TextOf(row.id), row.text) << row.id;
+        EXPECT_EQ(ResultOf(row.id), row.result) << row.id;
+    }
+    // The usual insert: the last job comes first.
+    EXPECT_EQ(RowOf("asks"), 0);
+    EXPECT_EQ(RowOf("done"), tasks_.RecordCount() - 1);
+}
+
+TEST_F(TasksTest, RowsHoldEveryFieldOfTheJob)
+{
+    WriteSnapshot(Index(R"(<job fileId="1" created=")" + Text(Now - 1) +
+                        R"(" filePath="C:\Out" fileName="a.csv" friendlyFileName="A.csv" startByte="800"
+                        blockSize="400" project="Audit" reportName="HbA1c" targetKey="NDA"
+                        targetURL="https://k4.example.org" practiceCode="P1" deleteFileOnCompletion="True"
+                        notes="n"/>)"));
+    QueueCopy("1");
+    LoadTasks(tasks_);
+    ASSERT_EQ(tasks_.RecordCount(), 1);
+    tasks_.First();
+    EXPECT_EQ(tasks_.AsString("PROVIDER"), "K4");
+    EXPECT_EQ(tasks_.AsString("FILEID"), "{1}");
+    EXPECT_EQ(tasks_.AsDateTime("CREATED"), Now - 1);
+    // Unset dates are the zero date-time, not empty.
+    EXPECT_EQ(tasks_.Value(TaskField::LASTSUCCESS), FieldValue(TDateTime{0}));
+    EXPECT_EQ(tasks_.Value(TaskField::COMPLETED), FieldValue(TDateTime{0}));
+    EXPECT_EQ(tasks_.AsString("FILEPATH") + "|" + tasks_.AsString("FILENAME") + "|" +
+                  tasks_.AsString("FRIENDLYFILENAME") + "|" + tasks_.AsString("PROJECT") + "|" +
+                  tasks_.AsString("REPORTNAME") + "|" + tasks_.AsString("TARGETKEY") + "|" +
+                  tasks_.AsString("TARGETURL") + "|" + tasks_.AsString("PRACTICECODE") + "|" + tasks_.AsString("NOTES"),
+              "C:\\Out|a.csv|A.csv|Audit|HbA1c|NDA|https://k4.example.org|P1|n");
+    EXPECT_EQ(tasks_.AsInteger("STARTBYTE"), 800);
+    EXPECT_EQ(tasks_.AsInteger("BLOCKSIZE"), 400);
+    EXPECT_FALSE(tasks_.AsBoolean("CONFIRMBEFOREUPLOAD"));
+    EXPECT_TRUE(tasks_.AsBoolean("DELETEFILEONCOMPLETION"));
+}
+
+// A failing store or value ends the fill before any row.
+TEST_F(TasksTest, FailuresLeaveNoRows)
+{
+    WriteSnapshot(Index(Job("1", Now, 0, 0) + R"(<job fileId="2" startByte="x"/>)"));
+    tasks_.Insert();
+    EXPECT_THROW(LoadTasks(tasks_), EConvertError);
+    EXPECT_EQ(tasks_.RecordCount(), 0);
+    fs::remove_all(Store());
+    EXPECT_THROW(LoadTasks(tasks_), EOleSysError);
+    EXPECT_EQ(tasks_.RecordCount(), 0);
+}
+
+// The queued copy is a file in the queue folder, named by the identifier: an
+// identifier with a path in it names none.
+TEST_F(TasksTest, IdentifiersNameOnlyFilesInTheQueueFolder)
+{
+    dir_.Write("PF/DuvoroDuzo/K4/Client/{x}", "outside");
+    WriteSnapshot(Index(Job("../{x", Now, 0, 0) + Job("Abc", Now, 0, 0)));
+    dir_.Write("PF/DuvoroDuzo/K4/Client/Queue/{aBC}", "sealed");
+    LoadTasks(tasks_);
+    EXPECT_EQ(ResultOf("Abc"), 1) << TextOf("Abc");
+    EXPECT_NE(TextOf("../{x").find("File not found at"), std::string::npos);
+}
+
+class AbandonTest : public TasksTest {
+protected:
+    // Both the snapshot and index.xml hold the jobs; the rows are loaded and
+    // the row of id is current.
+    void Prepare(const std::string& jobs, const std::string& id)
+    {
+        WriteSnapshot(Index(jobs));
+        WriteIndex(Index(jobs));
+        LoadTasks(tasks_);
+        tasks_.SetCurrentRow(RowOf(id));
+    }
+    void Abandon()
+    {
+        AbandonTask(tasks_, prompt_, [this](std::string_view name, bool exact) {
+            asked_.push_back(std::string(name) + (exact ? " exact" : " prefix"));
+            return clientRunning_;
+        });
+    }
+
+    test::ScriptedPrompt prompt_;
+    bool clientRunning_ = false;
+    std::vector<std::string> asked_;
+};
+
+TEST_F(AbandonTest, CompletedRowsAreLeftAlone)
+{
+    WriteSnapshot(Index(Job("1", Now - 1, 0, Now - 0.5)));
+    LoadTasks(tasks_);
+    tasks_.First();
+    Abandon();
+    EXPECT_TRUE(asked_.empty());
+    EXPECT_TRUE(prompt_.Questions.empty());
+    EXPECT_FALSE(fs::exists(IndexFile()));
+}
+
+TEST_F(AbandonTest, NotWhileTheClientRuns)
+{
+    Prepare(Job("1", Now - 1, 0, 0), "1");
+    QueueCopy("1");
+    clientRunning_ = true;
+    const std::string index = ReadFile(IndexFile());
+    Abandon();
+    EXPECT_EQ(asked_, std::vector<std::string>{"K4Client prefix"});
+    EXPECT_EQ(prompt_.Informs, std::vector<std::string>{"K4 Client is running\r\n\r\nK4 Client must be stopped in "
+                                                         "order to update the queue\r\n\r\nPlease stop K4 and retry"});
+    EXPECT_TRUE(prompt_.Questions.empty());
+    EXPECT_EQ(ReadFile(IndexFile()), index);
+    EXPECT_TRUE(fs::exists(CopyPath("1")));
+}
+
+TEST_F(AbandonTest, OnlyYesAbandons)
+{
+    Prepare(Job("1", Now - 1, 0, 0, R"(friendlyFileName="Audit.csv" targetURL="https://k4.example.org" practiceCode="P1")"),
+            "1");
+    QueueCopy("1");
+    const std::string index = ReadFile(IndexFile());
+    prompt_.Answers = {false};
+    Abandon();
+    EXPECT_EQ(prompt_.Questions, std::vector<std::string>{"You have requested to abandon an K4 task\r\n\r\n"
+                                                           "FriendlyFileName: Audit.csv\r\n"
+                                                           "URL:              https://k4.example.org\r\n"
+                                                           "Practice code:    P1\r\n\r\nDo you wish to abandon it?"});
+    EXPECT_EQ(ReadFile(IndexFile()), index);
+    EXPECT_TRUE(fs::exists(CopyPath("1")));
+}
+
+// The copy goes, the source only when the job asks, and index.xml marks the
+// job completed now; the rows are loaded again.
+TEST_F(AbandonTest, AbandonsTheJobOfTheRow)
+{
+    const std::string source = dir_.Write("Vellix/Out/a.csv", "data");
+    const std::string kept = dir_.Write("Vellix/Out/b.csv", "data");
+    const std::string folder = (dir_.Path() / "Vellix" / "Out").string();
+    Prepare(Job("1", Now - 1, 0, 0, "filePath=\"" + folder + "\" fileName=\"a.csv\" deleteFileOnCompletion=\"True\"") +
+                Job("2", Now - 1, 0, 0, "filePath=\"" + folder + "\\\" fileName=\"b.csv\""),
+            "1");
+    QueueCopy("1");
+    QueueCopy("2");
+    WriteSnapshot(Index(""));
+    prompt_.Answers = {true, true};
+    Abandon();
+    EXPECT_FALSE(fs::exists(CopyPath("1")));
+    EXPECT_FALSE(fs::exists(source));
+    EXPECT_EQ(tasks_.RecordCount(), 0) << "loaded again";
+
+    WriteSnapshot(Index(Job("2", Now - 1, 0, 0)));
+    LoadTasks(tasks_);
+    Abandon();
+    EXPECT_FALSE(fs::exists(CopyPath("2")));
+    EXPECT_TRUE(fs::exists(kept));
+
+    TK4Queue queue(false);
+    EXPECT_EQ(queue.GetJob("{1}")->completed, Now);
+    EXPECT_EQ(queue.GetJob("{2}")->completed, Now);
+}
+
+// Errors reach the caller with nothing deleted and the rows as they were.
+TEST_F(AbandonTest, AJobMissingFromTheIndexChangesNothing)
+{
+    for (const auto& [index, error] : {std::pair{Index(Job("2", Now, 0, 0)), "Job not found"},
+                                       {Index(Job("1", Now, 0, 0) + Job("1", Now, 0, 0)), "More than one job found"}}) {
+        Prepare(Job("1", Now - 1, 0, 0), "1");
+        QueueCopy("1");
+        WriteIndex(index);
+        WriteSnapshot(Index(""));
+        prompt_.Answers = {true};
+        try {
+            Abandon();
+            ADD_FAILURE() << error;
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), error);
+        }
+        EXPECT_TRUE(fs::exists(CopyPath("1")));
+        EXPECT_EQ(tasks_.RecordCount(), 1) << "not loaded again";
+        EXPECT_EQ(ReadFile(IndexFile()), index);
+    }
+}
+
+} // namespace
+} // namespace k4
