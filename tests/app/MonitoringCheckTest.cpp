@@ -1,5 +1,6 @@
 #include "app/MonitoringCheck.h"
 
+#include "RulesStore.h"
 #include "TempDir.h"
 #include "platform/Exceptions.h"
 
@@ -123,6 +124,7 @@ protected:
     ScopedEnv programFiles{"ProgramFiles", (dir.Str() + "/pf").c_str()};
     ScopedEnv winDir{"WinDir", (dir.Str() + "/win").c_str()};
     ScopedEnv temp{"Temp", dir.Str().c_str()};
+    test::RulesStore store;
 };
 
 TEST_F(K4CheckProgram, UsageOnHelpAndOnBadArguments)

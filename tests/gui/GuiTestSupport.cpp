@@ -72,7 +72,7 @@ DashboardTest::DashboardTest()
       timeEnv("LongTimeFormat", "hh:nn:ss"),
       checksFile(dir.Str() + "/K4Support.INI")
 {
-    dir.Write("Windows/.keep", "");
+    dir.Write("Windows/QTMStore/.keep", "");
     dir.Write("Temp/.keep", "");
     SetTextLogPath(dir.Str() + "/K4Support.log");
 }
