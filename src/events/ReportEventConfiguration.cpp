@@ -108,7 +108,8 @@ void TReportEventConfiguration::Unlock()
 void TReportEventConfiguration::Load()
 {
     const std::string text = OpenStore()->ReadText(RulesItem);
-    LoadXml(Document(), text.empty() ? EmptyDocument : text);
+    // Written back whole by a Delete: what other components keep in it stays.
+    LoadXml(Document(), text.empty() ? EmptyDocument : text, pugi::parse_full);
 }
 
 void TReportEventConfiguration::Save()

@@ -112,7 +112,7 @@ TEST_F(ReportEventConfigurationTest, APermissionThatIsNoIntegerFailsTheWholeRead
 
 TEST_F(ReportEventConfigurationTest, DeleteRemovesOnlyTheRuleOfThatPracticeAndKeepsTheRest)
 {
-    store.Write(Rules, RulesXml("<!-- kept? --><settings retention=\"30\"/>" +
+    store.Write(Rules, RulesXml("<!-- kept --><?editor v2?><settings retention=\"30\"/>" +
                                 RuleXml({{"ruleId", "ABC"}, {"practiceCode", "P1"}, {"colour", "red"}}) +
                                 RuleXml({{"ruleId", "ABC"}, {"practiceCode", "P2"}, {"colour", "blue"}})));
     Delete("P2", "{ABC}");
@@ -121,6 +121,9 @@ TEST_F(ReportEventConfigurationTest, DeleteRemovesOnlyTheRuleOfThatPracticeAndKe
     EXPECT_EQ(rules[0].practiceCode, "P1");
     const std::string saved = store.Read(Rules);
     EXPECT_NE(saved.find("<settings retention=\"30\""), std::string::npos) << saved;
+    EXPECT_NE(saved.find("<!-- kept -->"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("<?editor v2?>"), std::string::npos) << saved;
+    EXPECT_EQ(saved.rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?>", 0), 0u) << saved;
     EXPECT_NE(saved.find("colour=\"red\""), std::string::npos) << saved;
     EXPECT_EQ(saved.find("blue"), std::string::npos) << saved;
     EXPECT_EQ(store.Read(LockFile), "");
