@@ -137,24 +137,54 @@ std::string XmlText(pugi::xml_document& doc)
     return text.str();
 }
 
-void AddRule(pugi::xml_node root, const char* id, const char* project, const std::string& report,
-             const char* targetKey, int permission)
+struct DemoRule {
+    const char* Id; // nullptr: the rule has no ruleId
+    std::string PracticeCode;
+    const char* Project;
+    std::string Report;
+    const char* Provider;
+    const char* TargetKey;
+    int Permission;
+};
+
+void AddRule(pugi::xml_node parent, const DemoRule& rule)
 {
-    AddElement(root, "rule",
-               {{"ruleId", id}, {"practiceCode", "P12345"}, {"project", project}, {"reportName", report},
-                {"reportId", "6F1C2B7E-3D4A-4B5C-9E8F-0A1B2C3D4E5F"}, {"provider", "K4"},
-                {"friendlyFileName", report + ".csv"}, {"fileName", report + ".csv"},
-                {"preprocessor", "PreprocessorGetCSV.rePPCSV"}, {"targetKey", targetKey},
-                {"targetURL", "https://k4.example.org/upload"}, {"permission", std::to_string(permission)}});
+    AddElement(parent, "rule",
+               {{"practiceCode", rule.PracticeCode}, {"project", rule.Project}, {"reportName", rule.Report},
+                {"reportId", "6F1C2B7E-3D4A-4B5C-9E8F-0A1B2C3D4E5F"}, {"provider", rule.Provider},
+                {"friendlyFileName", rule.Report + ".csv"}, {"fileName", rule.Report + ".csv"},
+                {"preprocessor", "PreprocessorGetCSV.rePPCSV"}, {"targetKey", rule.TargetKey},
+                {"targetURL", "https://k4.example.org/upload"}, {"permission", std::to_string(rule.Permission)}});
+    if (rule.Id)
+        parent.last_child().prepend_attribute("ruleId").set_value(rule.Id);
 }
 
+// A rule of every finding: each permission (and one the client does not
+// know), providers "K4", "R6" and a lower-case "k4", keys present and missing,
+// a nested rule, one without a ruleId, a practice code longer than its field
+// and an attribute of another component.
 std::string RulesDocument()
 {
     pugi::xml_document doc;
     pugi::xml_node root = doc.append_child("ReportEvents");
-    AddRule(root, "0B5D6E7F-1A2B-4C3D-8E9F-101112131415", "Diabetes audit", "HbA1c quarterly", "NDA2026", 2);
-    AddRule(root, "1C6E7F80-2B3C-4D4E-9FA0-161718191A1B", "Diabetes audit", "Foot checks", "NDA2026", 1);
-    AddRule(root, "2D7F8091-3C4D-4E5F-A0B1-1C1D1E1F2021", "Flu campaign", "Vaccinations", "FLU-REGION", 2);
+    const DemoRule rules[] = {
+        {"0B5D6E7F-1A2B-4C3D-8E9F-101112131415", "P12345", "Diabetes audit", "HbA1c quarterly", "K4", "NDA2026", 2},
+        {"1C6E7F80-2B3C-4D4E-9FA0-161718191A1B", "P12345", "Diabetes audit", "Foot checks", "K4", "NDA2026", 1},
+        {"2D7F8091-3C4D-4E5F-A0B1-1C1D1E1F2021", "P12345", "Flu campaign", "Vaccinations", "K4", "FLU-REGION", 2},
+        {"3E8091A2-4D5E-4F60-B1C2-22232425262A", "P12345", "Flu campaign", "Declined", "K4", "FLU-REGION", 0},
+        {"4F91A2B3-5E6F-4071-C2D3-2B2C2D2E2F30", "P12345", "QOF", "Registers", "R6", "QOF-EXTRACT", 1},
+        {"5A02B3C4-6F70-4182-D3E4-313233343536", "P12345", "QOF", "Prevalence", "k4", "QOF-LEGACY", 7},
+        {"6B13C4D5-7081-4293-E4F5-37383939A3B3", "P12345", "QOF", "Achievement", "K4", "QOF-EXTRACT", 2},
+        {nullptr, "P12345", "Research", "Cohort without id", "R6", "RESEARCH-HUB", 0},
+        {"7C24D5E6-8192-43A4-F506-3C3D3E3F4041", "NORTHERN-VALLEY-HEALTH-PARTNERS", "Network", "Shared care",
+         "K4", "NDA2026", 2},
+    };
+    for (const DemoRule& rule : rules)
+        AddRule(root, rule);
+    root.child("rule").append_attribute("scheduleHint").set_value("monthly"); // another component's
+    pugi::xml_node group = root.append_child("archive");
+    AddRule(group, {"8D35E6F7-92A3-44B5-0617-42434445464A", "P12345", "Archive", "Retired extract", "K4",
+                    "OLD-TARGET", 1});
     return XmlText(doc);
 }
 
@@ -257,6 +287,7 @@ void WriteProgramFiles(const fs::path& pf, const fs::path& windows)
     WriteText(duvoro / "K4Client.INI", "[Settings]\r\nBlockSize=4096\r\n");
     WriteText(vellix / "OvPremVellix.INI", "[DBType]\r\nName=Kestrel Clinical\r\n");
     WriteText(client / "Keys" / "NDA2026.pub", "demo public key\n");
+    WriteText(client / "Keys" / "QOF-EXTRACT.pub", "demo public key\n");
     const std::string index = QueueIndex(client / "Queue", vellix / "Output");
     WriteText(client / "Queue" / "index.xml", index);
     WriteText(windows / "QTMStore" / "indexSnapshot.xml", index);

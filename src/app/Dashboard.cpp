@@ -1,7 +1,9 @@
 #include "app/Dashboard.h"
 
+#include "app/KeyFileChecks.h"
 #include "checks/PracticeStatus.h"
 #include "checks/Requirements.h"
+#include "events/EventsFill.h"
 #include "framework/QTXExceptions.h"
 #include "logging/LogFiles.h"
 #include "platform/System.h"
@@ -61,8 +63,13 @@ void FillHealthCheck(Dashboard& dashboard, ICheckRunView& view)
     checks.EmptyDataSet();
     LoadRequirements(dashboard.Settings().ChecksFile, checks,
                      [&view](const std::string& caption) { view.SetCaption(caption); });
-    // CheckKeyFiles goes here, once the report event rules can be read.
+    CheckKeyFiles(checks);
     dashboard.UpdateCheckGroupResults();
+}
+
+void FillEventRows(Dashboard& dashboard, ICheckRunView&)
+{
+    FillEvents(dashboard.Data().cdsEvents);
 }
 
 // The data set is thawed before the filter and the groups are touched, so that
@@ -117,7 +124,7 @@ std::vector<CheckStep> Dashboard::StandardSteps()
         {GridId::AppSpecificLogging, ShowLoggingSettings, nullopt, nullopt},
         {GridId::LogFiles, FillLogFileList, SummaryId::Logging, GridId::LogFiles},
         {GridId::HealthCheck, FillHealthCheck, SummaryId::Configuration, GridId::HealthCheck},
-        // FillEvents: {GridId::Events, ..., SummaryId::Events, GridId::Events}
+        {GridId::Events, FillEventRows, SummaryId::Events, GridId::Events},
         {GridId::Tasks, FillTasks, SummaryId::Tasks, GridId::Tasks},
     };
 }

@@ -126,10 +126,10 @@ pugi::xml_node SelectSingleNode(pugi::xml_node node, const char* query,
     return SelectNodes(node, query, variables).first().node();
 }
 
-void LoadXml(pugi::xml_document& doc, std::string_view text)
+void LoadXml(pugi::xml_document& doc, std::string_view text, unsigned options)
 {
     doc.reset();
-    if (!doc.load_buffer(text.data(), text.size()))
+    if (!doc.load_buffer(text.data(), text.size(), options))
         doc.reset();
 }
 

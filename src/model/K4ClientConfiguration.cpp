@@ -66,8 +66,15 @@ int32_t K4BlockSize()
 
 std::string FindKeyFile(std::string_view targetKey)
 {
-    const std::string path = FormatPath("%s\\%s.pub", {K4KeysFolder(), targetKey});
-    if (!IsPlainKey(targetKey) || !platform::FileExists(path))
+    return KeyFileLookup().Find(targetKey);
+}
+
+KeyFileLookup::KeyFileLookup() : folder_(K4KeysFolder()), files_(folder_) {}
+
+std::string KeyFileLookup::Find(std::string_view targetKey)
+{
+    const std::string path = FormatPath("%s\\%s.pub", {folder_, targetKey});
+    if (!IsPlainKey(targetKey) || !files_.FileExists(std::string(targetKey) + ".pub"))
         throw EFOpenError(Format("Key file not found [%s]", {path}));
     return path;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Where the K4 client keeps its settings, queue and keys, and how large an
 // upload block is. Every value is read anew on each call; no folder is touched.
+#include "platform/Paths.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -17,5 +19,17 @@ int32_t K4BlockSize();
 // The public key file of a target key. Raises EFOpenError
 // "Key file not found [%s]" (with the path) when there is no such file.
 std::string FindKeyFile(std::string_view targetKey);
+
+// FindKeyFile for many keys in one go (a fill): the keys folder is read from
+// the settings once and listed at most once.
+class KeyFileLookup {
+public:
+    KeyFileLookup();
+    std::string Find(std::string_view targetKey);
+
+private:
+    std::string folder_;
+    platform::FolderLookup files_;
+};
 
 } // namespace k4

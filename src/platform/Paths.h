@@ -3,8 +3,10 @@
 // both '\' and '/' separate, and a component missing under its exact name is
 // matched without regard to case: the installation was named on Windows.
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace k4::platform {
 
@@ -19,6 +21,20 @@ std::filesystem::path ResolvePath(std::string_view path);
 
 bool FileExists(std::string_view path);       // a regular file (or a link to one)
 bool DirectoryExists(std::string_view path);
+
+// Many files of one folder, named as FileExists names them: the folder is
+// resolved once and, at the first name missing under its exact name, listed
+// once, so that n lookups cost n, however many files the folder holds.
+class FolderLookup {
+public:
+    explicit FolderLookup(std::string_view folder);
+    // A regular file (or a link to one) of that name (a plain file name) in the folder.
+    bool FileExists(std::string_view name);
+
+private:
+    std::filesystem::path folder_;
+    std::optional<std::unordered_map<std::string, std::string>> entries_; // upper case to name
+};
 
 // The text after the last '\', '/' or ':'.
 std::string ExtractFileName(std::string_view path);

@@ -22,8 +22,27 @@ bool Exists(const fs::path& path)
     return fs::exists(fs::symlink_status(path, ec));
 }
 
+// Keeps the ordinally first of the names that differ only in case.
+void KeepFirst(std::unordered_map<std::string, std::string>& entries, std::string entry)
+{
+    auto [it, added] = entries.try_emplace(UpperCaseAscii(entry), entry);
+    if (!added && entry < it->second)
+        it->second = std::move(entry);
+}
+
+// The entries of a folder by their upper-case names.
+std::unordered_map<std::string, std::string> ListEntries(const fs::path& folder)
+{
+    std::unordered_map<std::string, std::string> entries;
+    std::error_code ec;
+    fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec))
+        KeepFirst(entries, it->path().filename().string());
+    return entries;
+}
+
 // The entry of folder whose name equals name without regard to case; the
-// ordinally first one when several do.
+// ordinally first one when several do (as ListEntries keeps it).
 std::optional<std::string> FindEntryIgnoringCase(const fs::path& folder, std::string_view name)
 {
     std::error_code ec;
@@ -83,6 +102,20 @@ bool DirectoryExists(std::string_view path)
 {
     std::error_code ec;
     return fs::is_directory(ResolvePath(path), ec);
+}
+
+FolderLookup::FolderLookup(std::string_view folder) : folder_(ResolvePath(folder)) {}
+
+bool FolderLookup::FileExists(std::string_view name)
+{
+    std::error_code ec;
+    const fs::path exact = folder_ / name;
+    if (name.empty() || name == "." || name == ".." || Exists(exact))
+        return fs::is_regular_file(exact, ec);
+    if (!entries_)
+        entries_ = ListEntries(folder_);
+    const auto entry = entries_->find(UpperCaseAscii(name));
+    return entry != entries_->end() && fs::is_regular_file(folder_ / entry->second, ec);
 }
 
 std::string ExtractFileName(std::string_view path)

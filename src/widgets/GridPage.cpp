@@ -42,6 +42,10 @@ void GridPage::Bind(DataSet& data, const GridPageLayout& layout, ButtonColumnDel
 
     for (int i = 1; i <= static_cast<int>(layout.Columns.size()); ++i) {
         const GridColumn& column = layout.Columns[static_cast<std::size_t>(i - 1)];
+        if (column.Hidden) {
+            view_->setColumnHidden(i, true);
+            continue;
+        }
         if (column.Field.empty()) {
             auto* buttons = new ButtonColumnDelegate(view_, layout.Buttons, layout.DefaultButton, buttonClick);
             binding_->FixColumn(i, buttons->ColumnWidth());

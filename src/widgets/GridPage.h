@@ -27,6 +27,7 @@ struct GridColumn {
     const TPictureList* Pictures = nullptr;
     PictureDelegate::TextMode Text = PictureDelegate::TextMode::None;
     int Width = 0; // 0 shares the width left over; FitDateTime fits a date and time
+    bool Hidden = false; // in the model (for the details and the report), not shown
 };
 
 struct GridPageLayout {

@@ -1,5 +1,6 @@
 #include "app/Dashboard.h"
 
+#include "RulesStore.h"
 #include "TempDir.h"
 #include "framework/QTXExceptions.h"
 #include "framework/QTXLogging.h"
@@ -83,6 +84,7 @@ protected:
     ScopedEnv user{"USERNAME", "alice"};
     ScopedEnv computer{"COMPUTERNAME", "PC1"};
     ScopedEnv os{"OS", "Windows_NT"};
+    test::RulesStore store;
     TdataK4Support data;
     RecordingView view{data};
 };
@@ -109,6 +111,10 @@ TEST_F(DashboardTest, TheRunCallsItsStepsInTheFixedOrder)
                               "filter Configuration",
                               "expand HealthCheck",
                               "thaw HealthCheck",
+                              "freeze Events",
+                              "filter Events",
+                              "expand Events",
+                              "thaw Events",
                               "freeze Tasks",
                               "filter Tasks",
                               "expand Tasks",
@@ -139,6 +145,20 @@ TEST_F(DashboardTest, EveryRunReplacesTheRowsAndGroupResults)
     EXPECT_EQ(dashboard.LogGroupResult("Other"), 1);
     EXPECT_EQ(dashboard.LogGroupResult("CodeSite"), -1);
     data.cdsHealthCheck.RemoveObserver(&checks);
+}
+
+TEST_F(DashboardTest, KeyRowsFollowTheRequirementsAndEveryRuleIsAnEventRow)
+{
+    dir.Write("K4Support.INI", "[1]\nName=Gone\nType=2\nGroup=Files\nPath=%s\\gone.dat\n");
+    store.Write("reportEvents.xml", test::RulesXml(test::RuleXml({{"targetKey", "NDA"}, {"provider", "K4"}}) +
+                                                   test::RuleXml({{"targetKey", "NDA"}, {"permission", "2"}})));
+    Dashboard dashboard(data, {ChecksFile()});
+    dashboard.RunChecks(view);
+    ASSERT_EQ(data.cdsHealthCheck.RecordCount(), 2);
+    EXPECT_EQ(data.cdsHealthCheck.Text(0, HealthCheckField::TestName), "NDA.pub"); // added last
+    EXPECT_EQ(data.cdsHealthCheck.Text(1, HealthCheckField::TestName), "Gone");
+    EXPECT_EQ(dashboard.CheckGroupResult("Keys"), 2);
+    EXPECT_EQ(data.cdsEvents.RecordCount(), 2);
 }
 
 TEST_F(DashboardTest, GroupResultsAreUnspecifiedBeforeTheFirstRun)

@@ -49,6 +49,29 @@ TEST(DemoInstallation, GivesResultsOfEveryLevel)
     EXPECT_EQ(data.cdsLogging.RecordCount(), 5); // the hidden log is not listed
     EXPECT_EQ(dashboard.LogGroupResult("Eureka Log"), 2);
 
+    EXPECT_EQ(checks["NDA2026.pub"], 0);
+    EXPECT_EQ(checks["QOF-EXTRACT.pub"], 0);
+    EXPECT_EQ(checks["FLU-REGION.pub"], 2);
+    EXPECT_EQ(checks["OLD-TARGET.pub"], 2); // of the nested rule
+    EXPECT_EQ(dashboard.CheckGroupResult("Keys"), 2);
+
+    std::map<std::string, std::string> events; // report name to result and text
+    std::set<std::string> practices;
+    const DataSet& rows = data.cdsEvents;
+    for (int row = 0; row < rows.RecordCount(); ++row) {
+        events[rows.Text(row, EventField::REPORTNAME)] =
+            rows.Text(row, EventField::RESULT) + " " + rows.Text(row, EventField::TEXT);
+        practices.insert(rows.Text(row, EventField::PRACTICECODE));
+    }
+    EXPECT_EQ(events.size(), 10u);
+    EXPECT_EQ(events["HbA1c quarterly"], "0 ");
+    EXPECT_EQ(events["Foot checks"], "1 Event requires explicit permission\r\n");
+    EXPECT_EQ(events["Vaccinations"], "2 key FLU-REGION missing\r\n");
+    EXPECT_EQ(events["Declined"], "2 Event not permitted\r\nkey FLU-REGION missing\r\n");
+    EXPECT_EQ(events["Prevalence"], "0 "); // permission 7, provider "k4"
+    EXPECT_EQ(events["Retired extract"], "2 Event requires explicit permission\r\nkey OLD-TARGET missing\r\n");
+    EXPECT_EQ(practices, (std::set<std::string>{"P12345", "NORTHERN-VALLEY-HEAL"}));
+
     // Queue jobs of every assessment, by the first group of their identifier.
     std::map<std::string, int> tasks;
     for (int row = 0; row < data.cdsTasks.RecordCount(); ++row)

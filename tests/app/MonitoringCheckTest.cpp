@@ -1,5 +1,6 @@
 #include "app/MonitoringCheck.h"
 
+#include "RulesStore.h"
 #include "TempDir.h"
 #include "platform/Exceptions.h"
 
@@ -124,6 +125,7 @@ protected:
     ScopedEnv programFiles{"ProgramFiles", (dir.Str() + "/pf").c_str()};
     ScopedEnv winDir{"WinDir", (dir.Str() + "/win").c_str()};
     ScopedEnv temp{"Temp", dir.Str().c_str()};
+    test::RulesStore store;
 };
 
 TEST_F(K4CheckProgram, UsageOnHelpAndOnBadArguments)
@@ -154,6 +156,23 @@ TEST_F(K4CheckProgram, ReportsTheRunAndWritesTheSupportReport)
     const std::string xml = ReadFile(report);
     EXPECT_NE(xml.find("<TestName>Data file</TestName>"), std::string::npos);
     EXPECT_NE(xml.find("<Name>client.log</Name>"), std::string::npos);
+}
+
+TEST_F(K4CheckProgram, CountsAndListsTheEventRowsAndReportsThem)
+{
+    store.Write("reportEvents.xml",
+                test::RulesXml(test::RuleXml({{"project", "Flu"}, {"reportName", "Jabs"}, {"permission", "1"}}) +
+                               test::RuleXml({{"project", "QOF"}, {"reportName", "Registers"}, {"permission", "2"}})));
+    const std::string report = dir.Str() + "/report.xml";
+    const Outcome outcome = Run("--checks " + Checks("") + " --report " + Quoted(report));
+    EXPECT_EQ(outcome.ExitCode, 2); // the rules name no target key, and ".pub" is missing
+    EXPECT_EQ(outcome.Output, "K4 CRITICAL - 1 problems, 1 warnings | 'checks'=1 'events'=2 'tasks'=0 'logs'=0 "
+                              "'problems'=1 'warnings'=1\n"
+                              "Configuration: .pub - Missing\n"
+                              "Events: Flu/Jabs - Event requires explicit permission\n");
+    const std::string xml = ReadFile(report);
+    EXPECT_NE(xml.find("<REPORTNAME>Registers</REPORTNAME>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<TestName>.pub</TestName>"), std::string::npos) << xml;
 }
 
 TEST_F(K4CheckProgram, AnErrorIsUnknownAndTheReportKeepsWhatWasFilled)

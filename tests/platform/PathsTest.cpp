@@ -75,3 +75,24 @@ TEST(PathsTest, NamePartsOfWindowsAndNativePaths)
 
 } // namespace
 } // namespace k4::platform
+
+namespace k4::platform {
+namespace {
+
+// Answers as FileExists does for the same path, for every kind of name.
+TEST(FolderLookupTest, AgreesWithFileExists)
+{
+    test::TempDir dir;
+    dir.Write("Client/Keys/NDA.pub", "key");
+    dir.Write("Client/Keys/.pub", "key");
+    dir.Write("Client/Keys/Folder.pub/inside", "");
+    FolderLookup keys(dir.Str() + "\\client\\KEYS");
+    for (const char* name : {"NDA.pub", "nda.PUB", ".pub", "Folder.pub", "folder.pub", "GONE.pub", "", ".", ".."}) {
+        EXPECT_EQ(keys.FileExists(name), FileExists(dir.Str() + "\\client\\KEYS\\" + name)) << name;
+    }
+    EXPECT_TRUE(keys.FileExists("nda.pub"));
+    EXPECT_FALSE(FolderLookup(dir.Str() + "/missing").FileExists("NDA.pub"));
+}
+
+} // namespace
+} // namespace k4::platform

@@ -36,7 +36,7 @@ constexpr QSize CommandButtonSize(92, 66);
 constexpr int CommandPicture = 32;
 constexpr int LogoSize = 84;
 
-enum EventButton { EventEditButton };
+enum EventButton { EventEditButton, EventDeleteButton = 6 };
 enum TaskButton { TaskViewButton, TaskAbandonButton, TaskDeleteButton };
 
 QToolButton* NewCommandButton(QWidget* parent, const char* name, const QString& caption, const char* picture)
@@ -195,6 +195,8 @@ void TfrmK4Support2::tvEventsBUTTONSPropertiesButtonClick(int button)
     Guarded(eventsPage_->View(), [this, button] {
         if (button == EventEditButton)
             eventEditor_->ShowDetails();
+        else if (button > EventEditButton && button <= EventDeleteButton)
+            prompt_.Inform("Not available yet");
     });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The Events page grid: report event rules grouped by practice and project,
-// with their pictures, the seven row buttons and the LED.
+// with their pictures, the seven row buttons and the LED; the target and the
+// findings are columns the grid keeps hidden.
 #include "widgets/GridPage.h"
 
 namespace k4::gui {

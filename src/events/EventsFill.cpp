@@ -1,0 +1,88 @@
+#include "events/EventsFill.h"
+
+#include "events/ReportEventConfiguration.h"
+#include "model/K4ClientConfiguration.h"
+#include "model/dmK4Support.h"
+#include "platform/Exceptions.h"
+#include "platform/Format.h"
+
+namespace k4 {
+
+namespace {
+
+void ApplyPermission(EventAssessment& assessment, uint8_t permission)
+{
+    switch (permission) {
+    case 0:
+        assessment.AddFinding(rsProblem, "Event not permitted");
+        break;
+    case 1:
+        assessment.AddFinding(rsWarning, "Event requires explicit permission");
+        break;
+    case 2:
+        assessment.AddFinding(rsOK, "");
+        break;
+    default: // not a permission the client knows: nothing to say about it
+        break;
+    }
+}
+
+void AddEventRow(DataSet& cdsEvents, const TReportRule& rule, const EventAssessment& assessment)
+{
+    cdsEvents.Insert();
+    cdsEvents.SetField(EventField::RULEID, rule.ruleId);
+    cdsEvents.SetField(EventField::PRACTICECODE, rule.practiceCode);
+    cdsEvents.SetField(EventField::PROJECT, rule.project);
+    cdsEvents.SetField(EventField::REPORTNAME, rule.reportName);
+    cdsEvents.SetField(EventField::REPORTID, rule.reportId);
+    cdsEvents.SetField(EventField::PROVIDER, rule.provider);
+    cdsEvents.SetField(EventField::FRIENDLYFILENAME, rule.friendlyFileName);
+    cdsEvents.SetField(EventField::FILENAME, rule.fileName);
+    cdsEvents.SetField(EventField::PREPROCESSOR, rule.preprocessor);
+    cdsEvents.SetField(EventField::TARGETKEY, rule.targetKey);
+    cdsEvents.SetField(EventField::TARGETURL, rule.targetURL);
+    cdsEvents.SetField(EventField::PERMISSION, int32_t{rule.permission});
+    cdsEvents.SetField(EventField::TEXT, assessment.Text);
+    cdsEvents.SetField(EventField::RESULT, int32_t{assessment.Result});
+}
+
+} // namespace
+
+void EventAssessment::AddFinding(int severity, std::string_view text)
+{
+    if (severity > Result)
+        Result = severity;
+    if (!text.empty())
+        Text.append(text).append("\r\n");
+}
+
+EventAssessment AssessRule(const TReportRule& rule, KeyFileLookup& keys)
+{
+    EventAssessment assessment;
+    ApplyPermission(assessment, rule.permission);
+    if (rule.provider == "K4") {
+        try {
+            keys.Find(rule.targetKey);
+        } catch (const EFOpenError&) {
+            assessment.AddFinding(rsProblem, Format("key %s missing", {rule.targetKey}));
+        }
+    }
+    return assessment;
+}
+
+void FillEvents(DataSet& cdsEvents)
+{
+    cdsEvents.EmptyDataSet();
+    TReportEventConfiguration configuration;
+    TReportRuleList rules;
+    configuration.GetAllRules(rules);
+    KeyFileLookup keys;
+    for (int i = 0; i < rules.Count(); ++i) {
+        const TReportRule& rule = rules[i];
+        // Assessed first, so that a failing key lookup adds no half-filled row.
+        const EventAssessment assessment = AssessRule(rule, keys);
+        AddEventRow(cdsEvents, rule, assessment);
+    }
+}
+
+} // namespace k4

@@ -1,0 +1,29 @@
+#pragma once
+// The Events page's rows: one row of cdsEvents per report event rule, with
+// what keeps the rule from working at this practice.
+#include "events/ReportRule.h"
+#include "model/DataSet.h"
+
+#include <string>
+
+namespace k4 {
+
+class KeyFileLookup;
+
+// A row's findings: the worst severity, and one line per finding text, each
+// ended by CR LF.
+struct EventAssessment {
+    int Result = 0;
+    std::string Text;
+    void AddFinding(int severity, std::string_view text);
+};
+
+// The permission finding, then the key finding for provider "K4" (exactly).
+// Errors of the key lookup other than a missing key file pass on.
+EventAssessment AssessRule(const TReportRule& rule, KeyFileLookup& keys);
+
+// Empties cdsEvents and adds one row per rule of the rules document. An error
+// while reading the rules ends it before any row is added.
+void FillEvents(DataSet& cdsEvents);
+
+} // namespace k4

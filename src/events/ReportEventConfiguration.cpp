@@ -1,0 +1,149 @@
+#include "events/ReportEventConfiguration.h"
+
+#include "framework/QTXExceptions.h"
+#include "framework/QTXLogging.h"
+#include "framework/QTXXmlUtils.h"
+#include "platform/Clock.h"
+#include "platform/Environment.h"
+
+#include <chrono>
+#include <string>
+
+namespace k4 {
+
+namespace {
+
+const char* const RulesItem = "reportEvents.xml";
+const char* const LockItem = "reportEvents.lck";
+const char* const EmptyDocument = "<?xml version=\"1.0\" encoding=\"utf-8\"?><ReportEvents />";
+
+constexpr std::chrono::milliseconds LockWait{500};
+// The wait after which a lock still held is taken to be stale: about 5.5 s.
+constexpr int LockWaits = 11;
+
+} // namespace
+
+TReportEventConfigurationBase::TReportEventConfigurationBase()
+{
+    UseXPath(document_);
+}
+
+std::unique_ptr<IQTMLib> TReportEventConfigurationBase::OpenStore()
+{
+    std::unique_ptr<IQTMLib> store = CoQTMLib::Create();
+    store->Initialise(0);
+    return store;
+}
+
+std::unique_ptr<TReportRule> TReportEventConfigurationBase::ReadRule(pugi::xml_node element)
+{
+    auto rule = std::make_unique<TReportRule>();
+    rule->ruleId = AddBraces(ReadAttribute(element, "ruleId"));
+    rule->practiceCode = ReadAttribute(element, "practiceCode");
+    rule->project = ReadAttribute(element, "project");
+    rule->reportName = ReadAttribute(element, "reportName");
+    rule->reportId = AddBraces(ReadAttribute(element, "reportId"));
+    rule->provider = ReadAttribute(element, "provider");
+    rule->friendlyFileName = ReadAttribute(element, "friendlyFileName");
+    rule->fileName = ReadAttribute(element, "fileName");
+    rule->preprocessor = ReadAttribute(element, "preprocessor");
+    rule->targetKey = ReadAttribute(element, "targetKey");
+    rule->targetURL = ReadAttribute(element, "targetURL");
+    // The field is 8 bits wide: 258 is kept as 2.
+    rule->permission = static_cast<uint8_t>(ReadIntAttribute(element, "permission"));
+    return rule;
+}
+
+template <class Body>
+void TReportEventConfigurationBase::Locked(Body body)
+{
+    Lock();
+    try {
+        body();
+    } catch (...) {
+        Unlock();
+        throw;
+    }
+    Unlock();
+}
+
+void TReportEventConfigurationBase::GetRules(TReportRuleList& list, std::string_view filter)
+{
+    Locked([&] {
+        Load();
+        const std::string query = "//rule" + std::string(filter);
+        for (const pugi::xpath_node& node : SelectNodes(document_, query.c_str()))
+            list.Add(ReadRule(node.node()));
+    });
+}
+
+void TReportEventConfiguration::Lock()
+{
+    try {
+        std::unique_ptr<IQTMLib> store = OpenStore();
+        std::string holder = store->ReadText(LockItem);
+        LogFmt("Lock file content \"%s\"", {holder}, LogLevel::Debug);
+        int waits = 0;
+        while (!holder.empty()) {
+            LogFmt("%s locked by %s", {LockItem, holder}, LogLevel::Debug);
+            platform::Clock().Sleep(LockWait);
+            if (++waits >= LockWaits) {
+                Log("Deleting lock file", LogLevel::Warning);
+                store->WriteText(LockItem, "");
+                break;
+            }
+            holder = store->ReadText(LockItem);
+        }
+        store->WriteText(LockItem, platform::GetEnv("ComputerName"));
+    } catch (const std::exception& e) {
+        LogFmt("[%s] %s", {ExceptionClassName(e), e.what()}, LogLevel::Debug);
+    }
+}
+
+void TReportEventConfiguration::Unlock()
+{
+    OpenStore()->WriteText(LockItem, "");
+}
+
+void TReportEventConfiguration::Load()
+{
+    const std::string text = OpenStore()->ReadText(RulesItem);
+    // Written back whole by a Delete: what other components keep in it stays.
+    LoadXml(Document(), text.empty() ? EmptyDocument : text, pugi::parse_full);
+}
+
+void TReportEventConfiguration::Save()
+{
+    OpenStore()->WriteText(RulesItem, DocumentXml(Document()));
+}
+
+void TReportEventConfiguration::GetAllRules(TReportRuleList& list)
+{
+    GetRules(list, "");
+}
+
+// The id and the practice code are bound as XPath variables, never pasted in.
+pugi::xml_node TReportEventConfiguration::FindRule(std::string_view practiceCode, std::string_view ruleId)
+{
+    const pugi::xpath_node_set nodes =
+        SelectNodes(Document(), "//rule[@ruleId=$ruleId][@practiceCode=$practiceCode]",
+                    {{"ruleId", StripBraces(ruleId)}, {"practiceCode", std::string(practiceCode)}});
+    if (nodes.empty())
+        throw EQTXException("Rule not found");
+    if (nodes.size() > 1)
+        throw EQTXException("More than one rule found");
+    return nodes.first().node();
+}
+
+void TReportEventConfiguration::DeleteRule(std::string_view practiceCode, std::string_view ruleId)
+{
+    Locked([&] {
+        Load();
+        const pugi::xml_node rule = FindRule(practiceCode, ruleId);
+        if (!Document().document_element().remove_child(rule))
+            throw EQTXException("The rule cannot be removed: it is not a child of the root element");
+        Save();
+    });
+}
+
+} // namespace k4
