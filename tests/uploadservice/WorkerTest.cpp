@@ -3,6 +3,7 @@
 #include "framework/QTXExceptions.h"
 #include "upload/service/ROExceptions.h"
 
+#include "HookedClock.h"
 #include "ScriptedService.h"
 #include "ServiceProcess.h"
 #include "TestDoubles.h"
@@ -18,18 +19,6 @@ namespace k4 {
 namespace {
 
 const std::string FileId = "{6B29FC40-CA47-4067-B31D-00DD010662DA}";
-
-// The fixed clock that lets a test act in the middle of a wait.
-class HookedClock : public test::FixedClock {
-public:
-    void Sleep(std::chrono::milliseconds duration) override
-    {
-        FixedClock::Sleep(duration);
-        if (AfterSleep)
-            AfterSleep();
-    }
-    std::function<void()> AfterSleep;
-};
 
 class WorkerTest : public ::testing::Test {
 protected:
@@ -94,7 +83,7 @@ protected:
     }
 
     test::ClientInstallation install;
-    HookedClock clock;
+    test::HookedClock clock;
     test::ServiceScript script;
     std::mutex mutex;
     std::vector<std::string> events;
