@@ -13,9 +13,9 @@ public:
     {
         FixedClock::Sleep(duration);
         if (AfterSleep)
-            AfterSleep();
+            AfterSleep(duration);
     }
-    std::function<void()> AfterSleep;
+    std::function<void(std::chrono::milliseconds slept)> AfterSleep;
 };
 
 } // namespace k4::test

@@ -7,10 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 
 namespace k4 {
@@ -121,22 +117,13 @@ TEST_F(ServiceClientTest, FaultsBecomeTheirErrorClasses)
 
 TEST_F(ServiceClientTest, AServiceThatNeverAnswersIsGivenUp)
 {
-    // A listening socket that is never read: connections are made, answers never come.
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 4), 0);
-    socklen_t length = sizeof address;
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    auto service = Connect("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/", std::chrono::seconds(1));
+    test::SilentListener silent;
+    auto service = Connect(silent.Url(), std::chrono::seconds(1));
     Result_PostFile result{};
     std::string errMsg;
     const auto started = std::chrono::steady_clock::now();
     EXPECT_THROW(service->PostFile(install.Token(), FileId, "P", "f", 0, result, errMsg), EROException);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
-    ::close(listener);
 }
 
 } // namespace

@@ -58,4 +58,18 @@ private:
 
 std::string PatternBytes(std::size_t size);
 
+// A loopback port that takes connections and never answers.
+class SilentListener {
+public:
+    SilentListener();
+    ~SilentListener();
+    SilentListener(const SilentListener&) = delete;
+    SilentListener& operator=(const SilentListener&) = delete;
+    const std::string& Url() const { return url_; }
+
+private:
+    int socket_;
+    std::string url_;
+};
+
 } // namespace k4::test

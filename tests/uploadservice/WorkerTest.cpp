@@ -229,7 +229,7 @@ TEST_F(WorkerTest, TerminationDuringADayLongWaitEndsTheWorkerWithinASlice)
 {
     script.blocks = {test::Result(0)};
     TK4ClientWorker* running = nullptr;
-    clock.AfterSleep = [&] { running->Terminate(); };
+    clock.AfterSleep = [&](std::chrono::milliseconds) { running->Terminate(); };
     Run(Job(1000), [&](TK4ClientWorker& worker) { running = &worker; });
     EXPECT_EQ(clock.Slept, 5s);
     EXPECT_EQ(logged.back(), "Debug Terminated set so waking up K4ClientWorker thread");
