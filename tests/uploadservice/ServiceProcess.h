@@ -58,6 +58,14 @@ private:
 
 std::string PatternBytes(std::size_t size);
 
+struct ProgramRun {
+    int status = -1; // the exit status, -1 when it did not exit
+    std::string out, err;
+};
+// Runs a program built beside the tests with the arguments (no shell), its
+// standard input empty and not a terminal, and waits for it.
+ProgramRun RunProgram(const std::string& name, const std::vector<std::string>& args, const TempDir& scratch);
+
 // A loopback port that takes connections and never answers.
 class SilentListener {
 public:
