@@ -6,6 +6,7 @@
 #include "events/EventsFill.h"
 #include "framework/QTXExceptions.h"
 #include "logging/LogFiles.h"
+#include "platform/OnExit.h"
 #include "platform/System.h"
 #include "upload/Tasks.h"
 
@@ -14,19 +15,6 @@
 namespace k4 {
 
 namespace {
-
-// Runs its action when the scope ends, also by an exception.
-template <class F>
-class OnExit {
-public:
-    explicit OnExit(F action) : action_(std::move(action)) {}
-    OnExit(const OnExit&) = delete;
-    OnExit& operator=(const OnExit&) = delete;
-    ~OnExit() { action_(); }
-
-private:
-    F action_;
-};
 
 void ShowPracticeStatus(Dashboard& dashboard, ICheckRunView& view)
 {

@@ -1,0 +1,40 @@
+#pragma once
+// The service transport over HTTP(S) with libcurl: one handle, so one
+// connection, serves every call of its owner; certificates and host names are
+// verified; no call waits forever.
+#include "upload/service/ImportedService.h"
+
+#include <chrono>
+#include <string>
+
+namespace k4 {
+
+struct ServiceTimeouts {
+    std::chrono::seconds connect{30};
+    // A call that moves no byte for this long is given up.
+    std::chrono::seconds stall{60};
+};
+
+// ConnectTimeout and StallTimeout (seconds) of [Service] in K4Client.INI;
+// missing or non-positive values give the defaults.
+ServiceTimeouts ConfiguredTimeouts();
+
+class HttpChannel : public ITransportChannel {
+public:
+    HttpChannel(std::string targetURL, ServiceTimeouts timeouts);
+    ~HttpChannel() override;
+    HttpChannel(const HttpChannel&) = delete;
+    HttpChannel& operator=(const HttpChannel&) = delete;
+
+    // One POST of the request; EROException for a transport failure or an
+    // answer other than HTTP 200.
+    std::string Dispatch(std::string_view request) override;
+
+private:
+    std::string targetURL_;
+    void* handle_;       // CURL*
+    void* headers_;      // curl_slist*
+    std::string reply_;
+};
+
+} // namespace k4

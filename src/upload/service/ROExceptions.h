@@ -1,0 +1,12 @@
+#pragma once
+// The errors of the service transport: the remoting platform's base class for
+// transport failures and error replies, and its descendant for a reply that is
+// not a well-formed message.
+#include "platform/Exceptions.h"
+
+namespace k4 {
+
+K4_DECLARE_EXCEPTION(EROException, Exception)
+K4_DECLARE_EXCEPTION(EROInvalidStream, EROException)
+
+} // namespace k4

@@ -1,0 +1,62 @@
+#pragma once
+// The foreground upload: one file prepared for its target, uploaded by a
+// worker while the caller's thread counts the waiting and asks the user,
+// through the prompt interface, whether to keep waiting.
+#include "framework/Prompt.h"
+#include "upload/service/ImportedService.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace k4 {
+
+class WorkerControl;
+
+// Counted waiting before the first question, and added by each Yes.
+inline constexpr int FirstPromptMs = 10000;
+inline constexpr int FurtherPromptMs = 300000;
+
+// What a window or a terminal shows while the counted wait runs; called on
+// the caller's thread.
+class IUploadProgress {
+public:
+    virtual ~IUploadProgress() = default;
+    virtual void UploadStarted(const std::string& fileName, const std::string& targetURL, int64_t totalBytes) = 0;
+    // Every 100 ms of counted waiting: the bytes of the queued copy sent so far.
+    virtual void UploadProgress(int64_t sentBytes, int64_t totalBytes) = 0;
+    virtual void UploadStopped() = 0;
+};
+
+enum class UploadOutcome { Completed, TimedOut };
+
+class ForegroundUpload {
+public:
+    explicit ForegroundUpload(IPrompt& prompt, ServiceFactory connect = ConnectService,
+                              IUploadProgress* progress = nullptr);
+    // Asks a worker still running to stop and waits for it to end.
+    ~ForegroundUpload();
+    ForegroundUpload(const ForegroundUpload&) = delete;
+    ForegroundUpload& operator=(const ForegroundUpload&) = delete;
+
+    // Errors before the worker starts (key file, token, preparing the copy)
+    // pass to the caller; afterwards the user is told the outcome.
+    UploadOutcome UploadFileAndWait(const std::string& practiceCode, const std::string& fileToSend,
+                                    const std::string& friendlyName, const std::string& targetKey,
+                                    const std::string& targetURL);
+
+    // Set by the current upload's worker when its job has finished.
+    bool UploadFinished() const;
+
+private:
+    struct Shared; // what the worker's handlers write: per upload, so that a late
+                   // worker of an earlier upload cannot touch the current one
+    IPrompt& prompt_;
+    ServiceFactory connect_;
+    IUploadProgress* progress_;
+    std::shared_ptr<Shared> current_;
+    std::shared_ptr<WorkerControl> worker_;
+};
+
+} // namespace k4

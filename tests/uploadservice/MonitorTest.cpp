@@ -1,0 +1,192 @@
+#include "upload/service/UploadMonitor.h"
+
+#include "upload/service/K4Security.h"
+
+#include "HookedClock.h"
+#include "ScriptedService.h"
+#include "ServiceProcess.h"
+#include "TestDoubles.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <future>
+#include <thread>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace k4 {
+namespace {
+
+const std::string Url = "http://service.invalid/k4";
+
+std::string Texts(const std::string& friendly = "Friendly.pdf")
+{
+    return "Filename:         report.pdf\r\nURL:              " + Url + "\r\nFriendlyFileName: " + friendly +
+           "\r\nPractice code:    P123";
+}
+
+// The scripted prompt that can act when a question comes, before answering it.
+class ActingPrompt : public test::ScriptedPrompt {
+public:
+    bool Confirm(const std::string& text) override
+    {
+        if (BeforeAnswer)
+            BeforeAnswer();
+        return ScriptedPrompt::Confirm(text);
+    }
+    std::function<void()> BeforeAnswer;
+};
+
+class MonitorTest : public ::testing::Test {
+protected:
+    MonitorTest() { source = install.Dir().Write("source/report.pdf", "report content"); }
+
+    // The first block is held until Release(), so that the upload outlasts the
+    // counted waiting.
+    void HoldTheFirstBlock()
+    {
+        script.blocks = {{1, nullptr, [this] { released.wait(); }}};
+    }
+    void Release()
+    {
+        if (!releasedOnce) {
+            gate.set_value();
+            releasedOnce = true;
+        }
+    }
+    std::size_t QueuedFiles() const
+    {
+        return static_cast<std::size_t>(std::distance(fs::directory_iterator(install.QueueFolder()), {}));
+    }
+    UploadOutcome Upload(ForegroundUpload& upload, const std::string& friendly = "Friendly.pdf")
+    {
+        return upload.UploadFileAndWait("P123", source, friendly, "target", Url);
+    }
+
+    test::ClientInstallation install;
+    test::ServiceScript script;
+    ActingPrompt prompt;
+    std::string source;
+    std::promise<void> gate;
+    std::shared_future<void> released = gate.get_future().share();
+    bool releasedOnce = false;
+};
+
+TEST_F(MonitorTest, AnUploadWithinTheFirstTenSecondsIsOnlyReportedCompleted)
+{
+    {
+        ForegroundUpload upload(prompt, script.Factory());
+        EXPECT_EQ(Upload(upload, "/some/folder/Friendly.pdf"), UploadOutcome::Completed);
+    }
+    EXPECT_TRUE(prompt.Questions.empty());
+    ASSERT_EQ(prompt.Informs.size(), 1u);
+    EXPECT_EQ(prompt.Informs[0], "File upload completed\r\n\r\n" + Texts());
+    const auto posts = script.Calls("PostFile");
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(posts[0].fileName, "Friendly.pdf"); // only the file-name part
+    EXPECT_EQ(posts[0].token, install.Token());
+    EXPECT_EQ(script.Calls("SendFileBlock").at(0).blockSize, 400);
+    EXPECT_EQ(QueuedFiles(), 0u);
+    EXPECT_TRUE(fs::exists(source));
+}
+
+TEST_F(MonitorTest, PromptsComeAtTheCountedTimesAndNoStopsTheUpload)
+{
+    struct Case {
+        std::deque<bool> answers;
+        std::vector<std::string> limits;
+    };
+    for (const Case& c : {Case{{false}, {"10000"}}, Case{{true, false}, {"10000", "310000"}},
+                          Case{{true, true, false}, {"10000", "310000", "610000"}}}) {
+        test::FixedClock clock;
+        script.calls.clear();
+        HoldTheFirstBlock();
+        ActingPrompt answers;
+        answers.Answers = c.answers;
+        {
+            ForegroundUpload upload(answers, script.Factory());
+            EXPECT_EQ(Upload(upload), UploadOutcome::TimedOut);
+            Release(); // the worker, asked to stop, ends after the held call
+        }
+        ASSERT_EQ(answers.Questions.size(), c.limits.size());
+        for (std::size_t i = 0; i < c.limits.size(); ++i)
+            EXPECT_EQ(answers.Questions[i], "File upload running for " + c.limits[i] + " milliseconds\r\n\r\n" +
+                                                Texts() + "\r\n\r\nDo you want to continue upload?");
+        ASSERT_EQ(answers.Informs.size(), 1u);
+        EXPECT_EQ(answers.Informs[0],
+                  "File upload timed out after " + c.limits.back() + " milliseconds\r\n\r\n" + Texts());
+        EXPECT_EQ(clock.Slept, std::chrono::milliseconds(std::stoi(c.limits.back())));
+        EXPECT_TRUE(script.Calls("PostFile").empty()); // stopped before the post
+        gate = {};
+        released = gate.get_future().share();
+        releasedOnce = false;
+    }
+}
+
+TEST_F(MonitorTest, AnUploadThatFinishesWhileTheQuestionIsOpenCountsByTheAnswer)
+{
+    for (const bool answer : {true, false}) {
+        test::FixedClock clock;
+        script.calls.clear();
+        HoldTheFirstBlock();
+        ActingPrompt answers;
+        answers.Answers = {answer};
+        ForegroundUpload upload(answers, script.Factory());
+        answers.BeforeAnswer = [&] {
+            Release();
+            while (!upload.UploadFinished())
+                std::this_thread::sleep_for(1ms);
+        };
+        const UploadOutcome outcome = Upload(upload);
+        EXPECT_EQ(outcome, answer ? UploadOutcome::Completed : UploadOutcome::TimedOut);
+        ASSERT_EQ(answers.Informs.size(), 1u);
+        EXPECT_EQ(answers.Informs[0].rfind(answer ? "File upload completed" : "File upload timed out after 10000", 0),
+                  0u);
+        gate = {};
+        released = gate.get_future().share();
+        releasedOnce = false;
+    }
+}
+
+TEST_F(MonitorTest, ErrorsBeforeTheUploadLeaveNothingInTheQueue)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::string targetKey;
+        std::string message;
+    };
+    const std::string keys = install.ClientFolder() + "/Keys/";
+    // In this order: each case keeps what the earlier ones broke.
+    const std::vector<Case> cases = {
+        {"missing key", [] {}, "absent", "Key file not found [" + keys + "absent.pub]"},
+        {"wrong key", [&] { install.Dir().Write(fs::relative(keys + "broken.pub", install.Dir().Path()).string(), "x"); },
+         "broken", "Invalid key file " + keys + "broken.pub"},
+        {"missing source", [&] { fs::remove(source); }, "target", "Cannot open " + source},
+        {"token readable by others",
+         [&] { ::chmod((install.ClientFolder() + "/service.token").c_str(), 0644); }, "target",
+         "may be read by others"},
+    };
+    for (const Case& c : cases) {
+        c.arrange();
+        ForegroundUpload upload(prompt, script.Factory());
+        try {
+            upload.UploadFileAndWait("P123", source, "Friendly.pdf", c.targetKey, Url);
+            ADD_FAILURE() << c.name;
+        } catch (const Exception& e) {
+            EXPECT_NE(e.Message().find(c.message), std::string::npos) << c.name << ": " << e.Message();
+            EXPECT_EQ(e.Message().find(install.Token()), std::string::npos);
+        }
+        EXPECT_EQ(QueuedFiles(), 0u) << c.name;
+    }
+    EXPECT_TRUE(script.calls.empty());
+    EXPECT_TRUE(prompt.Questions.empty());
+    EXPECT_TRUE(prompt.Informs.empty());
+}
+
+} // namespace
+} // namespace k4

@@ -1,0 +1,130 @@
+#include "upload/service/HttpChannel.h"
+#include "upload/service/ImportedService.h"
+#include "upload/service/K4Security.h"
+#include "upload/service/ROExceptions.h"
+
+#include "ServiceProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace k4 {
+namespace {
+
+const std::string FileId = "{6B29FC40-CA47-4067-B31D-00DD010662DA}";
+
+std::unique_ptr<IOrvane_K4_Service> Connect(const std::string& url, std::chrono::seconds stall = std::chrono::seconds(10))
+{
+    return CoOrvane_K4_Service::Create(std::make_unique<HttpChannel>(url, ServiceTimeouts{std::chrono::seconds(5), stall}));
+}
+
+class ServiceClientTest : public ::testing::Test {
+protected:
+    std::unique_ptr<test::ServiceProcess> Start(const std::vector<std::string>& faults = {})
+    {
+        return std::make_unique<test::ServiceProcess>(install.ServiceStore(), install.ServiceKeys(),
+                                                      install.TokenFile(), faults);
+    }
+
+    // Seals the content for the target and sends it in blocks of 400.
+    void SendAll(IOrvane_K4_Service& service, const std::string& content, const std::string& token)
+    {
+        const std::string source = install.Dir().Write("plain", content);
+        const std::string sealedPath = (install.Dir().Path() / "sealed").string();
+        CoK4Security::Create()->PrepareUploadFile(source, sealedPath, install.ClientFolder() + "/Keys/target.pub");
+        const std::string sealed = test::ReadFile(sealedPath);
+        std::string errMsg;
+        for (std::size_t start = 0; start < sealed.size(); start += 400) {
+            Result_SendFileBlock result{};
+            service.SendFileBlock(token, FileId, static_cast<int32_t>(start), 400, sealed.substr(start, 400), result,
+                                  errMsg);
+            ASSERT_EQ(result, Result_SendFileBlock::res_sfbSuccess) << errMsg;
+        }
+    }
+
+    test::ClientInstallation install;
+};
+
+TEST_F(ServiceClientTest, BlocksAndThePostDeliverTheFileOverOneConnection)
+{
+    auto server = Start();
+    auto service = Connect(server->Url());
+    const std::string content = test::PatternBytes(5000);
+    SendAll(*service, content, install.Token());
+    Result_PostFile result{};
+    std::string errMsg = "stale";
+    service->PostFile(install.Token(), FileId, "P123", "report.pdf", 45000.5, result, errMsg);
+    EXPECT_EQ(result, Result_PostFile::res_pfSuccess);
+    EXPECT_EQ(errMsg, "");
+    EXPECT_EQ(test::ReadFile(install.Received("P123", "report.pdf")), content);
+    service.reset(); // an open connection would hold the stop for the keep-alive time
+    EXPECT_EQ(server->Stop(), 0);
+}
+
+TEST_F(ServiceClientTest, TheServiceRefusesUnsafeNamesAndGaps)
+{
+    auto server = Start();
+    auto service = Connect(server->Url());
+    SendAll(*service, "content", install.Token());
+    Result_SendFileBlock block{};
+    std::string errMsg;
+    service->SendFileBlock(install.Token(), FileId, 4000, 400, "gap", block, errMsg);
+    EXPECT_EQ(block, Result_SendFileBlock::res_sfbInvalidBlock);
+    for (const auto& [practice, name] : std::vector<std::pair<std::string, std::string>>{
+             {"P1", "../escape"}, {"..", "x"}, {"P1", ""}, {"P/1", "x"}}) {
+        Result_PostFile result{};
+        service->PostFile(install.Token(), FileId, practice, name, 0, result, errMsg);
+        EXPECT_EQ(result, Result_PostFile::res_pfFailure) << practice << "/" << name;
+    }
+}
+
+TEST_F(ServiceClientTest, AWrongTokenIsAnErrorReply)
+{
+    auto server = Start();
+    auto service = Connect(server->Url());
+    Result_SendFileBlock result{};
+    std::string errMsg;
+    try {
+        service->SendFileBlock("{00000000-0000-0000-0000-000000000000}", FileId, 0, 400, "x", result, errMsg);
+        FAIL();
+    } catch (const EROException& e) {
+        EXPECT_EQ(e.ClassName(), "EROException");
+        EXPECT_NE(std::string(e.what()).find("Invalid access token"), std::string::npos) << e.what();
+    }
+}
+
+TEST_F(ServiceClientTest, FaultsBecomeTheirErrorClasses)
+{
+    struct Case {
+        const char* fault;
+        std::string className;
+    };
+    for (const Case& c : {Case{"--fail-every", "EROException"}, Case{"--drop-every", "EROException"},
+                          Case{"--garbage-every", "EROInvalidStream"}}) {
+        auto server = Start({c.fault, "1"});
+        auto service = Connect(server->Url());
+        Result_SendFileBlock result{};
+        std::string errMsg;
+        try {
+            service->SendFileBlock(install.Token(), FileId, 0, 400, "x", result, errMsg);
+            ADD_FAILURE() << c.fault;
+        } catch (const EROException& e) {
+            EXPECT_EQ(e.ClassName(), c.className) << c.fault << ": " << e.what();
+        }
+    }
+}
+
+TEST_F(ServiceClientTest, AServiceThatNeverAnswersIsGivenUp)
+{
+    test::SilentListener silent;
+    auto service = Connect(silent.Url(), std::chrono::seconds(1));
+    Result_PostFile result{};
+    std::string errMsg;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_THROW(service->PostFile(install.Token(), FileId, "P", "f", 0, result, errMsg), EROException);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+}
+
+} // namespace
+} // namespace k4
