@@ -95,6 +95,13 @@ Type=2
                       }));
 }
 
+TEST_F(LoadRequirementsTest, AFilePathWithATrailingSeparatorNamesAFolder)
+{
+    dir.Write("DuvoroDuzo/present.txt", "x");
+    Load("[1]\nName=Marker\nType=2\nPath=%s\\DuvoroDuzo\\present.txt\\\n");
+    EXPECT_EQ(Rows(), (std::vector<Row>{{"", "Marker", "Missing", 2, "", ""}}));
+}
+
 TEST_F(LoadRequirementsTest, GroupDefaultsAndLoggingLevelPerKind)
 {
     dir.Write("OrvaneLogging.INI", "[Dashboard]\r\nLevel=4\r\n[Lister]\r\nLevel=1\r\n");
