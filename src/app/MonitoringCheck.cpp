@@ -2,12 +2,14 @@
 
 #include "app/Dashboard.h"
 #include "platform/Exceptions.h"
+#include "platform/Paths.h"
 #include "support/SupportReport.h"
 
 #include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <future>
+#include <optional>
 #include <thread>
 
 namespace k4 {
@@ -48,13 +50,19 @@ std::string PluginText(std::string_view text)
     return line;
 }
 
-std::string RowLine(const MonitoredPage& page, const DataSet& data, int row)
+// "[Problem] Configuration: K4Client - Not running"
+std::string RowLine(const MonitoredPage& page, const DataSet& data, int row, bool problem)
 {
     std::string name = data.Text(row, page.Name);
     if (page.SubName >= 0)
         name += "/" + data.Text(row, page.SubName);
-    return std::string(page.Title) + ": " + PluginText(name) + " - " +
-           PluginText(data.Text(row, page.Detail)) + "\n";
+    return std::string(problem ? "[Problem] " : "[Warning] ") + page.Title + ": " + PluginText(name) +
+           " - " + PluginText(data.Text(row, page.Detail)) + "\n";
+}
+
+std::string Counted(int count, const std::string& noun)
+{
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
 
 std::optional<int> PositiveNumber(const std::string& text)
@@ -69,7 +77,10 @@ std::optional<int> PositiveNumber(const std::string& text)
 // What the worker thread and the waiting thread share; the worker keeps it
 // alive when it is abandoned.
 struct MonitoringRun {
-    explicit MonitoringRun(const std::string& checksFile) : dashboard(data, {checksFile}) {}
+    MonitoringRun(const std::string& checksFile, std::vector<CheckStep> steps)
+        : dashboard(data, {checksFile}, std::move(steps))
+    {
+    }
     TdataK4Support data;
     Dashboard dashboard;
     NullCheckRunView view;
@@ -78,29 +89,33 @@ struct MonitoringRun {
 
 } // namespace
 
-std::optional<MonitoringOptions> ParseMonitoringArguments(const std::vector<std::string>& args)
+MonitoringOptions ParseMonitoringArguments(const std::vector<std::string>& args)
 {
     MonitoringOptions options;
+    auto refuse = [&](const std::string& error) {
+        options.Error = error;
+        return options;
+    };
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& option = args[i];
         if (option == "--help") {
             options.Help = true;
             continue;
         }
+        if (option != "--checks" && option != "--report" && option != "--timeout")
+            return refuse("unknown argument '" + option + "'");
         if (i + 1 >= args.size() || args[i + 1].empty())
-            return std::nullopt;
+            return refuse(option + " needs a value");
         const std::string& value = args[++i];
         if (option == "--checks") {
             options.ChecksFile = value;
         } else if (option == "--report") {
             options.ReportFile = value;
-        } else if (option == "--timeout") {
+        } else {
             const std::optional<int> seconds = PositiveNumber(value);
             if (!seconds)
-                return std::nullopt;
+                return refuse("--timeout needs a whole number of seconds above 0, not '" + value + "'");
             options.TimeoutSeconds = *seconds;
-        } else {
-            return std::nullopt;
         }
     }
     if (options.ChecksFile.empty())
@@ -123,24 +138,30 @@ MonitoringResult MonitoringStatus(const TdataK4Support& data)
 {
     int problems = 0;
     int warnings = 0;
+    int rows = 0;
     std::string counts;
     std::string lines;
     for (const MonitoredPage& page : Pages) {
         const DataSet& set = data.*page.Rows;
+        rows += set.RecordCount();
         counts += " '" + std::string(page.Label) + "'=" + std::to_string(set.RecordCount());
         for (int row = 0; row < set.RecordCount(); ++row) {
             const int32_t result = set.Integer(row, page.Result);
             if (result <= rsOK)
                 continue;
             (result >= rsProblem ? problems : warnings) += 1;
-            lines += RowLine(page, set, row);
+            lines += RowLine(page, set, row, result >= rsProblem);
         }
     }
+    const std::string performance = " |" + counts + " 'problems'=" + std::to_string(problems) +
+                                    " 'warnings'=" + std::to_string(warnings) + "\n";
+    // Green for an installation where nothing was found would hide it.
+    if (rows == 0)
+        return {ExitUnknown, "K4 UNKNOWN - nothing was checked: no requirements, rules, tasks or log files "
+                             "were found" + performance};
     const int state = problems > 0 ? 2 : warnings > 0 ? 1 : 0;
-    return {state,
-            "K4 " + std::string(StateNames[state]) + " - " + std::to_string(problems) + " problems, " +
-                std::to_string(warnings) + " warnings |" + counts + " 'problems'=" +
-                std::to_string(problems) + " 'warnings'=" + std::to_string(warnings) + "\n" + lines};
+    return {state, "K4 " + std::string(StateNames[state]) + " - " + Counted(problems, "problem") + ", " +
+                       Counted(warnings, "warning") + performance + lines};
 }
 
 MonitoringResult FailureStatus(std::exception_ptr error)
@@ -152,12 +173,25 @@ MonitoringResult FailureStatus(std::exception_ptr error)
         what = ExceptionClassName(e) + ": " + e.what();
     } catch (...) {
     }
-    return {ExitUnknown, "K4 UNKNOWN - " + PluginText(what) + "\n"};
+    return UnknownStatus(what);
+}
+
+MonitoringResult UnknownStatus(const std::string& text)
+{
+    return {ExitUnknown, "K4 UNKNOWN - " + PluginText(text) + "\n"};
 }
 
 MonitoringResult RunMonitoringCheck(const MonitoringOptions& options)
 {
-    auto run = std::make_shared<MonitoringRun>(options.ChecksFile);
+    return RunMonitoringCheck(options, Dashboard::StandardSteps());
+}
+
+MonitoringResult RunMonitoringCheck(const MonitoringOptions& options, std::vector<CheckStep> steps)
+{
+    // The window shows no rows then; a monitoring system must not show green.
+    if (!platform::FileExists(options.ChecksFile))
+        return UnknownStatus("checks file not found: " + options.ChecksFile);
+    auto run = std::make_shared<MonitoringRun>(options.ChecksFile, std::move(steps));
     std::future<void> finished = run->done.get_future();
     std::thread worker([run] {
         try {

@@ -3,10 +3,10 @@
 // The output follows the monitoring plugin convention: a status line with
 // performance data, then one line per row above OK; exit 0 OK, 1 WARNING,
 // 2 CRITICAL, 3 UNKNOWN.
+#include "app/Dashboard.h"
 #include "model/dmK4Support.h"
 
 #include <exception>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,11 +19,12 @@ struct MonitoringOptions {
     int TimeoutSeconds = 30;
     std::string ReportFile; // empty: no report
     bool Help = false;
+    std::string Error; // what was wrong with the arguments; empty when nothing
 };
 
-// The arguments after the program name; nothing for an unknown option or a
-// missing or invalid value.
-std::optional<MonitoringOptions> ParseMonitoringArguments(const std::vector<std::string>& args);
+// The arguments after the program name; Error says what was wrong with an
+// unknown option or a missing or invalid value.
+MonitoringOptions ParseMonitoringArguments(const std::vector<std::string>& args);
 std::string MonitoringUsage();
 
 struct MonitoringResult {
@@ -34,14 +35,20 @@ struct MonitoringResult {
     bool RunAbandoned = false;
 };
 
-// The status of a completed run, from the worst result of all four data sets.
+// The status of a completed run, from the worst result of all four data sets;
+// UNKNOWN when all four are empty, since then nothing was checked.
 MonitoringResult MonitoringStatus(const TdataK4Support& data);
 // UNKNOWN with the error's class and message.
 MonitoringResult FailureStatus(std::exception_ptr error);
+// UNKNOWN with the text, e.g. what was wrong with the arguments.
+MonitoringResult UnknownStatus(const std::string& text);
 
-// Runs the check run on a worker thread and waits up to the time-out. Writes
+// Runs the check run on a worker thread and waits up to the time-out; a
+// checks file that does not exist is UNKNOWN without a run. Writes
 // the report when asked, also after an error (with the rows filled so far),
 // but not after a time-out, while the run still holds the data sets.
 MonitoringResult RunMonitoringCheck(const MonitoringOptions& options);
+// With another list of steps (tests).
+MonitoringResult RunMonitoringCheck(const MonitoringOptions& options, std::vector<CheckStep> steps);
 
 } // namespace k4

@@ -55,7 +55,7 @@ void AddRow(DataSet& cds, const Req& req)
 }
 
 void AddBinary(const platform::IniFile& ini, const std::string& section, const std::string& name,
-               DataSet& cds)
+               const platform::IniFile& loggingSettings, DataSet& cds)
 {
     ThcBinReq req;
     req.Group = ini.ReadString(section, "Group", "Component");
@@ -66,7 +66,7 @@ void AddBinary(const platform::IniFile& ini, const std::string& section, const s
     req.Action = ini.ReadString(section, "Action", "");
     EvaluateBinary(req);
     AddRow(cds, req);
-    cds.SetField("LoggingLevel", int32_t{ReadComponentLoggingLevel(req.Name)});
+    cds.SetField("LoggingLevel", int32_t{ReadComponentLoggingLevel(loggingSettings, req.Name)});
 }
 
 void AddFile(const platform::IniFile& ini, const std::string& section, const std::string& name,
@@ -171,6 +171,8 @@ void LoadRequirements(const std::string& checksFile, DataSet& cdsHealthCheck,
     const platform::IniFile ini(checksFile);
     showCaption(ini.ReadString("Application", "Caption", DefaultCaption));
     ProcessSnapshot processes;
+    // Read once for every component row: the file may be large.
+    const platform::IniFile loggingSettings = ReadLoggingSettingsFile();
     for (int n = 1;; ++n) {
         const std::string section = platform::IntToStr(n);
         const std::string name = ini.ReadString(section, "Name", "");
@@ -178,7 +180,7 @@ void LoadRequirements(const std::string& checksFile, DataSet& cdsHealthCheck,
             break;
         switch (ini.ReadInteger(section, "Type", 0)) {
         case 1:
-            AddBinary(ini, section, name, cdsHealthCheck);
+            AddBinary(ini, section, name, loggingSettings, cdsHealthCheck);
             break;
         case 2:
             AddFile(ini, section, name, cdsHealthCheck);

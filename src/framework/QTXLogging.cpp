@@ -113,9 +113,19 @@ void WriteAppSpecificLogging(bool on)
 
 int ReadComponentLoggingLevel(std::string_view component)
 {
+    return ReadComponentLoggingLevel(SettingsFile(), component);
+}
+
+int ReadComponentLoggingLevel(const platform::IniFile& settings, std::string_view component)
+{
     // Read as text so that an absent or unreadable level can be told from any number.
-    const auto number = platform::TryStrToInt(SettingsFile().ReadString(component, "Level", ""));
+    const auto number = platform::TryStrToInt(settings.ReadString(component, "Level", ""));
     return number ? SettingNumberToLevel(*number) : -1;
+}
+
+platform::IniFile ReadLoggingSettingsFile()
+{
+    return SettingsFile();
 }
 
 void WriteComponentLoggingLevel(std::string_view component, int level)

@@ -2,6 +2,7 @@
 // The machine-wide logging settings file (%windir%\OrvaneLogging.INI) and the
 // system's own log output.
 #include "platform/Format.h"
+#include "platform/IniFile.h"
 
 #include <cstdint>
 #include <functional>
@@ -30,6 +31,9 @@ void WriteLoggingLevel(int level);
 bool ReadAppSpecificLogging();
 void WriteAppSpecificLogging(bool on);
 int ReadComponentLoggingLevel(std::string_view component); // -1 when none
+// The same from the settings file read once, for a run over many components.
+int ReadComponentLoggingLevel(const platform::IniFile& settings, std::string_view component);
+platform::IniFile ReadLoggingSettingsFile();
 void WriteComponentLoggingLevel(std::string_view component, int level); // -1 erases
 
 constexpr LogLevel LogThreshold = LogLevel::Error;

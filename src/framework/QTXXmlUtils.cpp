@@ -53,6 +53,43 @@ void CheckName(const std::string& name)
         throw EQTXException("'" + name + "' is not a valid XML name");
 }
 
+bool IsXmlChar(char32_t code)
+{
+    return code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
+           (code >= 0xE000 && code <= 0xFFFD) || code >= 0x10000;
+}
+
+char32_t DecodeUtf8(std::string_view sequence)
+{
+    const auto lead = static_cast<unsigned char>(sequence[0]);
+    if (sequence.size() == 1)
+        return lead;
+    char32_t code = lead & (0x7F >> sequence.size());
+    for (std::size_t i = 1; i < sequence.size(); ++i)
+        code = code << 6 | (static_cast<unsigned char>(sequence[i]) & 0x3F);
+    return code;
+}
+
+// Text as an XML 1.0 document may hold it, so that what the system writes
+// always parses: bytes that are not UTF-8 come from Windows-1252, and
+// characters XML forbids (most controls) become U+FFFD.
+std::string XmlText(std::string_view text)
+{
+    const std::string utf8 = platform::AnsiFallbackToUtf8(text);
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t pos = 0; pos < utf8.size();) {
+        const std::size_t length = platform::Utf8SequenceLength(utf8, pos);
+        const std::string_view sequence(utf8.data() + pos, length);
+        if (IsXmlChar(DecodeUtf8(sequence)))
+            out.append(sequence);
+        else
+            platform::AppendUtf8(out, 0xFFFD);
+        pos += length;
+    }
+    return out;
+}
+
 } // namespace
 
 void UseXPath(pugi::xml_document&) {}
@@ -86,7 +123,7 @@ void WriteAttribute(pugi::xml_node node, std::string_view name, std::string_view
         CheckName(key);
         attribute = node.append_attribute(key.c_str());
     }
-    Require(attribute.set_value(std::string(text).c_str()), "set attribute '" + key + "'");
+    Require(attribute.set_value(XmlText(text).c_str()), "set attribute '" + key + "'");
 }
 
 void WriteChildText(pugi::xml_node element, std::string_view childName, std::string_view text)
@@ -100,7 +137,7 @@ void WriteChildText(pugi::xml_node element, std::string_view childName, std::str
     Require(child && child.remove_children(), "write child '" + name + "'");
     if (!text.empty()) {
         pugi::xml_node content = child.append_child(pugi::node_pcdata);
-        Require(content.set_value(std::string(text).c_str()), "write child '" + name + "'");
+        Require(content.set_value(XmlText(text).c_str()), "write child '" + name + "'");
     }
 }
 

@@ -1,5 +1,6 @@
 #include "logging/LogFiles.h"
 
+#include "framework/QTXExceptions.h"
 #include "framework/QTXLogging.h"
 #include "model/dmK4Support.h"
 #include "platform/Desktop.h"
@@ -57,7 +58,15 @@ void FillLogFiles(DataSet& cdsLogging, TVariantIndex& logGroupResults)
 
 std::string CurrentLogFilePath(const DataSet& cdsLogging)
 {
-    return cdsLogging.CurrentRow() < 0 ? std::string() : cdsLogging.AsString("Text");
+    const int row = cdsLogging.CurrentRow();
+    if (row < 0)
+        return {};
+    // Text is cut to its size; the file is the one the whole path names, and
+    // it must be the one whose name the row shows.
+    const std::string path = cdsLogging.UncutText(row, cdsLogging.FieldIndex("Text"));
+    if (platform::ExtractFileName(path) != cdsLogging.UncutText(row, cdsLogging.FieldIndex("Name")))
+        throw EQTXException("The log file row does not name the file it shows: " + path);
+    return path;
 }
 
 bool DeleteCurrentLogFile(DataSet& cdsLogging, TVariantIndex& logGroupResults, IPrompt& prompt)
@@ -90,7 +99,14 @@ void SetComponentLevelOfCurrentRow(DataSet& cdsHealthCheck, int level)
 {
     cdsHealthCheck.SetField("LoggingLevel", int32_t{level});
     const int32_t posted = cdsHealthCheck.AsInteger("LoggingLevel");
-    WriteComponentLoggingLevel(cdsHealthCheck.AsString("TestName"), posted);
+    const std::string component = cdsHealthCheck.AsString("TestName");
+    try {
+        WriteComponentLoggingLevel(component, posted);
+    } catch (...) {
+        // The row shows what the file holds, not a level that was refused.
+        cdsHealthCheck.SetField("LoggingLevel", int32_t{ReadComponentLoggingLevel(component)});
+        throw;
+    }
 }
 
 } // namespace k4

@@ -19,7 +19,9 @@ void AddLogFiles(DataSet& cdsLogging, const std::string& folder, std::string_vie
 // the worst result per group.
 void FillLogFiles(DataSet& cdsLogging, TVariantIndex& logGroupResults);
 
-// Text of the current row; empty when there is none.
+// The whole path of the current row's file (Text is cut to 255 characters);
+// empty when there is no row. EQTXException when its file name is not the
+// row's Name, so that no other file than the one shown is acted on.
 std::string CurrentLogFilePath(const DataSet& cdsLogging);
 
 // Asks before deleting the current row's file; on Yes deletes it (a failure
@@ -36,7 +38,8 @@ struct LoggingSettings {
 LoggingSettings ReadLoggingSettings();
 
 // Posts the chosen level to the current requirement row, then writes that
-// row's level for its component; -1 erases the component's section.
+// row's level for its component; -1 erases the component's section. A refused
+// write puts the row back to the level the file holds, and raises.
 void SetComponentLevelOfCurrentRow(DataSet& cdsHealthCheck, int level);
 
 } // namespace k4

@@ -82,6 +82,7 @@ void DataSet::EmptyDataSet()
 {
     values_.clear(); // keeps the capacity for the refill that usually follows
     order_.clear();
+    uncut_.clear();
     current_ = -1;
     eof_ = true;
     Notify([](IDataSetObserver& o) { o.DataChanged(); });
@@ -114,7 +115,14 @@ void DataSet::SetField(std::string_view name, FieldValue value)
 
 void DataSet::SetRowField(int row, int field, FieldValue value)
 {
-    values_[Slot(row, field)] = Stored(field, std::move(value));
+    const std::size_t slot = Slot(row, field);
+    const FieldDef& def = fields_[static_cast<std::size_t>(field)];
+    const auto* text = std::get_if<std::string>(&value);
+    if (def.Type == FieldType::String && text && text->size() > static_cast<std::size_t>(def.Size))
+        uncut_[slot] = *text;
+    else
+        uncut_.erase(slot);
+    values_[slot] = Stored(field, std::move(value));
     Notify([row, field](IDataSetObserver& o) { o.FieldChanged(row, field); });
 }
 
@@ -186,6 +194,12 @@ std::size_t DataSet::Slot(int row, int field) const
 const FieldValue& DataSet::Value(int row, int field) const
 {
     return values_[Slot(row, field)];
+}
+
+std::string DataSet::UncutText(int row, int field) const
+{
+    const auto found = uncut_.find(Slot(row, field));
+    return found != uncut_.end() ? found->second : Text(row, field);
 }
 
 const FieldValue& DataSet::Value(int field) const

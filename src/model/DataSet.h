@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -81,6 +82,9 @@ public:
     // Reads of any row.
     const FieldValue& Value(int row, int field) const;
     std::string Text(int row, int field) const;     // the text form (below)
+    // The text as it was given, before the field's size cut it: what a cut
+    // path stood for.
+    std::string UncutText(int row, int field) const;
     int32_t Integer(int row, int field) const;      // 0 when null
 
     // Freeze: observers hear nothing until the last EnableControls, which tells
@@ -108,6 +112,7 @@ private:
     // that the usual insert (before the first row) is an append.
     std::vector<FieldValue> values_;
     std::vector<int32_t> order_;
+    std::unordered_map<std::size_t, std::string> uncut_; // by slot, for the texts that were cut
     std::vector<IDataSetObserver*> observers_;
     int current_ = -1;
     bool eof_ = true;

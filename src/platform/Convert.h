@@ -34,5 +34,10 @@ std::size_t CharCount(std::string_view utf8);
 // Bytes of the character starting at pos (pos < size): the length of a valid
 // UTF-8 sequence, or 1 for a byte that does not start one.
 std::size_t Utf8SequenceLength(std::string_view text, std::size_t pos);
+// The text as valid UTF-8: valid sequences are kept, every other byte is read
+// as Windows-1252, the code page that the installation's files come from.
+std::string AnsiFallbackToUtf8(std::string_view text);
+// Appends the UTF-8 form of a code point.
+void AppendUtf8(std::string& out, char32_t code);
 
 } // namespace k4::platform

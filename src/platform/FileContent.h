@@ -1,20 +1,47 @@
 #pragma once
 // Whole-file reads, atomic replacement and appends: for the INI files, the
 // system's own log and every other file the system rewrites.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace k4::platform {
 
-// Writes a file by way of a temporary file beside it, flushed, then renamed over
-// it. Raises EInOutError naming the path when that fails.
+// Files larger than this are refused by ReadWholeFile: broken input, not a
+// reason to exhaust memory.
+constexpr std::size_t MaxReadSize = 16 * 1024 * 1024;
+
+// Writes a file by way of a temporary file beside it, made with the file's
+// final mode (unnamed until complete where the system allows), flushed, then
+// renamed over it. A path that reaches a stream through /proc or /dev/fd
+// (/dev/stdout) is written in place; any other existing target that is not a
+// regular file (a device, a pipe, a folder) is refused, never replaced.
+// Raises EInOutError naming the path when that fails; no temporary file stays.
 void WriteFileAtomically(std::string_view path, std::string_view content);
 // Copies a regular file the same way: the target never holds part of a copy.
 // EFOpenError when the source cannot be read, EInOutError when the target
 // cannot be written.
 void CopyFileAtomically(std::string_view source, std::string_view target);
-// The whole content of a file; EFOpenError when it cannot be read.
+// The whole content of a regular file of at most MaxReadSize bytes; EFOpenError
+// when it cannot be read, is not a regular file (a pipe is never waited on) or
+// is larger.
 std::string ReadWholeFile(std::string_view path);
+// An exclusive advisory lock (flock) held across a read-change-replace of one
+// file, so that two writers do not lose each other's changes. The lock is
+// taken on the file itself, re-taken when the file was replaced meanwhile;
+// while the file does not exist, on its folder. Nothing is created. Waits as
+// long as another writer holds it.
+class FileUpdateLock {
+public:
+    explicit FileUpdateLock(std::string_view path);
+    ~FileUpdateLock();
+    FileUpdateLock(const FileUpdateLock&) = delete;
+    FileUpdateLock& operator=(const FileUpdateLock&) = delete;
+
+private:
+    int fd_ = -1; // -1: nothing could be locked (no folder); the write will fail
+};
+
 // Appends the text with one write, creating the file (mode 0644 less the
 // umask) when missing. Returns 0 or the error number; a short write counts as
 // a full disk.

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -22,39 +23,73 @@ namespace {
 
 std::string Reason(int error) { return std::generic_category().message(error); }
 
-[[noreturn]] void WriteFailed(std::string_view path, int error)
+[[noreturn]] void WriteFailed(std::string_view path, const std::string& reason)
 {
-    throw EInOutError("Cannot write file \"" + std::string(path) + "\". " + Reason(error));
+    throw EInOutError("Cannot write file \"" + std::string(path) + "\". " + reason);
 }
 
-// The file a write replaces: a link is followed, so that the file it names is
-// replaced rather than the link.
-fs::path WriteTarget(std::string_view path)
+[[noreturn]] void WriteFailed(std::string_view path, int error) { WriteFailed(path, Reason(error)); }
+
+// Closes a descriptor when the scope ends.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int Get() const { return fd_; }
+    void Reset(int fd)
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = fd;
+    }
+    // Closes now; false (with errno) when the close reports a failed write.
+    bool Close()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+bool InProc(const fs::path& folder)
 {
-    fs::path target = ResolvePath(path);
     std::error_code ec;
-    if (fs::is_symlink(target, ec)) {
-        fs::path real = fs::canonical(target, ec);
-        if (!ec)
-            return real;
-    }
-    return target;
+    const fs::path real = fs::canonical(folder.empty() ? fs::path(".") : folder, ec);
+    return !ec && (real == "/proc" || real.string().starts_with("/proc/"));
 }
 
-// Creates a new hidden file beside target (mode 0666 less the umask); -1 on
-// failure.
-int CreateTemporary(const fs::path& target, fs::path& temporary)
+struct WriteTarget {
+    fs::path path;
+    bool stream; // reached through /proc: an open descriptor of this or another process
+};
+
+// The file a write replaces: links are followed one by one, so that the file
+// they name is replaced rather than a link, and a link into /proc (/dev/stdout,
+// /dev/fd/N) is recognised as the stream it stands for.
+WriteTarget FindWriteTarget(std::string_view given)
 {
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = target.parent_path() / ("." + target.filename().string() + "." +
-                                            std::to_string(::getpid()) + "-" +
-                                            std::to_string(++counter) + ".tmp");
-        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
+    fs::path path = ResolvePath(given);
+    for (int hop = 0; hop < 40; ++hop) {
+        if (InProc(path.parent_path()))
+            return {path, true};
+        std::error_code ec;
+        if (!fs::is_symlink(path, ec))
+            break;
+        const fs::path link = fs::read_symlink(path, ec);
+        if (ec)
+            break;
+        path = link.is_absolute() ? link : path.parent_path() / link;
     }
-    return -1;
+    return {path, false};
 }
 
 bool WriteAll(int fd, std::string_view content)
@@ -63,50 +98,14 @@ bool WriteAll(int fd, std::string_view content)
         const ssize_t written = ::write(fd, content.data(), content.size());
         if (written < 0 && errno == EINTR)
             continue;
-        if (written <= 0)
+        if (written <= 0) {
+            if (written == 0)
+                errno = ENOSPC;
             return false;
+        }
         content.remove_prefix(static_cast<std::size_t>(written));
     }
     return true;
-}
-
-// Makes the rename itself durable; a folder that cannot be synced is no error.
-void SyncFolder(const fs::path& folder)
-{
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-// Fills a temporary file beside the target through fill, then renames it over
-// the target, so that readers see the old file or the whole new one. fill
-// returns false with errno set on failure.
-void ReplaceFile(std::string_view path, const std::function<bool(int fd)>& fill)
-{
-    const fs::path target = WriteTarget(path);
-    struct stat existing {};
-    const bool existed = ::stat(target.c_str(), &existing) == 0;
-    fs::path temporary;
-    const int fd = CreateTemporary(target, temporary);
-    if (fd < 0)
-        WriteFailed(path, errno);
-    bool ok = fill(fd) && (!existed || ::fchmod(fd, existing.st_mode & 07777) == 0) && ::fsync(fd) == 0;
-    int error = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
-    if (ok && ::rename(temporary.c_str(), target.c_str()) != 0) {
-        ok = false;
-        error = errno;
-    }
-    if (!ok) {
-        ::unlink(temporary.c_str());
-        WriteFailed(path, error);
-    }
-    SyncFolder(target.parent_path());
 }
 
 // Copies what is left of source to fd in blocks.
@@ -124,6 +123,114 @@ bool CopyAll(int source, int fd)
     }
 }
 
+// A name for the temporary file beside target, unique in this process.
+fs::path TemporaryName(const fs::path& target)
+{
+    static std::atomic<unsigned> counter{0};
+    return target.parent_path() / ("." + target.filename().string() + "." + std::to_string(::getpid()) + "-" +
+                                   std::to_string(++counter) + ".tmp");
+}
+
+// Makes the rename itself durable; a folder that cannot be synced is no error.
+void SyncFolder(const fs::path& folder)
+{
+    Descriptor fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.Get() >= 0)
+        ::fsync(fd.Get());
+}
+
+// The temporary copy. Unnamed (O_TMPFILE) until it is complete where the file
+// system allows, so that a process killed while writing leaves nothing behind;
+// named otherwise. Either way it has the final mode before it holds a byte.
+class TemporaryFile {
+public:
+    TemporaryFile(const fs::path& target, mode_t mode)
+        : target_(target), fd_(::open(Folder().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode))
+    {
+        for (int attempt = 0; fd_.Get() < 0 && attempt < 100; ++attempt) {
+            const fs::path name = TemporaryName(target);
+            fd_.Reset(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+            if (fd_.Get() >= 0)
+                name_ = name;
+            else if (errno != EEXIST)
+                break;
+        }
+    }
+    ~TemporaryFile()
+    {
+        if (!name_.empty())
+            ::unlink(name_.c_str());
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    int Fd() const { return fd_.Get(); }
+
+    // Closes the copy and renames it over the target; false with errno set.
+    bool Replace()
+    {
+        if (name_.empty() && !LinkIn())
+            return false;
+        if (!fd_.Close() || ::rename(name_.c_str(), target_.c_str()) != 0)
+            return false;
+        name_.clear();
+        return true;
+    }
+
+private:
+    fs::path Folder() const { return target_.parent_path().empty() ? fs::path(".") : target_.parent_path(); }
+
+    // Gives the unnamed copy a name, for the rename.
+    bool LinkIn()
+    {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd_.Get());
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const fs::path name = TemporaryName(target_);
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                name_ = name;
+                return true;
+            }
+            if (errno != EEXIST)
+                return false;
+        }
+        return false;
+    }
+
+    fs::path target_;
+    Descriptor fd_;
+    fs::path name_; // the named copy, removed unless it replaced the target
+};
+
+} // namespace
+
+namespace {
+
+// Fills a temporary copy through fill and renames it over the target, so that
+// readers see the old file or the whole new one. fill returns false with errno
+// set on failure.
+void ReplaceFile(std::string_view path, const std::function<bool(int fd)>& fill)
+{
+    const WriteTarget target = FindWriteTarget(path);
+    if (target.stream) {
+        Descriptor fd(::open(target.path.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC));
+        if (fd.Get() < 0 || !fill(fd.Get()) || !fd.Close())
+            WriteFailed(path, errno);
+        return;
+    }
+    struct stat existing {};
+    const bool existed = ::stat(target.path.c_str(), &existing) == 0;
+    if (existed && !S_ISREG(existing.st_mode))
+        WriteFailed(path, "It is not a regular file, so it is not replaced");
+    // A new file gets 0666 less the umask; a replaced one keeps its mode.
+    const mode_t mode = existed ? existing.st_mode & 07777 : 0666;
+    TemporaryFile temporary(target.path, existed ? mode & 0777 : mode);
+    bool ok = temporary.Fd() >= 0 && (!existed || ::fchmod(temporary.Fd(), mode) == 0) && fill(temporary.Fd()) &&
+              ::fsync(temporary.Fd()) == 0 && temporary.Replace();
+    if (!ok)
+        WriteFailed(path, errno);
+    SyncFolder(target.path.parent_path());
+}
+
 } // namespace
 
 void WriteFileAtomically(std::string_view path, std::string_view content)
@@ -135,52 +242,92 @@ void CopyFileAtomically(std::string_view source, std::string_view target)
 {
     // Not blocking on open, so that a FIFO in the source's place is refused
     // rather than waited on.
-    const int in = ::open(ResolvePath(source).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    Descriptor in(::open(ResolvePath(source).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat info {};
-    if (in < 0 || ::fstat(in, &info) != 0 || !S_ISREG(info.st_mode) || ::fcntl(in, F_SETFL, 0) != 0) {
-        const int error = in < 0 ? errno : EINVAL;
-        if (in >= 0)
-            ::close(in);
+    if (in.Get() < 0 || ::fstat(in.Get(), &info) != 0 || !S_ISREG(info.st_mode) || ::fcntl(in.Get(), F_SETFL, 0) != 0) {
+        const int error = in.Get() < 0 ? errno : EINVAL;
         throw EFOpenError("Cannot open file \"" + std::string(source) + "\". " + Reason(error));
     }
-    try {
-        ReplaceFile(target, [&](int fd) { return CopyAll(in, fd); });
-    } catch (...) {
-        ::close(in);
-        throw;
-    }
-    ::close(in);
+    ReplaceFile(target, [&](int fd) { return CopyAll(in.Get(), fd); });
 }
 
 std::string ReadWholeFile(std::string_view path)
 {
-    auto fail = [&](int error) -> std::string {
-        throw EFOpenError("Cannot open file \"" + std::string(path) + "\". " + Reason(error));
+    auto fail = [&](const std::string& reason) -> std::string {
+        throw EFOpenError("Cannot open file \"" + std::string(path) + "\". " + reason);
     };
-    const int fd = ::open(ResolvePath(path).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return fail(errno);
-    std::string content;
-    // Read in place of one growing copy: queue indexes run to many megabytes.
+    // Not blocking: a pipe without a writer must not hold the reader.
+    Descriptor fd(::open(ResolvePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
-        content.reserve(static_cast<std::size_t>(info.st_size));
+    if (fd.Get() < 0 || ::fstat(fd.Get(), &info) != 0)
+        return fail(Reason(errno));
+    if (!S_ISREG(info.st_mode))
+        return fail("It is not a regular file");
+    const std::string tooLarge = "It is larger than " + std::to_string(MaxReadSize / (1024 * 1024)) + " MiB";
+    if (static_cast<uint64_t>(info.st_size) > MaxReadSize)
+        return fail(tooLarge);
+    std::string content;
     char buffer[65536];
     for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        const ssize_t got = ::read(fd.Get(), buffer, sizeof buffer);
         if (got < 0 && errno == EINTR)
             continue;
-        if (got < 0) {
-            const int error = errno;
-            ::close(fd);
-            return fail(error);
-        }
+        if (got < 0)
+            return fail(Reason(errno));
         if (got == 0)
             break;
         content.append(buffer, static_cast<std::size_t>(got));
+        if (content.size() > MaxReadSize) // it grew while being read
+            return fail(tooLarge);
     }
-    ::close(fd);
     return content;
+}
+
+namespace {
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+int LockedDescriptor(const char* path, int flags)
+{
+    const int fd = ::open(path, flags | O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    while (::flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            ::close(fd);
+            return -1;
+        }
+    }
+    return fd;
+}
+
+} // namespace
+
+FileUpdateLock::FileUpdateLock(std::string_view path)
+{
+    const fs::path file = FindWriteTarget(path).path;
+    const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        struct stat before {};
+        const bool exists = ::stat(file.c_str(), &before) == 0;
+        fd_ = exists ? LockedDescriptor(file.c_str(), O_NOCTTY | O_NONBLOCK)
+                     : LockedDescriptor(folder.c_str(), O_DIRECTORY);
+        if (fd_ < 0)
+            return;
+        // Still what was locked: the same file, or still no file.
+        struct stat locked {}, now {};
+        const bool existsNow = ::stat(file.c_str(), &now) == 0;
+        if (exists ? existsNow && ::fstat(fd_, &locked) == 0 && SameFile(locked, now) : !existsNow)
+            return;
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+FileUpdateLock::~FileUpdateLock()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
 }
 
 int AppendToFile(const std::string& path, std::string_view text)

@@ -14,6 +14,8 @@ namespace {
 // Widths and precisions beyond this are refused, so that no pattern can ask
 // for gigabytes of padding.
 constexpr std::size_t kMaxWidth = 65535;
+// Nor can many widths together: one Format gives at most this many bytes.
+constexpr std::size_t kMaxOutput = 1024 * 1024;
 
 struct Spec {
     std::optional<std::size_t> index;
@@ -31,6 +33,11 @@ public:
     {
         throw EConvertError("Format '" + std::string(pattern_) +
                             "' invalid or incompatible with argument");
+    }
+    [[noreturn]] void TooLong() const
+    {
+        throw EConvertError("Format '" + std::string(pattern_.substr(0, 200)) + "' gives a text longer than " +
+                            std::to_string(kMaxOutput) + " bytes");
     }
     [[noreturn]] void NoArgument() const
     {
@@ -143,10 +150,12 @@ std::string Convert(const PatternReader& reader, const Spec& spec, const FormatA
     }
 }
 
-void AppendPadded(std::string& out, const std::string& text, const Spec& spec)
+void AppendPadded(const PatternReader& reader, std::string& out, const std::string& text, const Spec& spec)
 {
     const std::size_t chars = platform::CharCount(text);
     const std::size_t padding = spec.width > chars ? spec.width - chars : 0;
+    if (out.size() + padding + text.size() > kMaxOutput)
+        reader.TooLong();
     if (!spec.left)
         out.append(padding, ' ');
     out += text;
@@ -178,7 +187,7 @@ std::string Format(std::string_view pattern, const std::vector<FormatArg>& args)
         if (index >= args.size())
             reader.NoArgument();
         next = index + 1;
-        AppendPadded(out, Convert(reader, spec, args[index]), spec);
+        AppendPadded(reader, out, Convert(reader, spec, args[index]), spec);
     }
     return out;
 }

@@ -71,6 +71,8 @@ IniDocument IniDocument::Parse(std::string_view text)
         if (newline != text.npos && end > pos && text[end - 1] == '\r')
             --end;
         doc.lines_.push_back(ParseLine(text, pos, end));
+        if (doc.lines_.back().kind == Kind::Section)
+            doc.sections_.try_emplace(UpperCaseAscii(doc.lines_.back().name), doc.lines_.size() - 1);
         if (newline == text.npos)
             break;
         pos = newline + 1;
@@ -80,10 +82,10 @@ IniDocument IniDocument::Parse(std::string_view text)
 
 std::optional<std::size_t> IniDocument::FindSection(std::string_view section) const
 {
-    for (std::size_t i = 0; i < lines_.size(); ++i)
-        if (lines_[i].kind == Kind::Section && SameTextAscii(lines_[i].name, section))
-            return i;
-    return std::nullopt;
+    const auto found = sections_.find(UpperCaseAscii(section));
+    if (found == sections_.end())
+        return std::nullopt;
+    return found->second;
 }
 
 bool IniDocument::Find(std::string_view section, std::string_view key, std::string& value) const
@@ -214,7 +216,9 @@ bool IniFile::SectionExists(std::string_view section) const
 template <class Change> void IniFile::Update(Change change)
 {
     try {
-        // Another program may have changed the file since it was read.
+        // Another program may have changed the file since it was read, and
+        // may be changing it now.
+        const FileUpdateLock lock(path_);
         const std::string current = ReadExisting(path_).value_or("");
         std::string updated = change(IniDocument::Parse(current));
         if (updated != current)

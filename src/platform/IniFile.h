@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace k4::platform {
@@ -51,6 +52,9 @@ private:
 
     std::string text_;
     std::vector<Line> lines_;
+    // The first header line of each section, by its name in upper case:
+    // a file of many sections is searched in constant time.
+    std::unordered_map<std::string, std::size_t> sections_;
 };
 
 class IniFile {

@@ -89,6 +89,9 @@ fs::path ResolvePath(std::string_view path)
         }
         result /= component;
     }
+    // A trailing separator names a folder: "present.txt\\" is no file.
+    if (!path.empty() && kSeparators.find(path.back()) != std::string_view::npos && result != "/")
+        result /= "";
     return result;
 }
 

@@ -17,6 +17,22 @@ constexpr uint32_t kHighBit = 0x80000000u;
 // Real images have a handful of entries per resource directory; more than this
 // is taken for a broken file rather than walked.
 constexpr uint64_t kMaxEntries = 4096;
+// The DOS and PE headers with the section table lie at the start; real images
+// keep them in the first 4 KiB.
+constexpr uint64_t kMaxHeaders = 64 * 1024;
+// The resource directory (tables and data entries) precedes the resources'
+// data; an installer's payload that follows it is not read.
+constexpr uint64_t kMaxDirectory = 1024 * 1024;
+
+class MemoryImage : public ImageBytes {
+public:
+    explicit MemoryImage(const ByteView& bytes) : bytes_(bytes) {}
+    uint64_t Size() const override { return bytes_.Size(); }
+    std::optional<ByteView> Range(uint64_t offset, uint64_t length) override { return bytes_.Sub(offset, length); }
+
+private:
+    ByteView bytes_;
+};
 
 struct Section {
     uint32_t virtualAddress;
@@ -26,19 +42,23 @@ struct Section {
 
 class PeImage {
 public:
-    explicit PeImage(const ByteView& image) : image_(image) {}
+    explicit PeImage(ImageBytes& image) : image_(image) {}
 
     // Reads the headers; false when they are not those of a PE image.
     bool Load()
     {
-        if (image_.U16(0) != kDosMagic)
+        const auto headers = image_.Range(0, std::min(image_.Size(), kMaxHeaders));
+        if (!headers)
             return false;
-        const auto peOffset = image_.U32(0x3C);
-        if (!peOffset || image_.U32(*peOffset) != kPeSignature)
+        headers_ = *headers;
+        if (headers_.U16(0) != kDosMagic)
+            return false;
+        const auto peOffset = headers_.U32(0x3C);
+        if (!peOffset || headers_.U32(*peOffset) != kPeSignature)
             return false;
         const uint64_t coff = uint64_t{*peOffset} + 4;
-        const auto sectionCount = image_.U16(coff + 2);
-        const auto optionalSize = image_.U16(coff + 16);
+        const auto sectionCount = headers_.U16(coff + 2);
+        const auto optionalSize = headers_.U16(coff + 16);
         const uint64_t optional = coff + 20;
         if (!sectionCount || !optionalSize || !ReadResourceDirectory(optional, *optionalSize))
             return false;
@@ -58,10 +78,10 @@ public:
             const uint64_t offset = uint64_t{s.rawPointer} + into;
             const uint64_t available = s.extent - into;
             if (length)
-                return *length <= available ? image_.Sub(offset, *length) : std::nullopt;
+                return *length <= available ? image_.Range(offset, *length) : std::nullopt;
             if (offset >= image_.Size())
                 return std::nullopt;
-            return image_.Sub(offset, std::min<uint64_t>(available, image_.Size() - offset));
+            return image_.Range(offset, std::min({available, image_.Size() - offset, kMaxDirectory}));
         }
         return std::nullopt;
     }
@@ -69,7 +89,7 @@ public:
 private:
     bool ReadResourceDirectory(uint64_t optional, uint16_t optionalSize)
     {
-        const auto magic = image_.U16(optional);
+        const auto magic = headers_.U16(optional);
         uint64_t countAt = 0;
         if (magic == kPe32)
             countAt = 92;
@@ -78,11 +98,11 @@ private:
         else
             return false;
         const uint64_t entryAt = countAt + 4 + kResourceDirectory * 8;
-        const auto count = image_.U32(optional + countAt);
+        const auto count = headers_.U32(optional + countAt);
         if (!count || *count <= kResourceDirectory || entryAt + 8 > optionalSize)
             return false;
-        const auto rva = image_.U32(optional + entryAt);
-        const auto size = image_.U32(optional + entryAt + 4);
+        const auto rva = headers_.U32(optional + entryAt);
+        const auto size = headers_.U32(optional + entryAt + 4);
         if (!rva || !size || *rva == 0 || *size == 0)
             return false;
         resourceRva_ = *rva;
@@ -93,11 +113,11 @@ private:
     {
         for (uint64_t i = 0; i < count; ++i) {
             const uint64_t at = table + i * 40;
-            const auto virtualSize = image_.U32(at + 8);
-            const auto virtualAddress = image_.U32(at + 12);
-            const auto rawSize = image_.U32(at + 16);
-            const auto rawPointer = image_.U32(at + 20);
-            if (!rawPointer)
+            const auto virtualSize = headers_.U32(at + 8);
+            const auto virtualAddress = headers_.U32(at + 12);
+            const auto rawSize = headers_.U32(at + 16);
+            const auto rawPointer = headers_.U32(at + 20);
+            if (!virtualSize || !virtualAddress || !rawSize || !rawPointer)
                 return false;
             // The loader maps no more than the virtual size from the file.
             const uint32_t extent = *virtualSize != 0 ? std::min(*virtualSize, *rawSize) : *rawSize;
@@ -106,7 +126,8 @@ private:
         return true;
     }
 
-    ByteView image_;
+    ImageBytes& image_;
+    ByteView headers_;
     uint32_t resourceRva_ = 0;
     std::vector<Section> sections_;
 };
@@ -144,6 +165,12 @@ std::optional<uint32_t> Subdirectory(std::optional<uint32_t> data)
 } // namespace
 
 std::optional<ByteView> FindVersionResource(const ByteView& image)
+{
+    MemoryImage memory(image);
+    return FindVersionResource(memory);
+}
+
+std::optional<ByteView> FindVersionResource(ImageBytes& image)
 {
     PeImage pe(image);
     if (!pe.Load())

@@ -6,44 +6,27 @@
 #include "platform/PeResource.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <deque>
 #include <vector>
 
 namespace k4::platform {
 
 namespace {
 
-// Larger files are read only this far; a version resource beyond it is missed.
-constexpr uint64_t kMaxImageSize = 256ull * 1024 * 1024;
+// A version resource is a few kilobytes; a range larger than this is taken
+// for a broken file rather than read.
+constexpr uint64_t kMaxRange = 16ull * 1024 * 1024;
 // A string table holds a dozen strings; more children than this is a broken file.
 constexpr int kMaxChildren = 1024;
 constexpr uint16_t kTextValue = 1;
 
 uint64_t Align4(uint64_t offset) { return (offset + 3) & ~uint64_t{3}; }
-
-void AppendUtf8(std::string& out, uint32_t code)
-{
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | code >> 6);
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | code >> 12);
-        out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | code >> 18);
-        out += static_cast<char>(0x80 | (code >> 12 & 0x3F));
-        out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
 
 struct Utf16Text {
     std::string utf8;
@@ -188,11 +171,39 @@ std::optional<std::string> FileVersionOf(const ByteView& data, const Block& root
     return ReadUtf16(data, fileVersion->value, fileVersion->end).utf8;
 }
 
-} // namespace
+// The ranges of an open file, each read with bounded reads when asked for.
+// An installer may truncate or rewrite the file meanwhile: a short read makes
+// the range missing, so the file reads as malformed (or as its new content),
+// where touching a mapping of it would kill the process.
+class FileImage : public ImageBytes {
+public:
+    FileImage(int fd, uint64_t size) : fd_(fd), size_(size) {}
+    uint64_t Size() const override { return size_; }
+    std::optional<ByteView> Range(uint64_t offset, uint64_t length) override
+    {
+        if (length > kMaxRange || offset > size_ || length > size_ - offset)
+            return std::nullopt;
+        std::vector<uint8_t>& buffer = ranges_.emplace_back(static_cast<std::size_t>(length));
+        for (uint64_t done = 0; done < length;) {
+            const ssize_t got = ::pread(fd_, buffer.data() + done, static_cast<std::size_t>(length - done),
+                                        static_cast<off_t>(offset + done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return std::nullopt;
+            done += static_cast<uint64_t>(got);
+        }
+        return ByteView(buffer);
+    }
 
-std::optional<std::string> ParseFileVersion(std::span<const uint8_t> image)
+private:
+    int fd_;
+    uint64_t size_;
+    std::deque<std::vector<uint8_t>> ranges_; // kept while the views into them live
+};
+
+std::optional<std::string> VersionOf(const std::optional<ByteView>& data)
 {
-    const auto data = FindVersionResource(ByteView(image));
     if (!data)
         return std::nullopt;
     const auto root = ReadBlock(*data, 0, data->Size());
@@ -201,26 +212,28 @@ std::optional<std::string> ParseFileVersion(std::span<const uint8_t> image)
     return FileVersionOf(*data, *root);
 }
 
+} // namespace
+
+std::optional<std::string> ParseFileVersion(std::span<const uint8_t> image)
+{
+    return VersionOf(FindVersionResource(ByteView(image)));
+}
+
 std::optional<std::string> ReadFileVersion(std::string_view path)
 {
-    // Mapped, so that only the pages the headers and the resource lie on are
-    // read: a large executable costs what a small one does.
-    const int fd = ::open(ResolvePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    // Only the headers and the resource are read: a large executable costs
+    // what a small one does. Not blocking: a pipe named as an executable
+    // must not hold the check run.
+    const int fd = ::open(ResolvePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) {
-        ::close(fd);
-        return std::nullopt;
+    std::optional<std::string> version;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+        FileImage image(fd, static_cast<uint64_t>(info.st_size));
+        version = VersionOf(FindVersionResource(image));
     }
-    const auto size = static_cast<std::size_t>(
-        std::min<uint64_t>(static_cast<uint64_t>(info.st_size), kMaxImageSize));
-    void* image = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
     ::close(fd);
-    if (image == MAP_FAILED)
-        return std::nullopt;
-    auto version = ParseFileVersion({static_cast<const uint8_t*>(image), size});
-    ::munmap(image, size);
     return version;
 }
 

@@ -6,11 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <future>
+
+extern char** environ;
 
 namespace k4 {
 namespace {
@@ -23,29 +29,38 @@ TEST(MonitoringArguments, OptionsAndTheirValues)
 {
     auto options = ParseMonitoringArguments({"--checks", "/etc/k4.ini", "--timeout", "5", "--report",
                                              "/tmp/r.xml"});
-    ASSERT_TRUE(options);
-    EXPECT_EQ(options->ChecksFile, "/etc/k4.ini");
-    EXPECT_EQ(options->TimeoutSeconds, 5);
-    EXPECT_EQ(options->ReportFile, "/tmp/r.xml");
-    EXPECT_FALSE(options->Help);
+    EXPECT_EQ(options.Error, "");
+    EXPECT_EQ(options.ChecksFile, "/etc/k4.ini");
+    EXPECT_EQ(options.TimeoutSeconds, 5);
+    EXPECT_EQ(options.ReportFile, "/tmp/r.xml");
+    EXPECT_FALSE(options.Help);
 
     options = ParseMonitoringArguments({});
-    ASSERT_TRUE(options);
-    EXPECT_EQ(std::filesystem::path(options->ChecksFile).filename(), "K4Support.INI");
-    EXPECT_EQ(options->TimeoutSeconds, 30);
-    EXPECT_EQ(options->ReportFile, "");
-    EXPECT_TRUE(ParseMonitoringArguments({"--help"})->Help);
+    EXPECT_EQ(options.Error, "");
+    EXPECT_EQ(std::filesystem::path(options.ChecksFile).filename(), "K4Support.INI");
+    EXPECT_EQ(options.TimeoutSeconds, 30);
+    EXPECT_EQ(options.ReportFile, "");
+    EXPECT_TRUE(ParseMonitoringArguments({"--help"}).Help);
 }
 
-TEST(MonitoringArguments, UnknownOrInvalidArgumentsAreRefused)
+TEST(MonitoringArguments, UnknownOrInvalidArgumentsSayWhatWasWrong)
 {
-    const std::vector<std::vector<std::string>> cases = {
-        {"--verbose"},   {"checks.ini"},          {"--checks"},          {"--checks", ""},
-        {"--timeout"},   {"--timeout", "0"},      {"--timeout", "-5"},   {"--timeout", "ten"},
-        {"--timeout", "5s"}, {"--timeout", "$10"}, {"--report"},
+    const std::string timeout = "--timeout needs a whole number of seconds above 0, not ";
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"--verbose"}, "unknown argument '--verbose'"},
+        {{"checks.ini"}, "unknown argument 'checks.ini'"},
+        {{"--checks"}, "--checks needs a value"},
+        {{"--checks", ""}, "--checks needs a value"},
+        {{"--timeout"}, "--timeout needs a value"},
+        {{"--timeout", "0"}, timeout + "'0'"},
+        {{"--timeout", "-5"}, timeout + "'-5'"},
+        {{"--timeout", "ten"}, timeout + "'ten'"},
+        {{"--timeout", "5s"}, timeout + "'5s'"},
+        {{"--timeout", "$10"}, timeout + "'$10'"},
+        {{"--report"}, "--report needs a value"},
     };
-    for (const auto& args : cases)
-        EXPECT_FALSE(ParseMonitoringArguments(args)) << args[0] << " " << (args.size() > 1 ? args[1] : "");
+    for (const auto& [args, error] : cases)
+        EXPECT_EQ(ParseMonitoringArguments(args).Error, error);
 }
 
 void AddRow(DataSet& data, std::initializer_list<std::pair<const char*, FieldValue>> values)
@@ -58,19 +73,19 @@ void AddRow(DataSet& data, std::initializer_list<std::pair<const char*, FieldVal
 TEST(MonitoringStatus, WorstResultDecidesAndEveryRowAboveOkIsListed)
 {
     TdataK4Support data;
+    AddRow(data.cdsHealthCheck, {{"TestName", "Fine"}, {"TestResultText", "Present"}, {"TestResult", 0}});
     MonitoringResult result = MonitoringStatus(data);
     EXPECT_EQ(result.ExitCode, 0);
-    EXPECT_EQ(result.Output, "K4 OK - 0 problems, 0 warnings | 'checks'=0 'events'=0 'tasks'=0 "
+    EXPECT_EQ(result.Output, "K4 OK - 0 problems, 0 warnings | 'checks'=1 'events'=0 'tasks'=0 "
                              "'logs'=0 'problems'=0 'warnings'=0\n");
 
-    AddRow(data.cdsHealthCheck, {{"TestName", "Fine"}, {"TestResultText", "Present"}, {"TestResult", 0}});
     AddRow(data.cdsHealthCheck, {{"TestName", "Odd"}, {"TestResultText", "?"}, {"TestResult", -1}});
     AddRow(data.cdsLogging, {{"Name", "a.log"}, {"Text", "/pf/a.log"}, {"Result", 1}});
     result = MonitoringStatus(data);
     EXPECT_EQ(result.ExitCode, 1);
-    EXPECT_EQ(result.Output, "K4 WARNING - 0 problems, 1 warnings | 'checks'=2 'events'=0 'tasks'=0 "
+    EXPECT_EQ(result.Output, "K4 WARNING - 0 problems, 1 warning | 'checks'=2 'events'=0 'tasks'=0 "
                              "'logs'=1 'problems'=0 'warnings'=1\n"
-                             "Logging: a.log - /pf/a.log\n");
+                             "[Warning] Logging: a.log - /pf/a.log\n");
 
     AddRow(data.cdsEvents, {{"PROJECT", "Proj"}, {"REPORTNAME", "Monthly"},
                             {"TEXT", "No key file | key1\r\nSecond line"}, {"RESULT", 2}});
@@ -82,10 +97,19 @@ TEST(MonitoringStatus, WorstResultDecidesAndEveryRowAboveOkIsListed)
     EXPECT_EQ(result.ExitCode, 2);
     EXPECT_EQ(result.Output, "K4 CRITICAL - 2 problems, 2 warnings | 'checks'=3 'events'=1 'tasks'=1 "
                              "'logs'=1 'problems'=2 'warnings'=2\n"
-                             "Configuration: K4Client - Not running\n"
-                             "Events: Proj/Monthly - No key file / key1\n"
-                             "Tasks: Proj/Weekly - Stalled\n"
-                             "Logging: a.log - /pf/a.log\n");
+                             "[Problem] Configuration: K4Client - Not running\n"
+                             "[Problem] Events: Proj/Monthly - No key file / key1\n"
+                             "[Warning] Tasks: Proj/Weekly - Stalled\n"
+                             "[Warning] Logging: a.log - /pf/a.log\n");
+}
+
+TEST(MonitoringStatus, NothingCheckedIsUnknownNotGreen)
+{
+    const MonitoringResult result = MonitoringStatus(TdataK4Support());
+    EXPECT_EQ(result.ExitCode, 3);
+    EXPECT_EQ(result.Output, "K4 UNKNOWN - nothing was checked: no requirements, rules, tasks or log files "
+                             "were found | 'checks'=0 'events'=0 'tasks'=0 'logs'=0 'problems'=0 "
+                             "'warnings'=0\n");
 }
 
 TEST(MonitoringStatus, FailureNamesTheErrorClass)
@@ -135,8 +159,19 @@ TEST_F(K4CheckProgram, UsageOnHelpAndOnBadArguments)
     EXPECT_EQ(help.Output, MonitoringUsage());
     const Outcome bad = Run("--frobnicate");
     EXPECT_EQ(bad.ExitCode, 3);
-    EXPECT_EQ(bad.Output, MonitoringUsage());
-    EXPECT_EQ(Run("--timeout never").ExitCode, 3);
+    EXPECT_EQ(bad.Output, "K4 UNKNOWN - unknown argument '--frobnicate'\n" + MonitoringUsage());
+    const Outcome never = Run("--timeout never");
+    EXPECT_EQ(never.ExitCode, 3);
+    EXPECT_EQ(never.Output.rfind("K4 UNKNOWN - --timeout needs", 0), 0u) << never.Output;
+}
+
+TEST_F(K4CheckProgram, AMissingChecksFileIsUnknown)
+{
+    dir.Write("pf/DuvoroDuzo/K4/Client/client.log", "log"); // something else is found
+    const std::string missing = dir.Str() + "/K4Suport.INI";
+    const Outcome outcome = Run("--checks " + Quoted(missing));
+    EXPECT_EQ(outcome.ExitCode, 3);
+    EXPECT_EQ(outcome.Output, "K4 UNKNOWN - checks file not found: " + missing + "\n");
 }
 
 TEST_F(K4CheckProgram, ReportsTheRunAndWritesTheSupportReport)
@@ -149,10 +184,10 @@ TEST_F(K4CheckProgram, ReportsTheRunAndWritesTheSupportReport)
             " --report " + Quoted(report));
     EXPECT_EQ(outcome.ExitCode, 2);
     EXPECT_EQ(outcome.Output,
-              "K4 CRITICAL - 1 problems, 1 warnings | 'checks'=1 'events'=0 'tasks'=0 'logs'=1 "
+              "K4 CRITICAL - 1 problem, 1 warning | 'checks'=1 'events'=0 'tasks'=0 'logs'=1 "
               "'problems'=1 'warnings'=1\n"
-              "Configuration: Data file - Missing\n"
-              "Logging: client.log - " + dir.Str() + "/pf/DuvoroDuzo/K4/Client/client.log\n");
+              "[Problem] Configuration: Data file - Missing\n"
+              "[Warning] Logging: client.log - " + dir.Str() + "/pf/DuvoroDuzo/K4/Client/client.log\n");
     const std::string xml = ReadFile(report);
     EXPECT_NE(xml.find("<TestName>Data file</TestName>"), std::string::npos);
     EXPECT_NE(xml.find("<Name>client.log</Name>"), std::string::npos);
@@ -189,12 +224,88 @@ TEST_F(K4CheckProgram, AnErrorIsUnknownAndTheReportKeepsWhatWasFilled)
 
 TEST_F(K4CheckProgram, ARunThatDoesNotEndInTimeIsUnknown)
 {
-    // Reading a checks file that is a pipe without a writer never ends.
-    const std::string fifo = dir.Str() + "/K4Support.INI";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const Outcome outcome = Run("--timeout 1 --checks " + Quoted(fifo));
+    // A step blocked as a read of a hung network share would be.
+    std::promise<void> release;
+    auto ended = std::make_shared<std::promise<void>>();
+    std::shared_future<void> released = release.get_future().share();
+    const CheckStep blocked{std::nullopt, [released, ended](Dashboard&, ICheckRunView&) {
+                                released.wait();
+                                ended->set_value();
+                            }};
+    MonitoringOptions options;
+    options.ChecksFile = dir.Write("K4Support.INI", "");
+    options.TimeoutSeconds = 1;
+    const MonitoringResult result = RunMonitoringCheck(options, {blocked});
+    EXPECT_EQ(result.ExitCode, 3);
+    EXPECT_EQ(result.Output, "K4 UNKNOWN - check run timed out after 1 s\n");
+    EXPECT_TRUE(result.RunAbandoned);
+    std::future<void> done = ended->get_future();
+    release.set_value();
+    done.wait();
+}
+
+// k4check with its stdout on a full device or on a pipe nobody reads.
+struct SpawnOutcome {
+    bool Signalled;
+    int ExitCode;
+    std::string Errors;
+};
+
+SpawnOutcome RunWithStdout(int stdoutFd, const std::vector<std::string>& arguments, const TempDir& dir)
+{
+    const auto program = std::filesystem::canonical("/proc/self/exe").parent_path() / "k4check";
+    const std::string errors = dir.Str() + "/stderr.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, stdoutFd, 1);
+    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<std::string> args{program.string()};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    EXPECT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return {WIFSIGNALED(status), WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(errors)};
+}
+
+TEST_F(K4CheckProgram, AnOutputThatCannotBeWrittenIsUnknown)
+{
+    const std::string checks = dir.Write("K4Support.INI", "[1]\nName=Data file\nType=2\nPath=%s\\missing.dat\n");
+    const int full = ::open("/dev/full", O_WRONLY);
+    ASSERT_GE(full, 0);
+    SpawnOutcome outcome = RunWithStdout(full, {"--checks", checks}, dir);
     EXPECT_EQ(outcome.ExitCode, 3);
-    EXPECT_EQ(outcome.Output, "K4 UNKNOWN - check run timed out after 1 s\n");
+    EXPECT_EQ(outcome.Errors, "K4 UNKNOWN - cannot write the output: No space left on device\n");
+    // The report too, named as the stream it goes to.
+    outcome = RunWithStdout(full, {"--checks", checks, "--report", "/dev/stdout"}, dir);
+    EXPECT_EQ(outcome.ExitCode, 3);
+    ::close(full);
+
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    ::close(pipe[0]); // nobody reads
+    outcome = RunWithStdout(pipe[1], {"--checks", checks}, dir);
+    ::close(pipe[1]);
+    EXPECT_FALSE(outcome.Signalled);
+    EXPECT_EQ(outcome.ExitCode, 3);
+    EXPECT_EQ(outcome.Errors, "K4 UNKNOWN - cannot write the output: Broken pipe\n");
+}
+
+TEST_F(K4CheckProgram, AReportOnASpecialFileIsRefusedNotReplaced)
+{
+    const std::string checks = dir.Write("K4Support.INI", "[1]\nName=Data file\nType=2\nPath=%s\\missing.dat\n");
+    const std::string fifo = dir.Str() + "/report.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const Outcome outcome = Run("--checks " + Quoted(checks) + " --report " + Quoted(fifo));
+    EXPECT_EQ(outcome.ExitCode, 3);
+    EXPECT_EQ(outcome.Output, "K4 UNKNOWN - EInOutError: Cannot write file \"" + fifo +
+                                  "\". It is not a regular file, so it is not replaced\n");
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
 }
 
 } // namespace

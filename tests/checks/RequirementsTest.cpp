@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <vector>
 
 namespace k4 {
@@ -93,6 +96,37 @@ Type=2
                           {"Files", "Data file", "Missing", 2, "Reinstall Vellix", ""},
                           {"", "Data file", "Present", 0, "", ""},
                       }));
+}
+
+TEST_F(LoadRequirementsTest, AFilePathWithATrailingSeparatorNamesAFolder)
+{
+    dir.Write("DuvoroDuzo/present.txt", "x");
+    Load("[1]\nName=Marker\nType=2\nPath=%s\\DuvoroDuzo\\present.txt\\\n");
+    EXPECT_EQ(Rows(), (std::vector<Row>{{"", "Marker", "Missing", 2, "", ""}}));
+}
+
+// The logging settings may be a large file: one reading serves every row.
+TEST_F(LoadRequirementsTest, TheLoggingSettingsAreReadOncePerRun)
+{
+    const std::string settings = dir.Write("OrvaneLogging.INI", "[Binary 7]\r\nLevel=1\r\n");
+    std::string checks;
+    for (int n = 1; n <= 20; ++n)
+        checks += "[" + std::to_string(n) + "]\nName=Binary " + std::to_string(n) + "\nType=1\nPath=%s\\b.exe\n";
+    dir.Write("K4Support.INI", checks);
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, settings.c_str(), IN_OPEN), 0);
+    LoadRequirements(ChecksFile(), data.cdsHealthCheck);
+    int opens = 0;
+    alignas(inotify_event) char events[4096];
+    for (ssize_t got; (got = ::read(watch, events, sizeof events)) > 0;)
+        for (ssize_t at = 0; at < got; at += static_cast<ssize_t>(sizeof(inotify_event)) +
+                                            reinterpret_cast<inotify_event*>(events + at)->len)
+            ++opens;
+    ::close(watch);
+    EXPECT_EQ(opens, 1);
+    ASSERT_EQ(data.cdsHealthCheck.RecordCount(), 20);
+    EXPECT_EQ(Rows()[13].LoggingLevel, "3"); // Binary 7, "Level=1" is Error
 }
 
 TEST_F(LoadRequirementsTest, GroupDefaultsAndLoggingLevelPerKind)

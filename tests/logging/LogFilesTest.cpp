@@ -1,5 +1,6 @@
 #include "logging/LogFiles.h"
 
+#include "framework/QTXExceptions.h"
 #include "model/dmK4Support.h"
 #include "platform/Desktop.h"
 #include "platform/IniFile.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 namespace k4 {
@@ -135,6 +137,54 @@ TEST_F(LogFilesTest, EditOpensTheCurrentFile)
     RecordingDesktop desktop;
     EditCurrentLogFile(data.cdsLogging);
     EXPECT_EQ(desktop.Opened, std::vector<std::string>{file});
+}
+
+// Text holds 255 characters; with a longer path its cut names another file,
+// which must be left alone.
+TEST(LongLogFilePath, DeleteAndEditActOnTheFileTheRowStandsFor)
+{
+    TempDir dir;
+    const std::string tail = "/DuvoroDuzo/K4/Client/client.log";
+    const std::string programFiles = dir.Str() + "/" + std::string(256 - dir.Str().size() - 1 - tail.size(), 'p');
+    ScopedEnv env("ProgramFiles", programFiles.c_str());
+    const std::string log = programFiles + tail;
+    ASSERT_EQ(log.size(), 256u);
+    std::filesystem::create_directories(programFiles + "/DuvoroDuzo/K4/Client");
+    std::ofstream(log) << "log";
+    const std::string decoy = log.substr(0, 255); // ".../client.lo"
+    std::ofstream(decoy) << "someone else's file";
+    TdataK4Support data;
+    TVariantIndex results;
+    FillLogFiles(data.cdsLogging, results);
+    ASSERT_EQ(data.cdsLogging.RecordCount(), 1);
+    EXPECT_EQ(data.cdsLogging.AsString("Text"), decoy); // the field is cut
+
+    RecordingDesktop desktop;
+    EditCurrentLogFile(data.cdsLogging);
+    EXPECT_EQ(desktop.Opened, std::vector<std::string>{log});
+    ScriptedPrompt yes;
+    yes.Answers = {true};
+    EXPECT_TRUE(DeleteCurrentLogFile(data.cdsLogging, results, yes));
+    EXPECT_EQ(yes.Questions[0].rfind(log + " is an application log file.", 0), 0u);
+    EXPECT_FALSE(std::filesystem::exists(log));
+    EXPECT_TRUE(std::filesystem::exists(decoy));
+    EXPECT_EQ(data.cdsLogging.RecordCount(), 0);
+}
+
+TEST(LongLogFilePath, ARowWhoseNameIsNotItsFileIsRefused)
+{
+    TempDir dir;
+    const std::string file = dir.Write("other.log", "x");
+    TdataK4Support data;
+    data.cdsLogging.Insert();
+    data.cdsLogging.SetField("Name", "shown.log");
+    data.cdsLogging.SetField("Text", file);
+    TVariantIndex results;
+    ScriptedPrompt prompt;
+    EXPECT_THROW(DeleteCurrentLogFile(data.cdsLogging, results, prompt), EQTXException);
+    EXPECT_THROW(EditCurrentLogFile(data.cdsLogging), EQTXException);
+    EXPECT_TRUE(prompt.Questions.empty());
+    EXPECT_TRUE(std::filesystem::exists(file));
 }
 
 class ComponentLevelTest : public ::testing::Test {

@@ -86,6 +86,22 @@ TEST(Format, RejectsPatternsThatDoNotFitTheirArguments)
     }
 }
 
+// Each width is allowed, but a checks file's pattern that repeats one must not
+// make gigabytes.
+TEST(Format, TheWholeOutputIsBounded)
+{
+    std::string pattern;
+    for (int i = 0; i < 20000; ++i)
+        pattern += "%0:65535s";
+    try {
+        Format(pattern, {"x"});
+        ADD_FAILURE() << "no error";
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(e.Message(), "Format '" + pattern.substr(0, 200) + "' gives a text longer than 1048576 bytes");
+    }
+    EXPECT_EQ(Format("%0:65535s%0:65535s", {"x"}).size(), 131070u);
+}
+
 TEST(Format, FormatPathUsesTheNativeSeparator)
 {
     const std::string sep(1, platform::NativeSeparator());

@@ -44,7 +44,20 @@ TEST(PathsTest, ExactNameWinsAndMissingPartsStayAsWritten)
     dir.Write("data/a.txt", "lower");
     EXPECT_EQ(ResolvePath(dir.Str() + "/data/A.TXT"), dir.Path() / "data" / "a.txt");
     EXPECT_EQ(ResolvePath(dir.Str() + "\\DATA\\New\\File.txt"), dir.Path() / "Data" / "New" / "File.txt");
-    EXPECT_EQ(ResolvePath(dir.Str() + "//data///"), dir.Path() / "data");
+    EXPECT_EQ(ResolvePath(dir.Str() + "//data///"), dir.Path() / "data" / "");
+}
+
+// A trailing separator names a folder, so no file answers to it.
+TEST(PathsTest, ATrailingSeparatorNamesAFolder)
+{
+    TempDir dir;
+    dir.Write("DuvoroDuzo/present.txt", "x");
+    for (const char* tail : {"\\", "/", "\\\\"}) {
+        EXPECT_FALSE(FileExists(dir.Str() + "\\DuvoroDuzo\\present.txt" + tail)) << tail;
+        EXPECT_TRUE(DirectoryExists(dir.Str() + "\\duvoroduzo" + tail)) << tail;
+    }
+    EXPECT_TRUE(FileExists(dir.Str() + "\\DuvoroDuzo\\present.txt"));
+    EXPECT_EQ(ResolvePath("/"), "/");
 }
 
 TEST(PathsTest, CreatesAndDeletesThroughResolvedNames)

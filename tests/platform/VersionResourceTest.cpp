@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace k4::platform {
 namespace {
 
@@ -61,6 +66,33 @@ TEST(VersionResource, ReadsFilesAndRefusesWhatIsNoImage)
     EXPECT_EQ(ReadFileVersion(dir.Write("empty.exe", "")), std::nullopt);
     EXPECT_EQ(ReadFileVersion(dir.Str() + "/missing.exe"), std::nullopt);
     EXPECT_EQ(ReadFileVersion(dir.Str()), std::nullopt);
+}
+
+// An installer truncates and rewrites an executable while the check run reads
+// its version: each read gives the version or nothing, never a crash.
+TEST(VersionResource, AFileChangingUnderTheReaderIsNoCrash)
+{
+    test::TempDir dir;
+    const std::vector<uint8_t> image = BuildPe(WithVersion("7.0.1.2"));
+    const std::string exe = pe::WritePe(dir.Path(), "K4Client.exe", WithVersion("7.0.1.2"));
+    const pid_t installer = ::fork();
+    ASSERT_GE(installer, 0);
+    if (installer == 0) {
+        for (;;) {
+            const int fd = ::open(exe.c_str(), O_WRONLY | O_TRUNC);
+            for (std::size_t at = 0; fd >= 0 && at < image.size(); at += 512)
+                (void)::write(fd, image.data() + at, std::min<std::size_t>(512, image.size() - at));
+            ::close(fd);
+        }
+    }
+    for (int read = 0; read < 2000; ++read) {
+        const auto version = ReadFileVersion(exe);
+        ASSERT_TRUE(!version || *version == "7.0.1.2") << *version;
+    }
+    ::kill(installer, SIGKILL);
+    ::waitpid(installer, nullptr, 0);
+    pe::WritePe(dir.Path(), "K4Client.exe", WithVersion("7.0.1.2"));
+    EXPECT_EQ(ReadFileVersion(exe), "7.0.1.2");
 }
 
 // Every prefix of an image, and every image with one byte changed, is read

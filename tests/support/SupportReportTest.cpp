@@ -2,6 +2,7 @@
 
 #include "TempDir.h"
 #include "TestDoubles.h"
+#include "WellFormedXml.h"
 #include "platform/Clock.h"
 #include "platform/Desktop.h"
 #include "platform/Exceptions.h"
@@ -117,6 +118,24 @@ TEST_F(SupportReportTest, ReportHoldsTheSystemAndEveryRowOfTheFourDataSets)
               "  </logList>\n"
               "</ovSupportDashboardReport>\n");
     EXPECT_EQ(data.cdsLogging.CurrentRow(), 1); // where a walk over the rows ends
+}
+
+// Values as a hostile installation gives them: a checks file saved in the
+// Windows code page, a log file name that is not UTF-8, control characters.
+TEST_F(SupportReportTest, ReportIsWellFormedWhateverTheValuesHold)
+{
+    AddRow(data.cdsHealthCheck, {"Files", "Caf\xE9 \x93menu\x94", "Missing\x01", 2, "Esc \x1B[0m", FieldValue{}});
+    AddRow(data.cdsLogging, {"Other", "r\xE9sum\xE9\xFF.log", "/pf/\xC3(\x80\xED\xA0\x80.log", 1});
+    facts.FUserName = "tab\tnew\nline\x0B\x7F\xEF\xBF\xBF";
+
+    const std::string xml = ReadFile(WriteSupportReport(facts, data));
+    EXPECT_EQ(test::XmlWellFormednessError(xml), "") << xml;
+    EXPECT_NE(xml.find("<TestName>Caf\u00E9 \u201Cmenu\u201D</TestName>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<TestResultText>Missing\uFFFD</TestResultText>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<Resolution>Esc \uFFFD[0m</Resolution>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<Name>r\u00E9sum\u00E9\u00FF.log</Name>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<Text>/pf/\u00C3(\u20AC\u00ED\u00A0\u20AC.log</Text>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<userName>tab\tnew\nline\uFFFD\x7F\uFFFD</userName>"), std::string::npos) << xml;
 }
 
 TEST_F(SupportReportTest, TaskValuesAreWrittenInTheirTextForms)
