@@ -147,14 +147,14 @@ struct DemoRule {
     int Permission;
 };
 
-void AddRule(pugi::xml_node parent, const DemoRule& rule)
+void AddRule(pugi::xml_node parent, const DemoRule& rule, const std::string& serviceUrl)
 {
     AddElement(parent, "rule",
                {{"practiceCode", rule.PracticeCode}, {"project", rule.Project}, {"reportName", rule.Report},
                 {"reportId", "6F1C2B7E-3D4A-4B5C-9E8F-0A1B2C3D4E5F"}, {"provider", rule.Provider},
                 {"friendlyFileName", rule.Report + ".csv"}, {"fileName", rule.Report + ".csv"},
                 {"preprocessor", "PreprocessorGetCSV.rePPCSV"}, {"targetKey", rule.TargetKey},
-                {"targetURL", "https://k4.example.org/upload"}, {"permission", std::to_string(rule.Permission)}});
+                {"targetURL", serviceUrl}, {"permission", std::to_string(rule.Permission)}});
     if (rule.Id)
         parent.last_child().prepend_attribute("ruleId").set_value(rule.Id);
 }
@@ -163,7 +163,7 @@ void AddRule(pugi::xml_node parent, const DemoRule& rule)
 // know), providers "K4", "R6" and a lower-case "k4", keys present and missing,
 // a nested rule, one without a ruleId, a practice code longer than its field
 // and an attribute of another component.
-std::string RulesDocument()
+std::string RulesDocument(const std::string& serviceUrl)
 {
     pugi::xml_document doc;
     pugi::xml_node root = doc.append_child("ReportEvents");
@@ -180,11 +180,12 @@ std::string RulesDocument()
          "K4", "NDA2026", 2},
     };
     for (const DemoRule& rule : rules)
-        AddRule(root, rule);
+        AddRule(root, rule, serviceUrl);
     root.child("rule").append_attribute("scheduleHint").set_value("monthly"); // another component's
     pugi::xml_node group = root.append_child("archive");
     AddRule(group, {"8D35E6F7-92A3-44B5-0617-42434445464A", "P12345", "Archive", "Retired extract", "K4",
-                    "OLD-TARGET", 1});
+                    "OLD-TARGET", 1},
+            serviceUrl);
     return XmlText(doc);
 }
 
@@ -243,7 +244,7 @@ void AddJob(pugi::xml_node root, const DemoJob& job, const fs::path& output)
                 {"fileName", SourceName(job)},
                 {"friendlyFileName", report + ".csv"}, {"startByte", job.LastSuccess ? "8192" : "0"},
                 {"blockSize", "4096"}, {"project", job.Project}, {"reportName", report}, {"targetKey", "NDA2026"},
-                {"targetURL", "https://k4.example.org/upload"}, {"practiceCode", "P12345"},
+                {"targetURL", DefaultServiceUrl}, {"practiceCode", "P12345"},
                 {"confirmBeforeUpload", job.Confirm ? "True" : "False"},
                 {"deleteFileOnCompletion", job.DeleteSource ? "True" : "False"}, {"notes", ""}});
 }
@@ -270,6 +271,30 @@ void WriteServiceToken(const fs::path& file)
 {
     WriteText(file, "{5E0C7A3B-91D2-4F68-A4B7-C3D2E1F0A9B8}\n");
     fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// The stand-in for the Vellix event library: it records each call beside itself.
+constexpr const char* ReportEventHandler = R"sh(#!/bin/sh
+# Demo report-event handler: practice code, report id, output folder.
+printf '%s practice=%s report=%s folder=%s\n' "$(date '+%Y-%m-%d %H:%M:%S')" "$1" "$2" "$3" \
+    >> "$(dirname "$0")/report-events.log"
+)sh";
+
+void WriteSupportFolder(const fs::path& support)
+{
+    const fs::path handler = support / "report-event-handler";
+    WriteText(handler, ReportEventHandler);
+    fs::permissions(handler, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+    WriteText(support / "K4Support.INI", std::string(ChecksFile) + "\r\n[ReportEventHandler]\r\nProgram=" +
+                                             fs::absolute(handler).string() + "\r\n");
+    WriteText(support / "TryMe.txt", "K4 dashboard test file\r\n");
+}
+
+// The latest output of each demo report, for Touch and Send latest.
+void WriteReportOutputs(const fs::path& output)
+{
+    for (const char* report : {"HbA1c quarterly", "Foot checks", "Vaccinations", "Achievement", "Shared care"})
+        WriteText(output / (std::string(report) + ".csv"), "NHSNumber,Value\r\n9434765919,52\r\n");
 }
 
 void WriteProgramFiles(const fs::path& pf, const fs::path& windows)
@@ -301,27 +326,27 @@ void WriteProgramFiles(const fs::path& pf, const fs::path& windows)
     WriteText(vellix / "Vellix.csl", "structured log\n");
     WriteText(vellix / "scheduler.log", "scheduler log\n");
 
-    WriteText(pf / "DuvoroDuzo" / "Support" / "K4Support.INI", ChecksFile);
-    WriteText(pf / "DuvoroDuzo" / "Support" / "TryMe.txt", "K4 dashboard test file\r\n");
+    WriteReportOutputs(vellix / "Output");
+    WriteSupportFolder(pf / "DuvoroDuzo" / "Support");
 }
 
-void WriteWindows(const fs::path& windows)
+void WriteWindows(const fs::path& windows, const std::string& serviceUrl)
 {
     WriteText(windows / "QTMClient.INI", "[Practice1]\r\nPractice_Code=P12345\r\n");
     WriteText(windows / "OrvaneLogging.INI", LoggingSettings);
     const fs::path store = windows / "QTMStore";
-    WriteText(store / "reportEvents.xml", RulesDocument());
+    WriteText(store / "reportEvents.xml", RulesDocument(serviceUrl));
     WriteText(store / "reportEvents.lck", "");
     WriteText(store / "delta.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<delta />\n");
 }
 
 } // namespace
 
-void CreateDemoInstallation(const std::string& folder)
+void CreateDemoInstallation(const std::string& folder, const std::string& serviceUrl)
 {
     const fs::path root(folder);
     WriteProgramFiles(root / ProgramFilesDir, root / WindowsDir);
-    WriteWindows(root / WindowsDir);
+    WriteWindows(root / WindowsDir, serviceUrl);
     fs::create_directories(root / TempDir);
 }
 

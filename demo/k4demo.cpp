@@ -1,6 +1,8 @@
 // Lays out a complete sample installation in a folder, so that a newcomer sees
 // the dashboard with real results of every kind:
-//   k4demo FOLDER
+//   k4demo FOLDER [SERVICE-URL]
+// With a service URL (a running k4service) the demo rules send their files
+// there.
 // The folder gets "Program Files", "Windows" (with the store) and "Temp"; the
 // checks file and the programs go to "Program Files/DuvoroDuzo/Support".
 #include "DemoInstallation.h"
@@ -10,12 +12,12 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: k4demo FOLDER\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: k4demo FOLDER [SERVICE-URL]\n");
         return 2;
     }
     try {
-        k4::demo::CreateDemoInstallation(argv[1]);
+        k4::demo::CreateDemoInstallation(argv[1], argc == 3 ? argv[2] : k4::demo::DefaultServiceUrl);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "k4demo: %s\n", e.what());
         return 1;

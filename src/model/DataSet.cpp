@@ -3,6 +3,7 @@
 #include "platform/Convert.h"
 #include "platform/Exceptions.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace k4 {
@@ -99,6 +100,34 @@ void DataSet::Insert()
     eof_ = false;
     Notify([row](IDataSetObserver& o) { o.RowInserted(row); });
     Notify([row](IDataSetObserver& o) { o.CurrentChanged(row); });
+}
+
+void DataSet::Delete()
+{
+    if (current_ < 0)
+        throw EDatabaseError("No current record in " + name_);
+    const std::size_t width = fields_.size();
+    const auto position = order_.end() - 1 - current_;
+    const auto slot = static_cast<std::size_t>(*position);
+    const std::size_t last = order_.size() - 1;
+    order_.erase(position);
+    for (std::size_t field = 0; field < width; ++field)
+        uncut_.erase(slot * width + field);
+    // Slots stay dense, as Insert expects: the last slot's row moves into the
+    // freed one.
+    if (slot != last) {
+        std::move(values_.begin() + static_cast<std::ptrdiff_t>(last * width), values_.end(),
+                  values_.begin() + static_cast<std::ptrdiff_t>(slot * width));
+        *std::find(order_.begin(), order_.end(), static_cast<int32_t>(last)) = static_cast<int32_t>(slot);
+        for (std::size_t field = 0; field < width; ++field)
+            if (auto moved = uncut_.extract(last * width + field))
+                uncut_[slot * width + field] = std::move(moved.mapped());
+    }
+    values_.resize(last * width);
+    current_ = std::min(current_, RecordCount() - 1);
+    eof_ = order_.empty();
+    Notify([](IDataSetObserver& o) { o.DataChanged(); });
+    Notify([this](IDataSetObserver& o) { o.CurrentChanged(current_); });
 }
 
 void DataSet::SetField(int field, FieldValue value)

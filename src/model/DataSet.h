@@ -54,6 +54,9 @@ public:
 
     // Inserts an empty row before the current row; it becomes current.
     void Insert();
+    // Removes the current row; the row after it becomes current, or the one
+    // before when it was the last. EDatabaseError when there is no current row.
+    void Delete();
     // Stores a value converted to the field's type: any value becomes text in a
     // text field (cut to its size), integers, date-times and Booleans go into
     // fields of their own kind only (EDatabaseError otherwise); null clears.

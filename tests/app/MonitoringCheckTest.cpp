@@ -201,10 +201,10 @@ TEST_F(K4CheckProgram, CountsAndListsTheEventRowsAndReportsThem)
     const std::string report = dir.Str() + "/report.xml";
     const Outcome outcome = Run("--checks " + Checks("") + " --report " + Quoted(report));
     EXPECT_EQ(outcome.ExitCode, 2); // the rules name no target key, and ".pub" is missing
-    EXPECT_EQ(outcome.Output, "K4 CRITICAL - 1 problems, 1 warnings | 'checks'=1 'events'=2 'tasks'=0 'logs'=0 "
+    EXPECT_EQ(outcome.Output, "K4 CRITICAL - 1 problem, 1 warning | 'checks'=1 'events'=2 'tasks'=0 'logs'=0 "
                               "'problems'=1 'warnings'=1\n"
-                              "Configuration: .pub - Missing\n"
-                              "Events: Flu/Jabs - Event requires explicit permission\n");
+                              "[Problem] Configuration: .pub - Missing\n"
+                              "[Warning] Events: Flu/Jabs - Event requires explicit permission\n");
     const std::string xml = ReadFile(report);
     EXPECT_NE(xml.find("<REPORTNAME>Registers</REPORTNAME>"), std::string::npos) << xml;
     EXPECT_NE(xml.find("<TestName>.pub</TestName>"), std::string::npos) << xml;

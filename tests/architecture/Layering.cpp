@@ -34,7 +34,7 @@ const std::map<std::string, std::set<std::string>>& AllowedIncludes()
         {"upload/gui", {"platform", "framework", "model", "upload", "widgets"}},
         {"app/gui",
          {"platform", "framework", "model", "logging", "checks", "events", "upload", "support", "app",
-          "widgets", "logging/gui", "events/gui", "upload/gui"}},
+          "upload/service", "widgets", "logging/gui", "events/gui", "upload/gui"}},
     };
     return table;
 }

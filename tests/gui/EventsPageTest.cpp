@@ -3,7 +3,9 @@
 #include "GuiTestSupport.h"
 
 #include "RulesStore.h"
+#include "ServiceProcess.h"
 #include "app/gui/SummaryPage.h"
+#include "events/EventActions.h"
 #include "events/gui/fEventEditor.h"
 #include "widgets/DataSetModel.h"
 
@@ -101,26 +103,60 @@ TEST_F(EventsPageTest, PicturesAndCutTextsShowTheirFullTextAsHints)
     EXPECT_EQ(HintAt(view, longName), QString::fromStdString(LongName));
 }
 
-TEST_F(EventsPageTest, EditShowsTheRuleAndTheOtherButtonsAreNotAvailableYet)
+TEST_F(EventsPageTest, EachRowButtonActsOnItsOwnRow)
 {
     Start();
     ShowPage("tsEvents");
     QTreeView* view = View("tvEvents");
-    const QModelIndex buttons = Cell("Mid", "REPORTNAME").siblingAtColumn(ButtonColumn(view));
+    const auto buttonsOf = [&](const char* report) {
+        return Cell(report, "REPORTNAME").siblingAtColumn(ButtonColumn(view));
+    };
+    const QModelIndex buttons = buttonsOf("Mid");
     const char* captions[] = {"Edit", "Browse", "Touch output file", "Trigger event", "Send test", "Send latest",
                               "Delete"};
     for (int button = 0; button < 7; ++button)
         EXPECT_EQ(HintAt(view, buttons, ButtonCentre(view, buttons, button)), captions[button]);
 
-    for (int button = 1; button < 7; ++button)
-        ClickCell(view, buttons, ButtonCentre(view, buttons, button));
-    EXPECT_EQ(prompt.Informs, std::vector<std::string>(6, "Not available yet"));
+    ClickCell(view, buttons, ButtonCentre(view, buttons, EventBrowseButton));
+    EXPECT_EQ(desktop.Opened, std::vector<std::string>{"https://k4.example.org"});
+    ClickCell(view, buttons, ButtonCentre(view, buttons, EventSendTestButton));
+    EXPECT_EQ(prompt.Informs,
+              std::vector<std::string>{"Dummy file not found\r\n\r\nFilename:         " + dir.Str() + "/TryMe.txt"});
     EXPECT_FALSE(program->EventEditor().isVisible());
-
-    ClickCell(view, buttons, ButtonCentre(view, buttons, 0));
+    ClickCell(view, buttons, ButtonCentre(view, buttons, EventEditButton));
     ASSERT_TRUE(program->EventEditor().isVisible());
     EXPECT_EQ(Data().cdsEvents.AsString("REPORTNAME"), "Mid");
-    EXPECT_EQ(prompt.Informs.size(), 6u);
+
+    const QModelIndex zeta = buttonsOf("Zeta");
+    prompt.Answers = {true};
+    ClickCell(view, zeta, ButtonCentre(view, zeta, EventDeleteButton));
+    EXPECT_NE(prompt.Questions.back().find("FriendlyFileName: Zeta.csv"), std::string::npos);
+    EXPECT_FALSE(Cell("Zeta", "REPORTNAME").isValid());
+    EXPECT_TRUE(Cell("Alpha", "REPORTNAME").isValid());
+    EXPECT_EQ(ReadFile(dir.Path() / "Windows/QTMStore/reportEvents.xml").find("Zeta"), std::string::npos);
+    EXPECT_EQ(prompt.Informs.size(), 1u); // no error report
+}
+
+TEST_F(EventsPageTest, SendTestUploadsTryMeThroughARealService)
+{
+    ClientInstallation install; // the client folder with its key and token
+    ServiceProcess service(install.ServiceStore(), install.ServiceKeys(), install.TokenFile());
+    dir.Write("Windows/QTMStore/reportEvents.xml",
+              RulesXml(RuleXml({{"ruleId", "SEND"}, {"practiceCode", "P1"}, {"project", "Flu"},
+                                {"reportName", "Sender"}, {"provider", "K4"}, {"targetKey", "target"},
+                                {"targetURL", service.Url()}, {"permission", "2"}})));
+    dir.Write("TryMe.txt", "K4 dashboard test file\r\n");
+    Start();
+    ShowPage("tsEvents");
+    QTreeView* view = View("tvEvents");
+    const QModelIndex buttons = Cell("Sender", "REPORTNAME").siblingAtColumn(ButtonColumn(view));
+    prompt.Answers = {true};
+    ClickCell(view, buttons, ButtonCentre(view, buttons, EventSendTestButton));
+
+    ASSERT_EQ(prompt.Informs.size(), 1u);
+    EXPECT_EQ(prompt.Informs[0].rfind("File upload completed", 0), 0u) << prompt.Informs[0];
+    EXPECT_EQ(ReadFile(install.Received("P1", "TryMe.txt")), "K4 dashboard test file\r\n");
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(EventsPageTest, TheEventsBoxListsTheRulesAboveOkAndTheKeysShowOnTheConfigurationPage)

@@ -262,17 +262,11 @@ TEST_F(MainWindowTest, ReportButtonWritesAndOpensTheSupportReport)
 
 TEST_F(MainWindowTest, SaveFilesCollectsIntoTheReportFolderAndOpensIt)
 {
+    dir.Write("Program Files/DuvoroDuzo/K4/Client/upload.log", "log");
     Start();
     ClickButton("cxButton1");
     ClickButton("btnRefresh");
-    // Without a store the collection stops at its first step, in the error report.
-    ASSERT_EQ(prompt.Informs.size(), 1u);
-    EXPECT_EQ(prompt.Informs[0].rfind("EOleSysError", 0), 0u) << prompt.Informs[0];
-
-    std::filesystem::create_directories(WinDir() + "/QTMStore");
-    dir.Write("Program Files/DuvoroDuzo/K4/Client/upload.log", "log");
-    ClickButton("btnRefresh");
-    EXPECT_EQ(prompt.Informs.size(), 1u);
+    EXPECT_TRUE(prompt.Informs.empty());
     const std::string folder = dir.Str() + "/Temp/K4";
     ASSERT_EQ(desktop.Opened.size(), 2u);
     EXPECT_EQ(desktop.Opened[1], folder);

@@ -70,6 +70,30 @@ TEST(DataSet, InsertGoesBeforeTheCurrentRowAndBecomesCurrent)
     EXPECT_EQ(Names(data), (std::vector<std::string>{"f"}));
 }
 
+TEST(DataSet, DeleteRemovesTheCurrentRowAndLaterInsertsKeepEveryOtherRow)
+{
+    DataSet data = MakeSet();
+    for (const char* name : {"a", "b", "c", "d"})
+        Add(data, name);
+    data.SetCurrentRow(3);
+    data.SetField("Name", "long name"); // cut, its full text kept beside it
+    data.SetCurrentRow(1);             // "c": a slot in the middle of the stored order
+    data.Delete();
+    EXPECT_EQ(Names(data), (std::vector<std::string>{"d", "b", "long "}));
+    EXPECT_EQ(data.CurrentRow(), 1);
+    EXPECT_EQ(data.UncutText(2, 0), "long name");
+    Add(data, "e"); // takes the next slot; nothing it writes may land on another row
+    EXPECT_EQ(Names(data), (std::vector<std::string>{"d", "e", "b", "long "}));
+
+    data.SetCurrentRow(3);
+    data.Delete(); // the last row: the one before becomes current
+    EXPECT_EQ(data.CurrentRow(), 2);
+    while (data.RecordCount() > 0)
+        data.Delete();
+    EXPECT_EQ(data.CurrentRow(), -1);
+    EXPECT_THROW(data.Delete(), EDatabaseError);
+}
+
 TEST(DataSet, WalkStopsOnTheLastRow)
 {
     DataSet data = MakeSet();

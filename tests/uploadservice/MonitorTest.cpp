@@ -169,7 +169,7 @@ TEST_F(MonitorTest, ErrorsBeforeTheUploadLeaveNothingInTheQueue)
         {"missing source", [&] { fs::remove(source); }, "target", "Cannot open " + source},
         {"token readable by others",
          [&] { ::chmod((install.ClientFolder() + "/service.token").c_str(), 0644); }, "target",
-         "may be read by others"},
+         "only its owner may"},
     };
     for (const Case& c : cases) {
         c.arrange();

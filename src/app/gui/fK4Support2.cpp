@@ -4,6 +4,7 @@
 #include "app/gui/StatusPane.h"
 #include "app/gui/SummaryPage.h"
 #include "checks/Requirements.h"
+#include "events/EventActions.h"
 #include "events/gui/EventsGridLayout.h"
 #include "events/gui/fEventEditor.h"
 #include "framework/QTXExceptions.h"
@@ -11,6 +12,7 @@
 #include "support/FileCollection.h"
 #include "support/SupportReport.h"
 #include "upload/Tasks.h"
+#include "upload/service/UploadMonitor.h"
 #include "upload/gui/TasksGridLayout.h"
 #include "upload/gui/fTaskEditor.h"
 #include "widgets/DataSetView.h"
@@ -20,12 +22,15 @@
 #include "widgets/PageControl.h"
 #include "widgets/Pictures.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScreen>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <filesystem>
 
 namespace k4::gui {
 
@@ -36,7 +41,6 @@ constexpr QSize CommandButtonSize(92, 66);
 constexpr int CommandPicture = 32;
 constexpr int LogoSize = 84;
 
-enum EventButton { EventEditButton, EventDeleteButton = 6 };
 enum TaskButton { TaskViewButton, TaskAbandonButton, TaskDeleteButton };
 
 QToolButton* NewCommandButton(QWidget* parent, const char* name, const QString& caption, const char* picture)
@@ -161,6 +165,14 @@ void TfrmK4Support2::Bind(Dashboard& dashboard, TfrmEventEditor& eventEditor, Tf
     tasksPage_->Bind(data.cdsTasks, TasksGridLayout(),
                    [this](int button) { tvTasksBUTTONSPropertiesButtonClick(button); });
     loggingPage_->Bind(data, dashboard.FLogGroupResults, prompt_);
+    eventActions_ = std::make_unique<EventActions>(
+        data.cdsEvents, prompt_, *this,
+        [this](const std::string& practiceCode, const std::string& file, const std::string& friendlyName,
+               const std::string& targetKey, const std::string& targetURL) {
+            UploadFileAndWait(practiceCode, file, friendlyName, targetKey, targetURL);
+        },
+        // TryMe.txt lies beside the program, as the checks file does.
+        dashboard.Settings().ChecksFile, std::filesystem::path(dashboard.Settings().ChecksFile).parent_path().string());
 }
 
 // The first check run comes before the window is first drawn, so that the
@@ -192,12 +204,28 @@ void TfrmK4Support2::btnRefreshClick()
 
 void TfrmK4Support2::tvEventsBUTTONSPropertiesButtonClick(int button)
 {
-    Guarded(eventsPage_->View(), [this, button] {
-        if (button == EventEditButton)
-            eventEditor_->ShowDetails();
-        else if (button > EventEditButton && button <= EventDeleteButton)
-            prompt_.Inform("Not available yet");
-    });
+    Guarded(eventsPage_->View(), [this, button] { eventActions_->tvEventsBUTTONSPropertiesButtonClick(button); });
+}
+
+void TfrmK4Support2::ShowEventDetails()
+{
+    eventEditor_->ShowDetails();
+}
+
+void TfrmK4Support2::SetBusy(bool busy)
+{
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void TfrmK4Support2::UploadFileAndWait(const std::string& practiceCode, const std::string& file,
+                                       const std::string& friendlyName, const std::string& targetKey,
+                                       const std::string& targetURL)
+{
+    ForegroundUpload upload(prompt_);
+    upload.UploadFileAndWait(practiceCode, file, friendlyName, targetKey, targetURL);
 }
 
 void TfrmK4Support2::tvTasksBUTTONSPropertiesButtonClick(int button)

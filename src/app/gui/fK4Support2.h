@@ -2,11 +2,13 @@
 // The main window: the command buttons, the five pages and the status row. It
 // is the check run's view and calls the core for everything it shows.
 #include "app/Dashboard.h"
+#include "events/EventActions.h"
 #include "framework/Prompt.h"
 
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QTabWidget;
 class QToolButton;
@@ -22,7 +24,7 @@ class SummaryPage;
 class TfrmEventEditor;
 class TfrmTaskEditor;
 
-class TfrmK4Support2 : public QWidget, public ICheckRunView {
+class TfrmK4Support2 : public QWidget, public ICheckRunView, public IEventActionsHost {
     Q_OBJECT
 public:
     explicit TfrmK4Support2(IPrompt& prompt);
@@ -42,6 +44,8 @@ public:
     void ShowPracticeStatus(const PaneText& practice, const PaneText& clinical) override;
     void ShowSystemInfo(const std::string& user, const std::string& computer, const std::string& os) override;
     void ShowLoggingSettings(int level, bool appSpecific) override;
+    void ShowEventDetails() override;
+    void SetBusy(bool busy) override;
 
     SummaryPage* Summary() const { return summaryPage_; }
     LoggingPage* Logging() const { return loggingPage_; }
@@ -57,12 +61,15 @@ private:
     void cxButton1Click();
     void btnRefreshClick();
     void tvEventsBUTTONSPropertiesButtonClick(int button);
+    void UploadFileAndWait(const std::string& practiceCode, const std::string& file, const std::string& friendlyName,
+                           const std::string& targetKey, const std::string& targetURL);
     void tvTasksBUTTONSPropertiesButtonClick(int button);
 
     IPrompt& prompt_;
     Dashboard* dashboard_ = nullptr;
     TfrmEventEditor* eventEditor_ = nullptr;
     TfrmTaskEditor* taskEditor_ = nullptr;
+    std::unique_ptr<EventActions> eventActions_;
     bool shown_ = false;
 
     QTabWidget* pages_;

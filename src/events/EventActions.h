@@ -1,0 +1,66 @@
+#pragma once
+// The seven buttons of an Events page row. Each acts on the current row of
+// cdsEvents and asks the user through the prompt interface; the window
+// supplies the details window, the busy cursor and the foreground upload.
+#include "framework/Prompt.h"
+#include "model/DataSet.h"
+
+#include <functional>
+#include <string>
+
+namespace k4 {
+
+enum EventButton : int {
+    EventEditButton,
+    EventBrowseButton,
+    EventTouchButton,
+    EventTriggerButton,
+    EventSendTestButton,
+    EventSendLatestButton,
+    EventDeleteButton
+};
+
+class IEventActionsHost {
+public:
+    virtual ~IEventActionsHost() = default;
+    virtual void ShowEventDetails() = 0;
+    virtual void SetBusy(bool busy) = 0; // the hourglass
+};
+
+// The foreground upload: practice code, file, friendly name, target key, URL.
+using UploadFunction = std::function<void(const std::string&, const std::string&, const std::string&,
+                                          const std::string&, const std::string&)>;
+
+class EventActions {
+public:
+    // checksFile names the report-event handler; tryMeFolder holds TryMe.txt.
+    EventActions(DataSet& events, IPrompt& prompt, IEventActionsHost& host, UploadFunction upload,
+                 std::string checksFile, std::string tryMeFolder);
+
+    // Any other index does nothing. Errors pass to the caller's error report.
+    void tvEventsBUTTONSPropertiesButtonClick(int button);
+
+    // The folder of a file the user picks, without a trailing separator; empty
+    // when cancelled.
+    std::string AskOutputFolder();
+
+private:
+    std::string Field(int field) const;
+    std::string OutputFile(const std::string& folder) const;
+    void Browse();
+    void TouchOutputFile();
+    void TriggerEvent();
+    void SendTest();
+    void SendLatest();
+    void Upload(const std::string& file, const std::string& friendlyName);
+    void Delete();
+
+    DataSet& events_;
+    IPrompt& prompt_;
+    IEventActionsHost& host_;
+    UploadFunction upload_;
+    std::string checksFile_;
+    std::string tryMeFolder_;
+};
+
+} // namespace k4
