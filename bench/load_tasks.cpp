@@ -53,8 +53,8 @@ std::vector<std::string> DateTexts(int jobs)
 fs::path CreateQueue(int jobs)
 {
     static int made = 0;
-    const fs::path root = fs::temp_directory_path() / ("k4bench-tasks-" + std::to_string(::getpid()) + "-" +
-                                                       std::to_string(++made));
+    const fs::path root =
+        fs::temp_directory_path() / ("k4bench-tasks-" + std::to_string(::getpid()) + "-" + std::to_string(++made));
     fs::remove_all(root);
     ::setenv("ProgramFiles", (root / "PF").c_str(), 1);
     ::setenv("WinDir", (root / "Windows").c_str(), 1);

@@ -239,14 +239,23 @@ void AddJob(pugi::xml_node root, const DemoJob& job, const fs::path& output)
 {
     const std::string report = job.Report;
     AddElement(root, "job",
-               {{"fileId", job.Id}, {"created", DateText(job.Created)}, {"lastSuccess", DateText(job.LastSuccess)},
-                {"completed", DateText(job.Completed)}, {"filePath", output.string()},
+               {{"fileId", job.Id},
+                {"created", DateText(job.Created)},
+                {"lastSuccess", DateText(job.LastSuccess)},
+                {"completed", DateText(job.Completed)},
+                {"filePath", output.string()},
                 {"fileName", SourceName(job)},
-                {"friendlyFileName", report + ".csv"}, {"startByte", job.LastSuccess ? "8192" : "0"},
-                {"blockSize", "4096"}, {"project", job.Project}, {"reportName", report}, {"targetKey", "NDA2026"},
-                {"targetURL", DefaultServiceUrl}, {"practiceCode", "P12345"},
+                {"friendlyFileName", report + ".csv"},
+                {"startByte", job.LastSuccess ? "8192" : "0"},
+                {"blockSize", "4096"},
+                {"project", job.Project},
+                {"reportName", report},
+                {"targetKey", "NDA2026"},
+                {"targetURL", DefaultServiceUrl},
+                {"practiceCode", "P12345"},
                 {"confirmBeforeUpload", job.Confirm ? "True" : "False"},
-                {"deleteFileOnCompletion", job.DeleteSource ? "True" : "False"}, {"notes", ""}});
+                {"deleteFileOnCompletion", job.DeleteSource ? "True" : "False"},
+                {"notes", ""}});
 }
 
 // The index, its queued copies and the source files the jobs name; one job

@@ -58,8 +58,7 @@ std::vector<std::string> FileNamesIn(std::string_view folder)
 {
     std::vector<std::string> names;
     std::error_code ec;
-    for (fs::directory_iterator it(ResolvePath(folder), ec); !ec && it != fs::directory_iterator();
-         it.increment(ec)) {
+    for (fs::directory_iterator it(ResolvePath(folder), ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
         std::error_code kind;
         if (it->is_regular_file(kind))
             names.push_back(it->path().filename().string());

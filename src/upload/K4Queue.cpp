@@ -26,7 +26,6 @@ constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 // more: the text must live as long as the document.
 void ParseIndex(pugi::xml_document& document, std::string& text)
 {
-    document.reset();
     if (!document.load_buffer_inplace(text.data(), text.size(), ParseOptions, pugi::encoding_auto))
         document.reset();
 }
@@ -112,6 +111,7 @@ std::unique_lock<std::mutex> TK4Queue::TakeIndexLock()
 
 void TK4Queue::LoadIndex()
 {
+    Document.reset(); // before the text it points into goes
     if (snapshotMode_) {
         K4_ASSERT_MSG(Library, "The queue's library is not open");
         indexText_ = Library->ReadText("indexSnapshot.xml");

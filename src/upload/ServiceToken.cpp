@@ -20,8 +20,8 @@ bool IsBracedGuid(std::string_view text)
     if (text.size() != Shape.size())
         return false;
     for (std::size_t i = 0; i < Shape.size(); ++i) {
-        const bool matches = Shape[i] == '.' ? std::isxdigit(static_cast<unsigned char>(text[i])) != 0
-                                             : text[i] == Shape[i];
+        const bool matches =
+            Shape[i] == '.' ? std::isxdigit(static_cast<unsigned char>(text[i])) != 0 : text[i] == Shape[i];
         if (!matches)
             return false;
     }
@@ -32,8 +32,7 @@ bool IsBracedGuid(std::string_view text)
 
 std::string ServiceTokenPath()
 {
-    const std::string configured =
-        platform::IniFile(K4ClientIniPath()).ReadString("Service", "TokenFile", "");
+    const std::string configured = platform::IniFile(K4ClientIniPath()).ReadString("Service", "TokenFile", "");
     if (!configured.empty())
         return configured;
     return FormatPath("%s\\%s", {K4ClientFolder(), "service.token"});

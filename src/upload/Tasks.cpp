@@ -43,8 +43,7 @@ private:
 // a plain file name names no copy, so that no job can reach outside the folder.
 bool IsPlainName(std::string_view fileId)
 {
-    return !fileId.empty() && fileId != "." && fileId != ".." &&
-           fileId.find_first_of("\\/:") == std::string_view::npos;
+    return !fileId.empty() && fileId != "." && fileId != ".." && fileId.find_first_of("\\/:") == std::string_view::npos;
 }
 
 std::string QueuedCopyPath(const std::string& queueFolder, const std::string& fileId)

@@ -30,7 +30,8 @@ protected:
             R"(<job fileId="1" reportName="Sent" practiceCode="P1" project="Audit" created=")" +
             DateTimeToStr(now - 2) + R"(" completed=")" + DateTimeToStr(now - 1) +
             R"("/><job fileId="2" reportName="Stuck" practiceCode="P1" project="Audit" friendlyFileName="Stuck.csv" )"
-            R"(targetURL="https://k4.example.org" created=")" + DateTimeToStr(now - 1) + R"("/></K4QueueIndex>)";
+            R"(targetURL="https://k4.example.org" created=")" +
+            DateTimeToStr(now - 1) + R"("/></K4QueueIndex>)";
         dir.Write("Windows/QTMStore/indexSnapshot.xml", index);
         dir.Write("Program Files/DuvoroDuzo/K4/Client/Queue/index.xml", index);
         dir.Write("Program Files/DuvoroDuzo/K4/Client/Queue/{2}", "sealed");
@@ -58,16 +59,16 @@ TEST_F(TasksPageTest, ShowsTheQueueWithItsLevels)
     EXPECT_EQ(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
     const QModelIndex stuck = FindRow(grid, ColumnOf(grid, "REPORTNAME"), "Stuck");
     ASSERT_TRUE(stuck.isValid());
-    const QColor led = PixelAt(grid, grid->visualRect(stuck.siblingAtColumn(ColumnOf(grid, "RESULT"))).center() +
-                                         QPoint(0, 3));
+    const QColor led =
+        PixelAt(grid, grid->visualRect(stuck.siblingAtColumn(ColumnOf(grid, "RESULT"))).center() + QPoint(0, 3));
     EXPECT_LT(std::abs(led.red() - Led2.red()) + std::abs(led.green() - Led2.green()), 24) << led.name().toStdString();
     EXPECT_TRUE(FindRow(grid, ColumnOf(grid, "REPORTNAME"), "Sent").isValid());
 
+    // The Problems page lists the task above OK alone.
     std::vector<std::string> problems;
     for (const QModelIndex& row : AllRows(Main().Summary()->View(SummaryId::Tasks)))
-        if (row.parent().isValid() || !row.model()->hasChildren(row))
-            problems.push_back(row.data().toString().toStdString());
-    EXPECT_EQ(std::count(problems.begin(), problems.end(), "Sent"), 0);
+        problems.push_back(row.siblingAtColumn(1).data().toString().toStdString());
+    EXPECT_EQ(problems, std::vector<std::string>{"Stuck"});
 }
 
 TEST_F(TasksPageTest, AbandonAsksThenMarksTheJobCompleted)

@@ -7,6 +7,7 @@
 #include "platform/Exceptions.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <thread>
 
@@ -155,8 +156,8 @@ TEST_F(K4QueueTest, MalformedValuesFailTheRead)
         {R"(deleteFileOnCompletion="True" confirmBeforeUpload="0" created="")", ""},
     };
     for (const auto& c : cases) {
-        WriteSnapshot(Index(R"(<job fileId="1"/><job fileId="2" )" + std::string(c.attributes) +
-                            R"(/><job fileId="3"/>)"));
+        WriteSnapshot(
+            Index(R"(<job fileId="1"/><job fileId="2" )" + std::string(c.attributes) + R"(/><job fileId="3"/>)"));
         TOwnerList<TK4ClientJob> jobs;
         EXPECT_EQ(ReadSnapshotJobs(jobs), c.error) << c.attributes;
         EXPECT_EQ(jobs.Count(), *c.error ? 1 : 3) << c.attributes;
@@ -217,7 +218,9 @@ TEST_F(K4QueueTest, MarkCompletedChangesOnlyTheCompletedAttribute)
         "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?><!-- queue --><K4QueueIndex>\r\n"
         "  <job fileId=\"1\" completed=\"01/01/2026 10:00:00\" notes=\"caf\xC3\xA9 &lt;b>\"/>\r\n"
         "  <?client hint?>\r\n"
-        "  <job fileId=\"" + std::string(Id) + "\" created=\"16/12/2026 09:00:00\"><extra>kept</extra></job>\r\n"
+        "  <job fileId=\"" +
+        std::string(Id) +
+        "\" created=\"16/12/2026 09:00:00\"><extra>kept</extra></job>\r\n"
         "  <job fileId=\"3\" completed=\"01/01/2026 10:00:00\"/>\r\n"
         "</K4QueueIndex>";
     WriteIndex(before);

@@ -15,7 +15,8 @@ constexpr const char* Token = "{0F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F9}";
 
 class ServiceTokenTest : public test::QueueFixture {
 protected:
-    std::string WriteToken(const std::string& content, fs::perms rights = fs::perms::owner_read | fs::perms::owner_write)
+    std::string WriteToken(const std::string& content,
+                           fs::perms rights = fs::perms::owner_read | fs::perms::owner_write)
     {
         const std::string path = dir_.Write("PF/DuvoroDuzo/K4/Client/service.token", content);
         fs::permissions(path, rights);

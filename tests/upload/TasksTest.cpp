@@ -18,14 +18,18 @@ const TDateTime Now = EncodeDateTime(2026, 12, 16, 12, 0, 0);
 constexpr TDateTime Minute = 1.0 / 1440;
 constexpr TDateTime Second = 1.0 / 86400;
 
-std::string Text(TDateTime value) { return DateTimeToStr(value); }
+std::string Text(TDateTime value)
+{
+    return DateTimeToStr(value);
+}
 
 // One job element; dates of 0 are left out.
 std::string Job(const std::string& id, TDateTime created, TDateTime lastSuccess, TDateTime completed,
                 const std::string& more = "")
 {
     std::string job = "<job fileId=\"" + id + "\" project=\"P-" + id + "\"";
-    for (const auto& [name, value] : {std::pair{"created", created}, {"lastSuccess", lastSuccess}, {"completed", completed}})
+    for (const auto& [name, value] :
+         {std::pair{"created", created}, {"lastSuccess", lastSuccess}, {"completed", completed}})
         if (value != 0)
             job += std::string(" ") + name + "=\"" + Text(value) + "\"";
     return job + " " + more + "/>";
@@ -80,8 +84,9 @@ TEST_F(TasksTest, AssessesEveryJob)
         {"ahead", 1, "Task not started. Created " + Text(Now + 7 * Minute) + "\r\n"},
         {"going", 0, "Task incomplete. Last success " + Text(Now - 3 * Minute) + "\r\n"},
         {"stalled", 1, "Task incomplete. Last success " + Text(Now - 11 * Minute) + "\r\n"},
-        {"stuck", 2, "Task incomplete. Last success " + Text(Now - 1) + "\r\n" + missing +
-                         "Explicit permission required to send file.\r\n"},
+        {"stuck", 2,
+         "Task incomplete. Last success " + Text(Now - 1) + "\r\n" + missing +
+             "Explicit permission required to send file.\r\n"},
         {"asks", 2, "Explicit permission required to send file.\r\n"},
     };
     ASSERT_EQ(tasks_.RecordCount(), static_cast<int>(std::size(expected)));
@@ -190,7 +195,7 @@ TEST_F(AbandonTest, NotWhileTheClientRuns)
     Abandon();
     EXPECT_EQ(asked_, std::vector<std::string>{"K4Client prefix"});
     EXPECT_EQ(prompt_.Informs, std::vector<std::string>{"K4 Client is running\r\n\r\nK4 Client must be stopped in "
-                                                         "order to update the queue\r\n\r\nPlease stop K4 and retry"});
+                                                        "order to update the queue\r\n\r\nPlease stop K4 and retry"});
     EXPECT_TRUE(prompt_.Questions.empty());
     EXPECT_EQ(ReadFile(IndexFile()), index);
     EXPECT_TRUE(fs::exists(CopyPath("1")));
@@ -198,16 +203,17 @@ TEST_F(AbandonTest, NotWhileTheClientRuns)
 
 TEST_F(AbandonTest, OnlyYesAbandons)
 {
-    Prepare(Job("1", Now - 1, 0, 0, R"(friendlyFileName="Audit.csv" targetURL="https://k4.example.org" practiceCode="P1")"),
-            "1");
+    Prepare(
+        Job("1", Now - 1, 0, 0, R"(friendlyFileName="Audit.csv" targetURL="https://k4.example.org" practiceCode="P1")"),
+        "1");
     QueueCopy("1");
     const std::string index = ReadFile(IndexFile());
     prompt_.Answers = {false};
     Abandon();
     EXPECT_EQ(prompt_.Questions, std::vector<std::string>{"You have requested to abandon an K4 task\r\n\r\n"
-                                                           "FriendlyFileName: Audit.csv\r\n"
-                                                           "URL:              https://k4.example.org\r\n"
-                                                           "Practice code:    P1\r\n\r\nDo you wish to abandon it?"});
+                                                          "FriendlyFileName: Audit.csv\r\n"
+                                                          "URL:              https://k4.example.org\r\n"
+                                                          "Practice code:    P1\r\n\r\nDo you wish to abandon it?"});
     EXPECT_EQ(ReadFile(IndexFile()), index);
     EXPECT_TRUE(fs::exists(CopyPath("1")));
 }
