@@ -116,10 +116,16 @@ std::string ReadWholeFile(std::string_view path)
     const int fd = ::open(ResolvePath(path).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return fail(errno);
-    std::string content;
-    char buffer[65536];
+    // Read straight into a text of the file's size, grown only if the file grows
+    // meanwhile: a large store item is then copied once, not once per doubling.
+    struct stat info {};
+    std::string content(::fstat(fd, &info) == 0 && info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0,
+                        '\0');
+    std::size_t used = 0;
     for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (used == content.size())
+            content.resize(content.size() + 65536);
+        const ssize_t got = ::read(fd, content.data() + used, content.size() - used);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
@@ -129,9 +135,10 @@ std::string ReadWholeFile(std::string_view path)
         }
         if (got == 0)
             break;
-        content.append(buffer, static_cast<std::size_t>(got));
+        used += static_cast<std::size_t>(got);
     }
     ::close(fd);
+    content.resize(used);
     return content;
 }
 

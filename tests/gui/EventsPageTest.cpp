@@ -23,12 +23,18 @@ protected:
     EventsPageTest()
     {
         dir.Write("Program Files/DuvoroDuzo/K4/Client/Keys/NDA.pub", "key");
-        const auto rule = [](const char* practice, const char* project, const std::string& report,
-                             const char* key, const char* permission) {
-            return RuleXml({{"ruleId", report.substr(0, 8)}, {"practiceCode", practice}, {"project", project},
-                            {"reportName", report}, {"provider", "K4"}, {"friendlyFileName", report + ".csv"},
-                            {"preprocessor", "PreprocessorGetCSV.rePPCSV"}, {"targetKey", key},
-                            {"targetURL", "https://k4.example.org"}, {"permission", permission}});
+        const auto rule = [](const char* practice, const char* project, const std::string& report, const char* key,
+                             const char* permission) {
+            return RuleXml({{"ruleId", report.substr(0, 8)},
+                            {"practiceCode", practice},
+                            {"project", project},
+                            {"reportName", report},
+                            {"provider", "K4"},
+                            {"friendlyFileName", report + ".csv"},
+                            {"preprocessor", "PreprocessorGetCSV.rePPCSV"},
+                            {"targetKey", key},
+                            {"targetURL", "https://k4.example.org"},
+                            {"permission", permission}});
         };
         dir.Write("Windows/QTMStore/reportEvents.xml",
                   RulesXml(rule("P1", "Flu", "Zeta", "NDA", "2") + rule("P1", "Flu", "Alpha", "GONE", "0") +
@@ -107,8 +113,8 @@ TEST_F(EventsPageTest, EditShowsTheRuleAndTheOtherButtonsAreNotAvailableYet)
     ShowPage("tsEvents");
     QTreeView* view = View("tvEvents");
     const QModelIndex buttons = Cell("Mid", "REPORTNAME").siblingAtColumn(ButtonColumn(view));
-    const char* captions[] = {"Edit", "Browse", "Touch output file", "Trigger event", "Send test", "Send latest",
-                              "Delete"};
+    const char* captions[] = {"Edit",        "Browse", "Touch output file", "Trigger event", "Send test",
+                              "Send latest", "Delete"};
     for (int button = 0; button < 7; ++button)
         EXPECT_EQ(HintAt(view, buttons, ButtonCentre(view, buttons, button)), captions[button]);
 
