@@ -130,6 +130,12 @@ void TReportEventConfiguration::GetAllRules(TReportRuleList& list)
     GetRules(list, "");
 }
 
+void ReadAllRules(TReportRuleList& rules)
+{
+    TReportEventConfiguration configuration;
+    configuration.GetAllRules(rules);
+}
+
 // The id and the practice code are bound as XPath variables, never pasted in.
 pugi::xml_node TReportEventConfiguration::FindRule(std::string_view practiceCode, std::string_view ruleId)
 {

@@ -71,4 +71,8 @@ public:
     void DeleteRule(std::string_view practiceCode, std::string_view ruleId);
 };
 
+// Every rule of the rules document, read by a configuration object made for
+// this one read: the document is freed before the rules are used.
+void ReadAllRules(TReportRuleList& rules);
+
 } // namespace k4
