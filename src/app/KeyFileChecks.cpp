@@ -35,9 +35,8 @@ ThcFileReq KeyRequirement(std::string_view targetKey, KeyFileLookup& keys)
 
 void CheckKeyFiles(DataSet& cdsHealthCheck)
 {
-    TReportEventConfiguration configuration;
     TReportRuleList rules;
-    configuration.GetAllRules(rules);
+    ReadAllRules(rules);
     KeyFileLookup keys;
     // Keys compare as a TVariantIndex compares them (trimmed, case-sensitive);
     // a hash set, because that index sorts itself anew at every lookup after an

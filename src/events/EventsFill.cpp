@@ -73,9 +73,8 @@ EventAssessment AssessRule(const TReportRule& rule, KeyFileLookup& keys)
 void FillEvents(DataSet& cdsEvents)
 {
     cdsEvents.EmptyDataSet();
-    TReportEventConfiguration configuration;
     TReportRuleList rules;
-    configuration.GetAllRules(rules);
+    ReadAllRules(rules);
     KeyFileLookup keys;
     for (int i = 0; i < rules.Count(); ++i) {
         const TReportRule& rule = rules[i];

@@ -54,6 +54,15 @@ std::unique_ptr<TReportRule> TReportEventConfigurationBase::ReadRule(pugi::xml_n
     return rule;
 }
 
+// Written back whole by a Delete, so what other components keep in it stays;
+// parsed in place, so that a large document is not copied again.
+void TReportEventConfigurationBase::LoadDocument(std::string text)
+{
+    document_.reset();
+    text_ = std::move(text);
+    LoadXmlInPlace(document_, text_, pugi::parse_full);
+}
+
 template <class Body>
 void TReportEventConfigurationBase::Locked(Body body)
 {
@@ -107,9 +116,8 @@ void TReportEventConfiguration::Unlock()
 
 void TReportEventConfiguration::Load()
 {
-    const std::string text = OpenStore()->ReadText(RulesItem);
-    // Written back whole by a Delete: what other components keep in it stays.
-    LoadXml(Document(), text.empty() ? EmptyDocument : text, pugi::parse_full);
+    std::string text = OpenStore()->ReadText(RulesItem);
+    LoadDocument(text.empty() ? std::string(EmptyDocument) : std::move(text));
 }
 
 void TReportEventConfiguration::Save()
@@ -120,6 +128,12 @@ void TReportEventConfiguration::Save()
 void TReportEventConfiguration::GetAllRules(TReportRuleList& list)
 {
     GetRules(list, "");
+}
+
+void ReadAllRules(TReportRuleList& rules)
+{
+    TReportEventConfiguration configuration;
+    configuration.GetAllRules(rules);
 }
 
 // The id and the practice code are bound as XPath variables, never pasted in.

@@ -9,6 +9,7 @@
 #include <pugixml.hpp>
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace k4 {
@@ -37,12 +38,15 @@ public:
 
 protected:
     pugi::xml_document& Document() { return document_; }
+    // Loads the document from its text, parsed where it lies (it is kept).
+    void LoadDocument(std::string text);
     // Runs body between Lock and Unlock; Unlock runs also when body fails, and
     // an Unlock that fails itself replaces body's error.
     template <class Body>
     void Locked(Body body);
 
 private:
+    std::string text_; // the document refers into it
     pugi::xml_document document_;
 };
 
@@ -66,5 +70,9 @@ public:
     // rule is not found or cannot be removed.
     void DeleteRule(std::string_view practiceCode, std::string_view ruleId);
 };
+
+// Every rule of the rules document, read by a configuration object made for
+// this one read: the document is freed before the rules are used.
+void ReadAllRules(TReportRuleList& rules);
 
 } // namespace k4

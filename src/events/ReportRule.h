@@ -7,7 +7,7 @@
 namespace k4 {
 
 struct TReportRule {
-    std::string ruleId;   // braced
+    std::string ruleId; // braced
     std::string practiceCode;
     std::string project;
     std::string reportId; // braced

@@ -163,10 +163,17 @@ pugi::xml_node SelectSingleNode(pugi::xml_node node, const char* query,
     return SelectNodes(node, query, variables).first().node();
 }
 
-void LoadXml(pugi::xml_document& doc, std::string_view text, unsigned options)
+void LoadXml(pugi::xml_document& doc, std::string_view text)
 {
     doc.reset();
-    if (!doc.load_buffer(text.data(), text.size(), options))
+    if (!doc.load_buffer(text.data(), text.size()))
+        doc.reset();
+}
+
+void LoadXmlInPlace(pugi::xml_document& doc, std::string& text, unsigned options)
+{
+    doc.reset();
+    if (!doc.load_buffer_inplace(text.data(), text.size(), options))
         doc.reset();
 }
 

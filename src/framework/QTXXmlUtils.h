@@ -32,10 +32,13 @@ pugi::xpath_node_set SelectNodes(pugi::xml_node node, const char* query,
 pugi::xml_node SelectSingleNode(pugi::xml_node node, const char* query,
                                 const XPathVariables& variables = {});
 
-// Loads XML text; a text that does not parse leaves the document empty. With
-// pugi::parse_full, comments, processing instructions and the declaration are
-// kept, for a document that is written back whole.
-void LoadXml(pugi::xml_document& doc, std::string_view text, unsigned options = pugi::parse_default);
+// Loads XML text; a text that does not parse leaves the document empty.
+void LoadXml(pugi::xml_document& doc, std::string_view text);
+// The same, parsing the text where it lies, without a copy: the document
+// refers into text, which must outlive it unchanged. With pugi::parse_full,
+// comments, processing instructions and the declaration are kept, for a
+// document that is written back whole.
+void LoadXmlInPlace(pugi::xml_document& doc, std::string& text, unsigned options = pugi::parse_default);
 std::string DocumentXml(const pugi::xml_document& doc);
 // Saves atomically (temporary file, flush, rename); EInOutError on failure.
 void SaveXml(const pugi::xml_document& doc, std::string_view path);

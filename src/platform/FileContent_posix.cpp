@@ -266,20 +266,25 @@ std::string ReadWholeFile(std::string_view path)
     const std::string tooLarge = "It is larger than " + std::to_string(MaxReadSize / (1024 * 1024)) + " MiB";
     if (static_cast<uint64_t>(info.st_size) > MaxReadSize)
         return fail(tooLarge);
-    std::string content;
-    char buffer[65536];
+    // Read straight into a text of the file's size, grown only if the file grows
+    // meanwhile: a large store item is then copied once, not once per doubling.
+    std::string content(static_cast<std::size_t>(info.st_size), '\0');
+    std::size_t used = 0;
     for (;;) {
-        const ssize_t got = ::read(fd.Get(), buffer, sizeof buffer);
+        if (used == content.size())
+            content.resize(content.size() + 65536);
+        const ssize_t got = ::read(fd.Get(), content.data() + used, content.size() - used);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
             return fail(Reason(errno));
         if (got == 0)
             break;
-        content.append(buffer, static_cast<std::size_t>(got));
-        if (content.size() > MaxReadSize) // it grew while being read
+        used += static_cast<std::size_t>(got);
+        if (used > MaxReadSize) // it grew while being read
             return fail(tooLarge);
     }
+    content.resize(used);
     return content;
 }
 

@@ -24,16 +24,21 @@ bool DirectoryExists(std::string_view path);
 
 // Many files of one folder, named as FileExists names them: the folder is
 // resolved once and, at the first name missing under its exact name, listed
-// once, so that n lookups cost n, however many files the folder holds.
+// once, and each name is looked up once, so that n lookups cost at most n,
+// however many files the folder holds. For one pass over the folder: what
+// changes in it meanwhile may not be seen.
 class FolderLookup {
 public:
     explicit FolderLookup(std::string_view folder);
     // A regular file (or a link to one) of that name (a plain file name) in the folder.
-    bool FileExists(std::string_view name);
+    bool FileExists(const std::string& name);
 
 private:
+    bool LookUp(const std::string& name);
+
     std::filesystem::path folder_;
     std::optional<std::unordered_map<std::string, std::string>> entries_; // upper case to name
+    std::unordered_map<std::string, bool> answers_;
 };
 
 // The text after the last '\', '/' or ':'.

@@ -109,7 +109,17 @@ bool DirectoryExists(std::string_view path)
 
 FolderLookup::FolderLookup(std::string_view folder) : folder_(ResolvePath(folder)) {}
 
-bool FolderLookup::FileExists(std::string_view name)
+bool FolderLookup::FileExists(const std::string& name)
+{
+    const auto known = answers_.find(name);
+    if (known != answers_.end())
+        return known->second;
+    const bool exists = LookUp(name);
+    answers_.emplace(name, exists);
+    return exists;
+}
+
+bool FolderLookup::LookUp(const std::string& name)
 {
     std::error_code ec;
     const fs::path exact = folder_ / name;

@@ -44,11 +44,10 @@ protected:
 
 TEST_F(KeyFileChecksTest, OneRowPerDistinctKeyInDocumentOrder)
 {
-    store.Write("reportEvents.xml",
-                RulesXml(RuleXml({{"targetKey", "FLU"}, {"provider", "R6"}, {"permission", "0"}}) +
-                         RuleXml({{"targetKey", "NDA"}}) + RuleXml({{"targetKey", " NDA "}}) +
-                         RuleXml({{"targetKey", "FLU"}}) + RuleXml({{"targetKey", "nda"}}) +
-                         RuleXml({{"provider", "K4"}}) + RuleXml({{"targetKey", "../Keys/NDA"}})));
+    store.Write("reportEvents.xml", RulesXml(RuleXml({{"targetKey", "FLU"}, {"provider", "R6"}, {"permission", "0"}}) +
+                                             RuleXml({{"targetKey", "NDA"}}) + RuleXml({{"targetKey", " NDA "}}) +
+                                             RuleXml({{"targetKey", "FLU"}}) + RuleXml({{"targetKey", "nda"}}) +
+                                             RuleXml({{"provider", "K4"}}) + RuleXml({{"targetKey", "../Keys/NDA"}})));
     CheckKeyFiles(data.cdsHealthCheck);
     EXPECT_EQ(KeyRows(), (std::vector<std::string>{
                              "FLU.pub|Missing|2|Install key using repository installer",

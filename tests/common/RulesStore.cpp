@@ -22,8 +22,7 @@ std::string RulesXml(const std::string& elements)
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<ReportEvents>" + elements + "</ReportEvents>\n";
 }
 
-RulesStore::RulesStore()
-    : winDir("WinDir", (dir.Str() + "/win").c_str()), computerName("ComputerName", "PC1")
+RulesStore::RulesStore() : winDir("WinDir", (dir.Str() + "/win").c_str()), computerName("ComputerName", "PC1")
 {
     std::filesystem::create_directories(StoreFolder());
 }

@@ -42,7 +42,7 @@ TEST_F(EventsFillTest, FindingsGiveTheWorstResultAndOneLinePerText)
         {0, "K4", "GONE", 2, "Event not permitted\r\nkey GONE missing\r\n"},
         {1, "K4", "GONE", 2, "Event requires explicit permission\r\nkey GONE missing\r\n"},
         {7, "K4", "GONE", 2, "key GONE missing\r\n"},
-        {7, "k4", "GONE", 0, ""}, // the provider compares case-sensitively
+        {7, "k4", "GONE", 0, ""},    // the provider compares case-sensitively
         {2, "K4", "present", 0, ""}, // the file system does not
         {2, "K4", "../Keys/PRESENT", 2, "key ../Keys/PRESENT missing\r\n"},
         {0, "", "", 2, "Event not permitted\r\n"},
@@ -62,14 +62,22 @@ TEST_F(EventsFillTest, FindingsGiveTheWorstResultAndOneLinePerText)
 TEST_F(EventsFillTest, OneRowPerRuleWithEveryFieldAndCutTexts)
 {
     const std::string practice = "PRACTICE-0123456789\xC3\xA9-ABCDE"; // an é across the 20th character
-    store.Write("reportEvents.xml",
-                RulesXml(RuleXml({{"ruleId", "R1"}, {"practiceCode", practice}, {"project", "Audit"},
-                                  {"reportName", "Quarterly"}, {"reportId", "Q1"}, {"provider", "K4"},
-                                  {"friendlyFileName", "q.csv"}, {"fileName", "out.csv"},
-                                  {"preprocessor", "PreprocessorGetCSV.rePPCSV"}, {"targetKey", "GONE"},
-                                  {"targetURL", "https://k4.example.org"}, {"permission", "0"}}) +
-                         RuleXml({{"ruleId", "R2"}, {"reportName", std::string(300, 'r')}, {"provider", "R6"},
-                                  {"permission", "2"}})));
+    store.Write("reportEvents.xml", RulesXml(RuleXml({{"ruleId", "R1"},
+                                                      {"practiceCode", practice},
+                                                      {"project", "Audit"},
+                                                      {"reportName", "Quarterly"},
+                                                      {"reportId", "Q1"},
+                                                      {"provider", "K4"},
+                                                      {"friendlyFileName", "q.csv"},
+                                                      {"fileName", "out.csv"},
+                                                      {"preprocessor", "PreprocessorGetCSV.rePPCSV"},
+                                                      {"targetKey", "GONE"},
+                                                      {"targetURL", "https://k4.example.org"},
+                                                      {"permission", "0"}}) +
+                                             RuleXml({{"ruleId", "R2"},
+                                                      {"reportName", std::string(300, 'r')},
+                                                      {"provider", "R6"},
+                                                      {"permission", "2"}})));
     data.cdsEvents.Insert(); // a row of an earlier run
     FillEvents(data.cdsEvents);
     ASSERT_EQ(data.cdsEvents.RecordCount(), 2);

@@ -41,12 +41,18 @@ protected:
 TEST_F(ReportEventConfigurationTest, ReadsEveryRuleInDocumentOrderAndReleasesTheLock)
 {
     store.Write(Rules, RulesXml(RuleXml({{"ruleId", "0B5D6E7F-1A2B-4C3D-8E9F-101112131415"},
-                                         {"practiceCode", "P12345"}, {"project", "Diabetes audit"},
-                                         {"reportName", "HbA1c"}, {"reportId", "6F1C2B7E"}, {"provider", "K4"},
-                                         {"friendlyFileName", "hba1c.csv"}, {"fileName", "out.csv"},
-                                         {"preprocessor", "PreprocessorGetCSV.rePPCSV"}, {"targetKey", "NDA"},
+                                         {"practiceCode", "P12345"},
+                                         {"project", "Diabetes audit"},
+                                         {"reportName", "HbA1c"},
+                                         {"reportId", "6F1C2B7E"},
+                                         {"provider", "K4"},
+                                         {"friendlyFileName", "hba1c.csv"},
+                                         {"fileName", "out.csv"},
+                                         {"preprocessor", "PreprocessorGetCSV.rePPCSV"},
+                                         {"targetKey", "NDA"},
                                          {"targetURL", "https://k4.example.org/up?a=1&b=2"},
-                                         {"permission", "2"}, {"colour", "blue"}}) +
+                                         {"permission", "2"},
+                                         {"colour", "blue"}}) +
                                 "<group>" + RuleXml({{"ruleId", "ABC"}, {"reportName", "Nested"}}) + "</group>" +
                                 RuleXml({{"reportName", "No id"}})));
     ReadAll();
@@ -132,11 +138,10 @@ TEST_F(ReportEventConfigurationTest, DeleteRemovesOnlyTheRuleOfThatPracticeAndKe
 // Values are bound, not pasted into the query: quotes find nothing and break nothing.
 TEST_F(ReportEventConfigurationTest, DeleteFailuresWriteNothingAndReleaseTheLock)
 {
-    const std::string document =
-        RulesXml(RuleXml({{"ruleId", "TWICE"}, {"practiceCode", "P1"}}) +
-                 RuleXml({{"ruleId", "TWICE"}, {"practiceCode", "P1"}}) +
-                 "<group>" + RuleXml({{"ruleId", "NESTED"}, {"practiceCode", "P1"}}) + "</group>" +
-                 RuleXml({{"ruleId", "ONE"}, {"practiceCode", "P1"}}));
+    const std::string document = RulesXml(RuleXml({{"ruleId", "TWICE"}, {"practiceCode", "P1"}}) +
+                                          RuleXml({{"ruleId", "TWICE"}, {"practiceCode", "P1"}}) + "<group>" +
+                                          RuleXml({{"ruleId", "NESTED"}, {"practiceCode", "P1"}}) + "</group>" +
+                                          RuleXml({{"ruleId", "ONE"}, {"practiceCode", "P1"}}));
     struct Case {
         const char* PracticeCode;
         const char* RuleId;

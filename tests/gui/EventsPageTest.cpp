@@ -25,12 +25,18 @@ protected:
     EventsPageTest()
     {
         dir.Write("Program Files/DuvoroDuzo/K4/Client/Keys/NDA.pub", "key");
-        const auto rule = [](const char* practice, const char* project, const std::string& report,
-                             const char* key, const char* permission) {
-            return RuleXml({{"ruleId", report.substr(0, 8)}, {"practiceCode", practice}, {"project", project},
-                            {"reportName", report}, {"provider", "K4"}, {"friendlyFileName", report + ".csv"},
-                            {"preprocessor", "PreprocessorGetCSV.rePPCSV"}, {"targetKey", key},
-                            {"targetURL", "https://k4.example.org"}, {"permission", permission}});
+        const auto rule = [](const char* practice, const char* project, const std::string& report, const char* key,
+                             const char* permission) {
+            return RuleXml({{"ruleId", report.substr(0, 8)},
+                            {"practiceCode", practice},
+                            {"project", project},
+                            {"reportName", report},
+                            {"provider", "K4"},
+                            {"friendlyFileName", report + ".csv"},
+                            {"preprocessor", "PreprocessorGetCSV.rePPCSV"},
+                            {"targetKey", key},
+                            {"targetURL", "https://k4.example.org"},
+                            {"permission", permission}});
         };
         dir.Write("Windows/QTMStore/reportEvents.xml",
                   RulesXml(rule("P1", "Flu", "Zeta", "NDA", "2") + rule("P1", "Flu", "Alpha", "GONE", "0") +
