@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
@@ -131,6 +132,27 @@ fs::path TemporaryName(const fs::path& target)
                                    std::to_string(++counter) + ".tmp");
 }
 
+// Removes the temporary copies of target that writers killed between naming
+// and renaming them left behind: those whose process no longer runs.
+void RemoveOrphanedTemporaries(const fs::path& target)
+{
+    const std::string prefix = "." + target.filename().string() + ".";
+    std::error_code ec;
+    for (fs::directory_iterator it(target.parent_path().empty() ? "." : target.parent_path(), ec), end;
+         !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!name.starts_with(prefix) || !name.ends_with(".tmp"))
+            continue;
+        const std::string rest = name.substr(prefix.size());
+        const std::size_t dash = rest.find('-');
+        if (dash == 0 || dash == std::string::npos || rest.find_first_not_of("0123456789") != dash)
+            continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(rest.substr(0, dash)));
+        if (::kill(pid, 0) != 0 && errno == ESRCH)
+            ::unlink(it->path().c_str());
+    }
+}
+
 // Makes the rename itself durable; a folder that cannot be synced is no error.
 void SyncFolder(const fs::path& folder)
 {
@@ -223,6 +245,7 @@ void ReplaceFile(std::string_view path, const std::function<bool(int fd)>& fill)
         WriteFailed(path, "It is not a regular file, so it is not replaced");
     // A new file gets 0666 less the umask; a replaced one keeps its mode.
     const mode_t mode = existed ? existing.st_mode & 07777 : 0666;
+    RemoveOrphanedTemporaries(target.path);
     TemporaryFile temporary(target.path, existed ? mode & 0777 : mode);
     bool ok = temporary.Fd() >= 0 && (!existed || ::fchmod(temporary.Fd(), mode) == 0) && fill(temporary.Fd()) &&
               ::fsync(temporary.Fd()) == 0 && temporary.Replace();

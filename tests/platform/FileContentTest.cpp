@@ -119,6 +119,16 @@ TEST(WriteFileAtomically, TemporaryCopiesShowNoMoreAndOutliveNoKilledWriter)
         ::waitpid(child, nullptr, 0);
     }
     ::umask(umask);
+    // A writer killed between naming its copy and the rename leaves it; the
+    // next write clears what dead writers left.
+    const pid_t dead = ::fork();
+    if (dead == 0)
+        ::_exit(0);
+    ::waitpid(dead, nullptr, 0);
+    dir.Write(".secret.INI." + std::to_string(dead) + "-7.tmp", "left by a dead writer");
+    dir.Write(".secret.INI." + std::to_string(::getpid()) + "-999.tmp", "a live writer's");
+    WriteFileAtomically(secret, "[Key]\r\nx=2\r\n");
+    EXPECT_TRUE(fs::remove(dir.Path() / (".secret.INI." + std::to_string(::getpid()) + "-999.tmp"))); // kept
     EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"secret.INI"});
     EXPECT_EQ(fs::status(secret).permissions(), fs::perms(0600));
 }
