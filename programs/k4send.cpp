@@ -1,6 +1,6 @@
 // k4send: the foreground upload without a window, for practice IT and
 // scripts. Exit 0 when the upload completed, 1 when it timed out, 2 on an
-// error before the upload. See docs/k4send.md.
+// error before the upload. See docs/upload.md.
 #include "send/ConsolePrompt.h"
 
 #include "platform/Exceptions.h"

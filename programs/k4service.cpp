@@ -1,5 +1,5 @@
 // k4service: the stand-in K4 service on HTTP, for tests, demonstrations and
-// the benchmark. See docs/k4service.md.
+// the benchmark. See docs/upload.md.
 #include "service/UploadStore.h"
 
 #include "platform/FileContent.h"
