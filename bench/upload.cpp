@@ -26,7 +26,10 @@ using namespace k4;
 
 const std::string FileId = "{6B29FC40-CA47-4067-B31D-00DD010662DA}";
 
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double Seconds(Clock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
 
 // The block phase of one worker over a queued copy of the given size: the
 // worker is stopped when its last block is through, so that only blocks count.
@@ -53,7 +56,10 @@ double WorkerBlockSeconds(test::ClientInstallation& install, const std::string& 
     return Seconds(end - start);
 }
 
-std::size_t Discard(char*, std::size_t size, std::size_t count, void*) { return size * count; }
+std::size_t Discard(char*, std::size_t size, std::size_t count, void*)
+{
+    return size * count;
+}
 
 // The floor: the same SendFileBlock request posted again and again on one handle.
 double CurlLoopSeconds(const std::string& url, const std::string& token, std::size_t requests, int32_t blockSize)
@@ -66,7 +72,8 @@ double CurlLoopSeconds(const std::string& url, const std::string& token, std::si
     request.WriteBinary("buffer", test::PatternBytes(static_cast<std::size_t>(blockSize)));
     const std::string body = request.Encode();
     CURL* curl = curl_easy_init();
-    curl_slist* headers = curl_slist_append(curl_slist_append(nullptr, "Content-Type: application/octet-stream"), "Expect:");
+    curl_slist* headers =
+        curl_slist_append(curl_slist_append(nullptr, "Content-Type: application/octet-stream"), "Expect:");
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(curl, CURLOPT_TCP_NODELAY, 1L);

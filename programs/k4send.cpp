@@ -29,9 +29,10 @@ struct Options {
 Options ParseOptions(int argc, char** argv)
 {
     Options options;
-    const std::map<std::string, std::string Options::*> texts = {
-        {"--practice", &Options::practice}, {"--key", &Options::key}, {"--url", &Options::url},
-        {"--name", &Options::name}};
+    const std::map<std::string, std::string Options::*> texts = {{"--practice", &Options::practice},
+                                                                 {"--key", &Options::key},
+                                                                 {"--url", &Options::url},
+                                                                 {"--name", &Options::name}};
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg.rfind("--", 0) != 0) {

@@ -60,10 +60,12 @@ long Number(const std::string& option, const char* text)
 Options ParseOptions(int argc, char** argv)
 {
     Options options;
-    const std::map<std::string, long Options::*> counts = {
-        {"--fail-every", &Options::failEvery},   {"--drop-every", &Options::dropEvery},
-        {"--garbage-every", &Options::garbageEvery}, {"--refuse-block-every", &Options::refuseBlockEvery},
-        {"--invalid-block-at", &Options::invalidBlockAt}, {"--delay-ms", &Options::delayMs}};
+    const std::map<std::string, long Options::*> counts = {{"--fail-every", &Options::failEvery},
+                                                           {"--drop-every", &Options::dropEvery},
+                                                           {"--garbage-every", &Options::garbageEvery},
+                                                           {"--refuse-block-every", &Options::refuseBlockEvery},
+                                                           {"--invalid-block-at", &Options::invalidBlockAt},
+                                                           {"--delay-ms", &Options::delayMs}};
     const std::map<std::string, std::string Options::*> texts = {
         {"--store", &Options::store}, {"--keys", &Options::keys}, {"--token-file", &Options::tokenFile}};
     std::string listen;
@@ -114,7 +116,10 @@ bool SameToken(const std::string& given, const std::string& expected)
     return difference == 0;
 }
 
-bool Every(long n, long count) { return n > 0 && count % n == 0; }
+bool Every(long n, long count)
+{
+    return n > 0 && count % n == 0;
+}
 
 class Service {
 public:
@@ -153,8 +158,8 @@ private:
         try {
             request = BinMessage::Decode(body);
         } catch (const EROInvalidStream& e) {
-            return ExceptionReply(BinMessage(MessageKind::Request, ServiceLibraryName, ServiceName, ""),
-                                  e.ClassName(), e.Message())
+            return ExceptionReply(BinMessage(MessageKind::Request, ServiceLibraryName, ServiceName, ""), e.ClassName(),
+                                  e.Message())
                 .Encode();
         }
         try {
@@ -177,14 +182,13 @@ private:
             const Result_SendFileBlock result = SendFileBlock(request, errMsg);
             reply.WriteEnum("result", static_cast<uint32_t>(result));
         } else if (request.Name() == "PostFile") {
-            const Result_PostFile result =
-                store_.Post(request.ReadString("fileId"), request.ReadString("practiceCode"),
-                            request.ReadString("fileName"), errMsg);
-            request.ReadDateTime("timeStamp");
+            request.ReadDateTime("timeStamp"); // a well-formed post carries it; the store has no use for it
+            const std::string& practiceCode = request.ReadString("practiceCode");
+            const std::string& fileName = request.ReadString("fileName");
+            const Result_PostFile result = store_.Post(request.ReadString("fileId"), practiceCode, fileName, errMsg);
             reply.WriteEnum("result", static_cast<uint32_t>(result));
             if (result == Result_PostFile::res_pfSuccess)
-                std::cerr << "k4service: received " << request.ReadString("practiceCode") << "/"
-                          << request.ReadString("fileName") << std::endl;
+                std::cerr << "k4service: received " << practiceCode << "/" << fileName << std::endl;
         } else {
             throw EROException("Unknown message " + request.Name());
         }

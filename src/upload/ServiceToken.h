@@ -5,9 +5,11 @@
 
 namespace k4 {
 
-// Where the deployment keeps the token: TokenFile in [Service] of K4Client.INI, default service.token in K4ClientFolder.
+// Where the deployment keeps the token: TokenFile in [Service] of K4Client.INI, default service.token in
+// K4ClientFolder.
 std::string ServiceTokenPath();
-// The braced GUID the file holds (surrounding blanks ignored); refuses a file group or others can read, or one without a braced GUID, naming the file and never the value.
+// The braced GUID the file holds (surrounding blanks ignored); refuses a file group or others can read, or one without
+// a braced GUID, naming the file and never the value.
 std::string ReadServiceToken();
 
 } // namespace k4

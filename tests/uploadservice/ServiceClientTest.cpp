@@ -14,9 +14,11 @@ namespace {
 
 const std::string FileId = "{6B29FC40-CA47-4067-B31D-00DD010662DA}";
 
-std::unique_ptr<IOrvane_K4_Service> Connect(const std::string& url, std::chrono::seconds stall = std::chrono::seconds(10))
+std::unique_ptr<IOrvane_K4_Service> Connect(const std::string& url,
+                                            std::chrono::seconds stall = std::chrono::seconds(10))
 {
-    return CoOrvane_K4_Service::Create(std::make_unique<HttpChannel>(url, ServiceTimeouts{std::chrono::seconds(5), stall}));
+    return CoOrvane_K4_Service::Create(
+        std::make_unique<HttpChannel>(url, ServiceTimeouts{std::chrono::seconds(5), stall}));
 }
 
 class ServiceClientTest : public ::testing::Test {
@@ -71,8 +73,8 @@ TEST_F(ServiceClientTest, TheServiceRefusesUnsafeNamesAndGaps)
     std::string errMsg;
     service->SendFileBlock(install.Token(), FileId, 4000, 400, "gap", block, errMsg);
     EXPECT_EQ(block, Result_SendFileBlock::res_sfbInvalidBlock);
-    for (const auto& [practice, name] : std::vector<std::pair<std::string, std::string>>{
-             {"P1", "../escape"}, {"..", "x"}, {"P1", ""}, {"P/1", "x"}}) {
+    for (const auto& [practice, name] :
+         std::vector<std::pair<std::string, std::string>>{{"P1", "../escape"}, {"..", "x"}, {"P1", ""}, {"P/1", "x"}}) {
         Result_PostFile result{};
         service->PostFile(install.Token(), FileId, practice, name, 0, result, errMsg);
         EXPECT_EQ(result, Result_PostFile::res_pfFailure) << practice << "/" << name;

@@ -2,7 +2,6 @@
 
 #include "upload/service/K4Security.h"
 
-
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -28,7 +27,7 @@ ServiceProcess::ServiceProcess(const std::string& storeDir, const std::string& k
                                const std::vector<std::string>& faults)
 {
     const std::string program = (fs::canonical("/proc/self/exe").parent_path() / "k4service").string();
-    std::vector<std::string> args = {program,  "--listen", "127.0.0.1:0", "--store", storeDir,
+    std::vector<std::string> args = {program,  "--listen", "127.0.0.1:0",  "--store", storeDir,
                                      "--keys", keysDir,    "--token-file", tokenFile};
     args.insert(args.end(), faults.begin(), faults.end());
     std::vector<char*> argv;
@@ -65,7 +64,10 @@ ServiceProcess::ServiceProcess(const std::string& storeDir, const std::string& k
         url_.pop_back();
 }
 
-ServiceProcess::~ServiceProcess() { Stop(); }
+ServiceProcess::~ServiceProcess()
+{
+    Stop();
+}
 
 int ServiceProcess::Stop()
 {
@@ -164,6 +166,9 @@ SilentListener::SilentListener() : socket_(::socket(AF_INET, SOCK_STREAM | SOCK_
     url_ = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
 }
 
-SilentListener::~SilentListener() { ::close(socket_); }
+SilentListener::~SilentListener()
+{
+    ::close(socket_);
+}
 
 } // namespace k4::test

@@ -48,8 +48,7 @@ UploadProgressDialog::UploadProgressDialog(QWidget* owner)
     setMinimumWidth(420);
 }
 
-void UploadProgressDialog::UploadStarted(const std::string& fileName, const std::string& targetURL,
-                                         int64_t totalBytes)
+void UploadProgressDialog::UploadStarted(const std::string& fileName, const std::string& targetURL, int64_t totalBytes)
 {
     fileLabel_->setText(QString::fromStdString(fileName));
     targetLabel_->setText(QString::fromStdString(targetURL));
@@ -61,8 +60,9 @@ void UploadProgressDialog::UploadStarted(const std::string& fileName, const std:
 void UploadProgressDialog::UploadProgress(int64_t sentBytes, int64_t totalBytes)
 {
     const QLocale locale;
-    bytesLabel_->setText(tr("%1 of %2 bytes").arg(locale.toString(static_cast<qlonglong>(sentBytes)),
-                                                  locale.toString(static_cast<qlonglong>(totalBytes))));
+    bytesLabel_->setText(tr("%1 of %2 bytes")
+                             .arg(locale.toString(static_cast<qlonglong>(sentBytes)),
+                                  locale.toString(static_cast<qlonglong>(totalBytes))));
     bar_->setValue(Permille(sentBytes, totalBytes));
     // The wait runs on this thread: without this the screen would freeze.
     QCoreApplication::processEvents();

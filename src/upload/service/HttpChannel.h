@@ -32,8 +32,8 @@ public:
 
 private:
     std::string targetURL_;
-    void* handle_;       // CURL*
-    void* headers_;      // curl_slist*
+    void* handle_;  // CURL*
+    void* headers_; // curl_slist*
     std::string reply_;
 };
 

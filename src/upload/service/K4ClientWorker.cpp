@@ -198,8 +198,10 @@ void TK4ClientWorker::SendBlock(const std::string& buffer, int& remoteErrors)
             job_->lastSuccess = platform::Now();
             job_->startByte += job_->blockSize;
             return;
-        case Result_SendFileBlock::res_sfbFailure: throw EK4Failure_SendFileBlock(BlockFailureText(*job_));
-        case Result_SendFileBlock::res_sfbInvalidBlock: throw EK4InvalidBlock(BlockFailureText(*job_));
+        case Result_SendFileBlock::res_sfbFailure:
+            throw EK4Failure_SendFileBlock(BlockFailureText(*job_));
+        case Result_SendFileBlock::res_sfbInvalidBlock:
+            throw EK4InvalidBlock(BlockFailureText(*job_));
         }
         throw EQTXUnexpectedState();
     } catch (const EK4InvalidBlock& e) {
@@ -237,8 +239,8 @@ void TK4ClientWorker::PostOnce(bool& posted, int& remoteErrors)
     try {
         Result_PostFile result{};
         std::string errMsg;
-        service_->PostFile(job_->token, job_->fileId, job_->practiceCode, job_->friendlyFileName, job_->created,
-                           result, errMsg);
+        service_->PostFile(job_->token, job_->fileId, job_->practiceCode, job_->friendlyFileName, job_->created, result,
+                           errMsg);
         switch (result) {
         case Result_PostFile::res_pfSuccess:
             remoteErrors = 0;
@@ -246,8 +248,7 @@ void TK4ClientWorker::PostOnce(bool& posted, int& remoteErrors)
             posted = true;
             return;
         case Result_PostFile::res_pfFailure:
-            throw EK4Failure_PostFile(
-                Format("Failure posting file: %s to URL:%s", {job_->fileId, job_->targetURL}));
+            throw EK4Failure_PostFile(Format("Failure posting file: %s to URL:%s", {job_->fileId, job_->targetURL}));
         }
         throw EQTXUnexpectedState();
     } catch (const EK4Failure_PostFile& e) {

@@ -51,8 +51,7 @@ std::string TimedOutMessage(int limit, const UploadTexts& t)
 
 std::unique_ptr<TK4ClientJob> BuildJob(const std::string& fileId, const std::string& practiceCode,
                                        const std::string& fileToSend, const std::string& friendlyName,
-                                       const std::string& targetKey, const std::string& targetURL,
-                                       std::string token)
+                                       const std::string& targetKey, const std::string& targetURL, std::string token)
 {
     auto job = std::make_unique<TK4ClientJob>();
     job->fileId = fileId;
