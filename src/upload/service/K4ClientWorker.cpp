@@ -131,11 +131,16 @@ void TK4ClientWorker::Resume(std::unique_ptr<TK4ClientWorker> worker)
 {
     std::shared_ptr<WorkerControl> control = worker->control_;
     control->Started();
-    std::thread([worker = std::move(worker), control]() mutable {
-        worker->Execute();
-        worker.reset(); // the job, the service and its connection go with the worker
-        control->Ended();
-    }).detach();
+    try {
+        std::thread([worker = std::move(worker), control]() mutable {
+            worker->Execute();
+            worker.reset(); // the job, the service and its connection go with the worker
+            control->Ended();
+        }).detach();
+    } catch (...) {
+        control->Ended(); // no thread: nothing will ever run
+        throw;
+    }
 }
 
 void TK4ClientWorker::Execute()
