@@ -64,6 +64,27 @@ TEST_F(ServiceClientTest, BlocksAndThePostDeliverTheFileOverOneConnection)
     EXPECT_EQ(server->Stop(), 0);
 }
 
+TEST_F(ServiceClientTest, OneConnectionServesEveryCallAndALostOneIsReplaced)
+{
+    for (const auto& [faults, connections] :
+         std::vector<std::pair<std::vector<std::string>, long>>{{{}, 1}, {{"--drop-every", "10"}, 3}}) {
+        auto server = Start(faults);
+        auto channel = std::make_unique<HttpChannel>(server->Url(), ServiceTimeouts{});
+        HttpChannel& counted = *channel;
+        auto service = CoOrvane_K4_Service::Create(std::move(channel));
+        for (int i = 0; i < 25; ++i) {
+            Result_SendFileBlock result{};
+            std::string errMsg;
+            try {
+                service->SendFileBlock(install.Token(), FileId, 0, 400, "block", result, errMsg);
+            } catch (const EROException&) {
+                // a dropped answer
+            }
+        }
+        EXPECT_EQ(counted.ConnectionsMade(), connections) << faults.size();
+    }
+}
+
 TEST_F(ServiceClientTest, TheServiceRefusesUnsafeNamesAndGaps)
 {
     auto server = Start();
