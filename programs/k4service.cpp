@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -29,6 +30,7 @@ struct Options {
     std::string store;
     std::string keys;
     std::string tokenFile;
+    std::string tlsCert, tlsKey; // both or neither: HTTPS with this certificate
     // Faults: 0 means never.
     long failEvery = 0;
     long dropEvery = 0;
@@ -43,7 +45,8 @@ struct Options {
     std::cerr << "k4service: " << problem << "\n"
               << "usage: k4service --listen HOST:PORT --store DIR --keys DIR --token-file FILE\n"
                  "                 [--fail-every N] [--drop-every N] [--garbage-every N]\n"
-                 "                 [--refuse-block-every N] [--invalid-block-at K] [--delay-ms M]\n";
+                 "                 [--refuse-block-every N] [--invalid-block-at K] [--delay-ms M]\n"
+                 "                 [--tls-cert FILE --tls-key FILE]\n";
     std::exit(2);
 }
 
@@ -66,8 +69,11 @@ Options ParseOptions(int argc, char** argv)
                                                            {"--refuse-block-every", &Options::refuseBlockEvery},
                                                            {"--invalid-block-at", &Options::invalidBlockAt},
                                                            {"--delay-ms", &Options::delayMs}};
-    const std::map<std::string, std::string Options::*> texts = {
-        {"--store", &Options::store}, {"--keys", &Options::keys}, {"--token-file", &Options::tokenFile}};
+    const std::map<std::string, std::string Options::*> texts = {{"--store", &Options::store},
+                                                                 {"--keys", &Options::keys},
+                                                                 {"--token-file", &Options::tokenFile},
+                                                                 {"--tls-cert", &Options::tlsCert},
+                                                                 {"--tls-key", &Options::tlsKey}};
     std::string listen;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
@@ -93,6 +99,8 @@ Options ParseOptions(int argc, char** argv)
     options.port = static_cast<int>(port);
     if (options.store.empty() || options.keys.empty() || options.tokenFile.empty())
         Usage("--store, --keys and --token-file are required");
+    if (options.tlsCert.empty() != options.tlsKey.empty())
+        Usage("--tls-cert and --tls-key go together");
     return options;
 }
 
@@ -242,7 +250,17 @@ int main(int argc, char** argv)
         std::cerr << "k4service: " << e.what() << "\n";
         return 2;
     }
-    httplib::Server server;
+    const bool tls = !options.tlsCert.empty();
+    std::unique_ptr<httplib::Server> created;
+    if (tls)
+        created = std::make_unique<httplib::SSLServer>(options.tlsCert.c_str(), options.tlsKey.c_str());
+    else
+        created = std::make_unique<httplib::Server>();
+    httplib::Server& server = *created;
+    if (!server.is_valid()) {
+        std::cerr << "k4service: cannot use the certificate " << options.tlsCert << "\n";
+        return 2;
+    }
     server.set_tcp_nodelay(true);
     server.set_keep_alive_max_count(1000000);
     // Idle connections close soon, so that a stop does not wait long for them.
@@ -264,7 +282,8 @@ int main(int argc, char** argv)
         sigwait(&stopSignals, &signal);
         server.stop();
     });
-    std::cout << "listening on http://" << options.host << ":" << port << "/" << std::endl;
+    std::cout << "listening on " << (tls ? "https" : "http") << "://" << options.host << ":" << port << "/"
+              << std::endl;
     server.listen_after_bind();
     // The server may also end on its own; the stopper is then woken to finish.
     ::kill(::getpid(), SIGTERM);

@@ -138,6 +138,30 @@ TEST_F(ServiceClientTest, FaultsBecomeTheirErrorClasses)
     }
 }
 
+TEST_F(ServiceClientTest, ACertificateTheSystemDoesNotTrustIsRefused)
+{
+    // Right for the host name, but signed by no one the system trusts.
+    const std::string cert = (install.Dir().Path() / "cert.pem").string();
+    const std::string key = (install.Dir().Path() / "key.pem").string();
+    const test::ProgramRun made =
+        test::RunProgram("/usr/bin/openssl",
+                         {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert, "-days", "1",
+                          "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"},
+                         install.Dir());
+    ASSERT_EQ(made.status, 0) << made.err;
+    auto server = Start({"--tls-cert", cert, "--tls-key", key});
+    ASSERT_EQ(server->Url().rfind("https://", 0), 0u);
+    auto service = Connect(server->Url());
+    Result_SendFileBlock result{};
+    std::string errMsg;
+    try {
+        service->SendFileBlock(install.Token(), FileId, 0, 400, "x", result, errMsg);
+        FAIL();
+    } catch (const EROException& e) {
+        EXPECT_NE(std::string(e.what()).find("SSL peer certificate"), std::string::npos) << e.what();
+    }
+}
+
 TEST_F(ServiceClientTest, AServiceThatNeverAnswersIsGivenUp)
 {
     test::SilentListener silent;

@@ -126,15 +126,17 @@ std::string ClientInstallation::Source(const std::string& name, std::size_t size
 
 ProgramRun RunProgram(const std::string& name, const std::vector<std::string>& args, const TempDir& scratch)
 {
-    const std::string program = (fs::canonical("/proc/self/exe").parent_path() / name).string();
+    const std::string program =
+        name.find('/') != std::string::npos ? name : (fs::canonical("/proc/self/exe").parent_path() / name).string();
     std::vector<std::string> all = {program};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& arg : all)
         argv.push_back(arg.data());
     argv.push_back(nullptr);
-    const std::string out = (scratch.Path() / (name + ".out")).string();
-    const std::string err = (scratch.Path() / (name + ".err")).string();
+    const std::string base = fs::path(name).filename().string();
+    const std::string out = (scratch.Path() / (base + ".out")).string();
+    const std::string err = (scratch.Path() / (base + ".err")).string();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
