@@ -259,6 +259,14 @@ TEST_F(WorkerTest, ASuccessfulPostEndsThePostEvenWhenTerminationArrivedDuringIt)
     EXPECT_FALSE(Finished()); // the finish step no longer runs
 }
 
+TEST_F(WorkerTest, AWorkerStoppedBeforeItRunsDoesNothing)
+{
+    Run(Job(1000), [](TK4ClientWorker& worker) { worker.Terminate(); });
+    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(script.calls.empty());
+    EXPECT_TRUE(fs::exists(QueuedCopy()));
+}
+
 TEST_F(WorkerTest, EscapedErrorsAreLoggedAndTheJobIsNotFinished)
 {
     struct Case {
@@ -281,6 +289,8 @@ TEST_F(WorkerTest, EscapedErrorsAreLoggedAndTheJobIsNotFinished)
         c.arrange();
         Run(std::move(job));
         EXPECT_FALSE(Finished()) << c.name;
+        // The phase that was running still ends with its closing event.
+        EXPECT_TRUE(events.back() == "OnUploadEnd" || events.back() == "OnPostEnd") << c.name;
         EXPECT_NE(test::ReadFile(install.Dir().Path() / "worker.log").find(",Error," + c.logLine), std::string::npos)
             << c.name;
     }
