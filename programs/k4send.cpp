@@ -1,6 +1,6 @@
 // k4send: the foreground upload without a window, for practice IT and
 // scripts. Exit 0 when the upload completed, 1 when it timed out, 2 on an
-// error before the upload. See docs/k4send.md.
+// error before the upload. See docs/upload.md.
 #include "send/ConsolePrompt.h"
 
 #include "platform/Exceptions.h"
@@ -29,9 +29,10 @@ struct Options {
 Options ParseOptions(int argc, char** argv)
 {
     Options options;
-    const std::map<std::string, std::string Options::*> texts = {
-        {"--practice", &Options::practice}, {"--key", &Options::key}, {"--url", &Options::url},
-        {"--name", &Options::name}};
+    const std::map<std::string, std::string Options::*> texts = {{"--practice", &Options::practice},
+                                                                 {"--key", &Options::key},
+                                                                 {"--url", &Options::url},
+                                                                 {"--name", &Options::name}};
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg.rfind("--", 0) != 0) {

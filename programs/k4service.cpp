@@ -1,5 +1,5 @@
 // k4service: the stand-in K4 service on HTTP, for tests, demonstrations and
-// the benchmark. See docs/k4service.md.
+// the benchmark. See docs/upload.md.
 #include "service/UploadStore.h"
 
 #include "platform/FileContent.h"
@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -29,6 +30,7 @@ struct Options {
     std::string store;
     std::string keys;
     std::string tokenFile;
+    std::string tlsCert, tlsKey; // both or neither: HTTPS with this certificate
     // Faults: 0 means never.
     long failEvery = 0;
     long dropEvery = 0;
@@ -43,7 +45,8 @@ struct Options {
     std::cerr << "k4service: " << problem << "\n"
               << "usage: k4service --listen HOST:PORT --store DIR --keys DIR --token-file FILE\n"
                  "                 [--fail-every N] [--drop-every N] [--garbage-every N]\n"
-                 "                 [--refuse-block-every N] [--invalid-block-at K] [--delay-ms M]\n";
+                 "                 [--refuse-block-every N] [--invalid-block-at K] [--delay-ms M]\n"
+                 "                 [--tls-cert FILE --tls-key FILE]\n";
     std::exit(2);
 }
 
@@ -60,12 +63,17 @@ long Number(const std::string& option, const char* text)
 Options ParseOptions(int argc, char** argv)
 {
     Options options;
-    const std::map<std::string, long Options::*> counts = {
-        {"--fail-every", &Options::failEvery},   {"--drop-every", &Options::dropEvery},
-        {"--garbage-every", &Options::garbageEvery}, {"--refuse-block-every", &Options::refuseBlockEvery},
-        {"--invalid-block-at", &Options::invalidBlockAt}, {"--delay-ms", &Options::delayMs}};
-    const std::map<std::string, std::string Options::*> texts = {
-        {"--store", &Options::store}, {"--keys", &Options::keys}, {"--token-file", &Options::tokenFile}};
+    const std::map<std::string, long Options::*> counts = {{"--fail-every", &Options::failEvery},
+                                                           {"--drop-every", &Options::dropEvery},
+                                                           {"--garbage-every", &Options::garbageEvery},
+                                                           {"--refuse-block-every", &Options::refuseBlockEvery},
+                                                           {"--invalid-block-at", &Options::invalidBlockAt},
+                                                           {"--delay-ms", &Options::delayMs}};
+    const std::map<std::string, std::string Options::*> texts = {{"--store", &Options::store},
+                                                                 {"--keys", &Options::keys},
+                                                                 {"--token-file", &Options::tokenFile},
+                                                                 {"--tls-cert", &Options::tlsCert},
+                                                                 {"--tls-key", &Options::tlsKey}};
     std::string listen;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
@@ -91,6 +99,8 @@ Options ParseOptions(int argc, char** argv)
     options.port = static_cast<int>(port);
     if (options.store.empty() || options.keys.empty() || options.tokenFile.empty())
         Usage("--store, --keys and --token-file are required");
+    if (options.tlsCert.empty() != options.tlsKey.empty())
+        Usage("--tls-cert and --tls-key go together");
     return options;
 }
 
@@ -114,7 +124,10 @@ bool SameToken(const std::string& given, const std::string& expected)
     return difference == 0;
 }
 
-bool Every(long n, long count) { return n > 0 && count % n == 0; }
+bool Every(long n, long count)
+{
+    return n > 0 && count % n == 0;
+}
 
 class Service {
 public:
@@ -153,8 +166,8 @@ private:
         try {
             request = BinMessage::Decode(body);
         } catch (const EROInvalidStream& e) {
-            return ExceptionReply(BinMessage(MessageKind::Request, ServiceLibraryName, ServiceName, ""),
-                                  e.ClassName(), e.Message())
+            return ExceptionReply(BinMessage(MessageKind::Request, ServiceLibraryName, ServiceName, ""), e.ClassName(),
+                                  e.Message())
                 .Encode();
         }
         try {
@@ -177,14 +190,13 @@ private:
             const Result_SendFileBlock result = SendFileBlock(request, errMsg);
             reply.WriteEnum("result", static_cast<uint32_t>(result));
         } else if (request.Name() == "PostFile") {
-            const Result_PostFile result =
-                store_.Post(request.ReadString("fileId"), request.ReadString("practiceCode"),
-                            request.ReadString("fileName"), errMsg);
-            request.ReadDateTime("timeStamp");
+            request.ReadDateTime("timeStamp"); // a well-formed post carries it; the store has no use for it
+            const std::string& practiceCode = request.ReadString("practiceCode");
+            const std::string& fileName = request.ReadString("fileName");
+            const Result_PostFile result = store_.Post(request.ReadString("fileId"), practiceCode, fileName, errMsg);
             reply.WriteEnum("result", static_cast<uint32_t>(result));
             if (result == Result_PostFile::res_pfSuccess)
-                std::cerr << "k4service: received " << request.ReadString("practiceCode") << "/"
-                          << request.ReadString("fileName") << std::endl;
+                std::cerr << "k4service: received " << practiceCode << "/" << fileName << std::endl;
         } else {
             throw EROException("Unknown message " + request.Name());
         }
@@ -238,7 +250,17 @@ int main(int argc, char** argv)
         std::cerr << "k4service: " << e.what() << "\n";
         return 2;
     }
-    httplib::Server server;
+    const bool tls = !options.tlsCert.empty();
+    std::unique_ptr<httplib::Server> created;
+    if (tls)
+        created = std::make_unique<httplib::SSLServer>(options.tlsCert.c_str(), options.tlsKey.c_str());
+    else
+        created = std::make_unique<httplib::Server>();
+    httplib::Server& server = *created;
+    if (!server.is_valid()) {
+        std::cerr << "k4service: cannot use the certificate " << options.tlsCert << "\n";
+        return 2;
+    }
     server.set_tcp_nodelay(true);
     server.set_keep_alive_max_count(1000000);
     // Idle connections close soon, so that a stop does not wait long for them.
@@ -260,7 +282,8 @@ int main(int argc, char** argv)
         sigwait(&stopSignals, &signal);
         server.stop();
     });
-    std::cout << "listening on http://" << options.host << ":" << port << "/" << std::endl;
+    std::cout << "listening on " << (tls ? "https" : "http") << "://" << options.host << ":" << port << "/"
+              << std::endl;
     server.listen_after_bind();
     // The server may also end on its own; the stopper is then woken to finish.
     ::kill(::getpid(), SIGTERM);

@@ -42,10 +42,9 @@ std::vector<std::string> PrivateKeyFiles(const std::string& keysDir)
 
 bool IsPlainFileName(const std::string& name)
 {
-    return !name.empty() && name != "." && name != ".." &&
-           std::none_of(name.begin(), name.end(), [](unsigned char c) {
-               return c == '/' || c == '\\' || c == ':' || c < 0x20 || c == 0x7F;
-           });
+    return !name.empty() && name != "." && name != ".." && std::none_of(name.begin(), name.end(), [](unsigned char c) {
+        return c == '/' || c == '\\' || c == ':' || c < 0x20 || c == 0x7F;
+    });
 }
 
 UploadStore::UploadStore(std::string storeDir, std::string keysDir)

@@ -31,7 +31,8 @@ const std::map<std::string, std::set<std::string>>& AllowedIncludes()
         {"widgets", core},
         {"logging/gui", {"platform", "framework", "model", "logging", "widgets"}},
         {"events/gui", {"platform", "framework", "model", "events", "widgets"}},
-        {"upload/gui", {"platform", "framework", "model", "upload", "widgets"}},
+        // The upload progress dialog shows the foreground upload of the service target.
+        {"upload/gui", {"platform", "framework", "model", "upload", "upload/service", "widgets"}},
         {"app/gui",
          {"platform", "framework", "model", "logging", "checks", "events", "upload", "support", "app",
           "upload/service", "widgets", "logging/gui", "events/gui", "upload/gui"}},

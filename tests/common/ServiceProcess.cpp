@@ -2,13 +2,11 @@
 
 #include "upload/service/K4Security.h"
 
-#include <gtest/gtest.h>
-
-#include <netinet/in.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <stdexcept>
 #include <thread>
 
 extern char** environ;
@@ -28,7 +27,7 @@ ServiceProcess::ServiceProcess(const std::string& storeDir, const std::string& k
                                const std::vector<std::string>& faults)
 {
     const std::string program = (fs::canonical("/proc/self/exe").parent_path() / "k4service").string();
-    std::vector<std::string> args = {program,  "--listen", "127.0.0.1:0", "--store", storeDir,
+    std::vector<std::string> args = {program,  "--listen", "127.0.0.1:0",  "--store", storeDir,
                                      "--keys", keysDir,    "--token-file", tokenFile};
     args.insert(args.end(), faults.begin(), faults.end());
     std::vector<char*> argv;
@@ -65,7 +64,10 @@ ServiceProcess::ServiceProcess(const std::string& storeDir, const std::string& k
         url_.pop_back();
 }
 
-ServiceProcess::~ServiceProcess() { Stop(); }
+ServiceProcess::~ServiceProcess()
+{
+    Stop();
+}
 
 int ServiceProcess::Stop()
 {
@@ -124,15 +126,17 @@ std::string ClientInstallation::Source(const std::string& name, std::size_t size
 
 ProgramRun RunProgram(const std::string& name, const std::vector<std::string>& args, const TempDir& scratch)
 {
-    const std::string program = (fs::canonical("/proc/self/exe").parent_path() / name).string();
+    const std::string program =
+        name.find('/') != std::string::npos ? name : (fs::canonical("/proc/self/exe").parent_path() / name).string();
     std::vector<std::string> all = {program};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& arg : all)
         argv.push_back(arg.data());
     argv.push_back(nullptr);
-    const std::string out = (scratch.Path() / (name + ".out")).string();
-    const std::string err = (scratch.Path() / (name + ".err")).string();
+    const std::string base = fs::path(name).filename().string();
+    const std::string out = (scratch.Path() / (base + ".out")).string();
+    const std::string err = (scratch.Path() / (base + ".err")).string();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -164,6 +168,9 @@ SilentListener::SilentListener() : socket_(::socket(AF_INET, SOCK_STREAM | SOCK_
     url_ = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
 }
 
-SilentListener::~SilentListener() { ::close(socket_); }
+SilentListener::~SilentListener()
+{
+    ::close(socket_);
+}
 
 } // namespace k4::test

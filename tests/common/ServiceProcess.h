@@ -13,7 +13,7 @@ namespace k4::test {
 
 class ServiceProcess {
 public:
-    // Extra arguments are the faults; the service gets store, keys and token.
+    // The service gets store, keys and token; extra arguments are faults or TLS.
     ServiceProcess(const std::string& storeDir, const std::string& keysDir, const std::string& tokenFile,
                    const std::vector<std::string>& faults = {});
     ~ServiceProcess();
@@ -62,8 +62,9 @@ struct ProgramRun {
     int status = -1; // the exit status, -1 when it did not exit
     std::string out, err;
 };
-// Runs a program built beside the tests with the arguments (no shell), its
-// standard input empty and not a terminal, and waits for it.
+// Runs a program built beside the tests (or one named by its full path) with
+// the arguments (no shell), its standard input empty and not a terminal, and
+// waits for it.
 ProgramRun RunProgram(const std::string& name, const std::vector<std::string>& args, const TempDir& scratch);
 
 // A loopback port that takes connections and never answers.

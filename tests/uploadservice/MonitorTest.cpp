@@ -164,8 +164,9 @@ TEST_F(MonitorTest, ErrorsBeforeTheUploadLeaveNothingInTheQueue)
     // In this order: each case keeps what the earlier ones broke.
     const std::vector<Case> cases = {
         {"missing key", [] {}, "absent", "Key file not found [" + keys + "absent.pub]"},
-        {"wrong key", [&] { install.Dir().Write(fs::relative(keys + "broken.pub", install.Dir().Path()).string(), "x"); },
-         "broken", "Invalid key file " + keys + "broken.pub"},
+        {"wrong key",
+         [&] { install.Dir().Write(fs::relative(keys + "broken.pub", install.Dir().Path()).string(), "x"); }, "broken",
+         "Invalid key file " + keys + "broken.pub"},
         {"missing source", [&] { fs::remove(source); }, "target", "Cannot open " + source},
         {"token readable by others",
          [&] { ::chmod((install.ClientFolder() + "/service.token").c_str(), 0644); }, "target",

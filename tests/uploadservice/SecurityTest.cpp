@@ -57,8 +57,8 @@ TEST_F(SecurityTest, DamagedOrCutSealedFilesAreRefused)
     const std::string sealed = test::ReadFile(Path("sealed"));
     std::string flipped = sealed;
     flipped[flipped.size() / 2] ^= 1;
-    for (const std::string& bad : {sealed.substr(0, sealed.size() - 1), sealed.substr(0, 65536 + 200), flipped,
-                                   sealed + "x"}) {
+    for (const std::string& bad :
+         {sealed.substr(0, sealed.size() - 1), sealed.substr(0, 65536 + 200), flipped, sealed + "x"}) {
         dir.Write("bad", bad);
         EXPECT_THROW(OpenUploadFile(Path("bad"), Path("opened"), {Path("target.key")}), EK4SecurityError);
         EXPECT_FALSE(fs::exists(Path("opened")));

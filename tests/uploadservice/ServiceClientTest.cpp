@@ -14,9 +14,11 @@ namespace {
 
 const std::string FileId = "{6B29FC40-CA47-4067-B31D-00DD010662DA}";
 
-std::unique_ptr<IOrvane_K4_Service> Connect(const std::string& url, std::chrono::seconds stall = std::chrono::seconds(10))
+std::unique_ptr<IOrvane_K4_Service> Connect(const std::string& url,
+                                            std::chrono::seconds stall = std::chrono::seconds(10))
 {
-    return CoOrvane_K4_Service::Create(std::make_unique<HttpChannel>(url, ServiceTimeouts{std::chrono::seconds(5), stall}));
+    return CoOrvane_K4_Service::Create(
+        std::make_unique<HttpChannel>(url, ServiceTimeouts{std::chrono::seconds(5), stall}));
 }
 
 class ServiceClientTest : public ::testing::Test {
@@ -62,6 +64,27 @@ TEST_F(ServiceClientTest, BlocksAndThePostDeliverTheFileOverOneConnection)
     EXPECT_EQ(server->Stop(), 0);
 }
 
+TEST_F(ServiceClientTest, OneConnectionServesEveryCallAndALostOneIsReplaced)
+{
+    for (const auto& [faults, connections] :
+         std::vector<std::pair<std::vector<std::string>, long>>{{{}, 1}, {{"--drop-every", "10"}, 3}}) {
+        auto server = Start(faults);
+        auto channel = std::make_unique<HttpChannel>(server->Url(), ServiceTimeouts{});
+        HttpChannel& counted = *channel;
+        auto service = CoOrvane_K4_Service::Create(std::move(channel));
+        for (int i = 0; i < 25; ++i) {
+            Result_SendFileBlock result{};
+            std::string errMsg;
+            try {
+                service->SendFileBlock(install.Token(), FileId, 0, 400, "block", result, errMsg);
+            } catch (const EROException&) {
+                // a dropped answer
+            }
+        }
+        EXPECT_EQ(counted.ConnectionsMade(), connections) << faults.size();
+    }
+}
+
 TEST_F(ServiceClientTest, TheServiceRefusesUnsafeNamesAndGaps)
 {
     auto server = Start();
@@ -71,8 +94,8 @@ TEST_F(ServiceClientTest, TheServiceRefusesUnsafeNamesAndGaps)
     std::string errMsg;
     service->SendFileBlock(install.Token(), FileId, 4000, 400, "gap", block, errMsg);
     EXPECT_EQ(block, Result_SendFileBlock::res_sfbInvalidBlock);
-    for (const auto& [practice, name] : std::vector<std::pair<std::string, std::string>>{
-             {"P1", "../escape"}, {"..", "x"}, {"P1", ""}, {"P/1", "x"}}) {
+    for (const auto& [practice, name] :
+         std::vector<std::pair<std::string, std::string>>{{"P1", "../escape"}, {"..", "x"}, {"P1", ""}, {"P/1", "x"}}) {
         Result_PostFile result{};
         service->PostFile(install.Token(), FileId, practice, name, 0, result, errMsg);
         EXPECT_EQ(result, Result_PostFile::res_pfFailure) << practice << "/" << name;
@@ -112,6 +135,30 @@ TEST_F(ServiceClientTest, FaultsBecomeTheirErrorClasses)
         } catch (const EROException& e) {
             EXPECT_EQ(e.ClassName(), c.className) << c.fault << ": " << e.what();
         }
+    }
+}
+
+TEST_F(ServiceClientTest, ACertificateTheSystemDoesNotTrustIsRefused)
+{
+    // Right for the host name, but signed by no one the system trusts.
+    const std::string cert = (install.Dir().Path() / "cert.pem").string();
+    const std::string key = (install.Dir().Path() / "key.pem").string();
+    const test::ProgramRun made =
+        test::RunProgram("/usr/bin/openssl",
+                         {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert, "-days", "1",
+                          "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"},
+                         install.Dir());
+    ASSERT_EQ(made.status, 0) << made.err;
+    auto server = Start({"--tls-cert", cert, "--tls-key", key});
+    ASSERT_EQ(server->Url().rfind("https://", 0), 0u);
+    auto service = Connect(server->Url());
+    Result_SendFileBlock result{};
+    std::string errMsg;
+    try {
+        service->SendFileBlock(install.Token(), FileId, 0, 400, "x", result, errMsg);
+        FAIL();
+    } catch (const EROException& e) {
+        EXPECT_NE(std::string(e.what()).find("SSL peer certificate"), std::string::npos) << e.what();
     }
 }
 

@@ -159,23 +159,33 @@ INSTANTIATE_TEST_SUITE_P(
     Policies, WorkerPolicyTest,
     ::testing::Values(
         PolicyCase{"InvalidBlockRestartsAtOnce",
-                   [](test::ServiceScript& s) { s.blocks = {test::Result(1), test::Result(1), test::Result(2)}; },
+                   [](test::ServiceScript& s) {
+                       s.blocks = {test::Result(1), test::Result(1), test::Result(2)};
+                   },
                    {Job_ + "EK4InvalidBlock: Failure sending file: " + FileId +
                     " block: 800-1200 to URL:http://service.invalid/ (Restart upload)"},
                    0ms,
                    {0, 400, 800, 0, 400, 800}},
-        PolicyCase{"BlockFailureWaitsADay", [](test::ServiceScript& s) { s.blocks = {test::Result(0)}; },
-                   {Job_ + "EK4Failure_SendFileBlock: " + BlockText + " (Wait 24 hours and retry)"}, 86400s,
+        PolicyCase{"BlockFailureWaitsADay",
+                   [](test::ServiceScript& s) { s.blocks = {test::Result(0)}; },
+                   {Job_ + "EK4Failure_SendFileBlock: " + BlockText + " (Wait 24 hours and retry)"},
+                   86400s,
                    {0, 0, 400, 800}},
         PolicyCase{"UnreadableBlockReplyWaitsAnHour",
                    [](test::ServiceScript& s) { s.blocks = {test::Raise<EROInvalidStream>("bad reply")}; },
-                   {Job_ + "EROInvalidStream: bad reply (Wait 1 hour and retry)"}, 3600s, {0, 0, 400, 800}},
-        PolicyCase{"PostFailureWaitsAnHour", [](test::ServiceScript& s) { s.posts = {test::Result(0)}; },
-                   {Job_ + "EK4Failure_PostFile: " + PostText + " (Wait 1 hour and retry)"}, 3600s,
+                   {Job_ + "EROInvalidStream: bad reply (Wait 1 hour and retry)"},
+                   3600s,
+                   {0, 0, 400, 800}},
+        PolicyCase{"PostFailureWaitsAnHour",
+                   [](test::ServiceScript& s) { s.posts = {test::Result(0)}; },
+                   {Job_ + "EK4Failure_PostFile: " + PostText + " (Wait 1 hour and retry)"},
+                   3600s,
                    {0, 400, 800}},
         PolicyCase{"UnreadablePostReplyWaitsAnHour",
                    [](test::ServiceScript& s) { s.posts = {test::Raise<EROInvalidStream>("bad reply")}; },
-                   {Job_ + "EROInvalidStream: bad reply (Wait 1 hour and retry)"}, 3600s, {0, 400, 800}},
+                   {Job_ + "EROInvalidStream: bad reply (Wait 1 hour and retry)"},
+                   3600s,
+                   {0, 400, 800}},
         PolicyCase{"RemoteErrorsWaitTheCounterSquaredUntilASuccess",
                    [](test::ServiceScript& s) {
                        for (int i = 0; i < 4; ++i)
@@ -195,7 +205,8 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    {Job_ + "EROException: down (Wait 0s and retry)", Job_ + "EROException: down (Wait 0s and retry)",
                     Job_ + "EROException: down (Wait 1s and retry)"},
-                   1s, {0, 0, 400, 800}}),
+                   1s,
+                   {0, 0, 400, 800}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(WorkerPolicyTest, AnswersTheFailureByItsPolicyAndCompletes)
@@ -248,6 +259,14 @@ TEST_F(WorkerTest, ASuccessfulPostEndsThePostEvenWhenTerminationArrivedDuringIt)
     EXPECT_FALSE(Finished()); // the finish step no longer runs
 }
 
+TEST_F(WorkerTest, AWorkerStoppedBeforeItRunsDoesNothing)
+{
+    Run(Job(1000), [](TK4ClientWorker& worker) { worker.Terminate(); });
+    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(script.calls.empty());
+    EXPECT_TRUE(fs::exists(QueuedCopy()));
+}
+
 TEST_F(WorkerTest, EscapedErrorsAreLoggedAndTheJobIsNotFinished)
 {
     struct Case {
@@ -270,6 +289,8 @@ TEST_F(WorkerTest, EscapedErrorsAreLoggedAndTheJobIsNotFinished)
         c.arrange();
         Run(std::move(job));
         EXPECT_FALSE(Finished()) << c.name;
+        // The phase that was running still ends with its closing event.
+        EXPECT_TRUE(events.back() == "OnUploadEnd" || events.back() == "OnPostEnd") << c.name;
         EXPECT_NE(test::ReadFile(install.Dir().Path() / "worker.log").find(",Error," + c.logLine), std::string::npos)
             << c.name;
     }

@@ -14,6 +14,7 @@
 #include "upload/Tasks.h"
 #include "upload/service/UploadMonitor.h"
 #include "upload/gui/TasksGridLayout.h"
+#include "upload/gui/UploadProgressDialog.h"
 #include "upload/gui/fTaskEditor.h"
 #include "widgets/DataSetView.h"
 #include "widgets/ErrorReport.h"
@@ -224,7 +225,8 @@ void TfrmK4Support2::UploadFileAndWait(const std::string& practiceCode, const st
                                        const std::string& friendlyName, const std::string& targetKey,
                                        const std::string& targetURL)
 {
-    ForegroundUpload upload(prompt_);
+    UploadProgressDialog progress(this);
+    ForegroundUpload upload(prompt_, ConnectService, &progress);
     upload.UploadFileAndWait(practiceCode, file, friendlyName, targetKey, targetURL);
 }
 

@@ -15,6 +15,8 @@ namespace k4 {
 
 namespace {
 
+constexpr uint64_t WritebackStep = 8 * 1024 * 1024;
+
 // 0 when every byte went, otherwise the error number.
 int WriteAll(int fd, const unsigned char* data, std::size_t size)
 {
@@ -54,11 +56,19 @@ void AtomicOutput::Write(const unsigned char* data, std::size_t size)
         errno = error;
         Fail("Cannot write");
     }
+    written_ += size;
+    // Start the disk on what is written so far, so that the flush at the end
+    // finds little left to wait for.
+    if (written_ - started_ >= WritebackStep) {
+        ::sync_file_range(fd_, static_cast<off_t>(started_), static_cast<off_t>(written_ - started_),
+                          SYNC_FILE_RANGE_WRITE);
+        started_ = written_;
+    }
 }
 
 void AtomicOutput::Commit()
 {
-    if (::fsync(fd_) != 0)
+    if (::fdatasync(fd_) != 0)
         Fail("Cannot write");
     const int fd = fd_;
     fd_ = -1;

@@ -3,6 +3,7 @@
 // temporary file beside the destination, which is flushed and renamed over it
 // only by Commit. Raises EInOutError naming the destination.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,8 @@ private:
     std::string path_;
     std::string temporary_;
     int fd_;
+    uint64_t written_ = 0;
+    uint64_t started_ = 0; // bytes whose writeback has been started
 };
 
 // Creates a file that must not exist yet, with the given mode.

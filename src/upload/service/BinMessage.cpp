@@ -19,11 +19,16 @@ constexpr uint64_t MinParameterSize = 4 + 1 + 4;
 const char* TypeName(WireType type)
 {
     switch (type) {
-    case WireType::String: return "String";
-    case WireType::Integer: return "Integer";
-    case WireType::Binary: return "Binary";
-    case WireType::DateTime: return "DateTime";
-    case WireType::Enum: return "Enum";
+    case WireType::String:
+        return "String";
+    case WireType::Integer:
+        return "Integer";
+    case WireType::Binary:
+        return "Binary";
+    case WireType::DateTime:
+        return "DateTime";
+    case WireType::Enum:
+        return "Enum";
     }
     return "unknown";
 }
@@ -216,10 +221,16 @@ std::string BinMessage::Encode() const
         out.push_back(static_cast<char>(parameter.type));
         switch (parameter.type) {
         case WireType::String:
-        case WireType::Binary: PutText(out, parameter.bytes); break;
+        case WireType::Binary:
+            PutText(out, parameter.bytes);
+            break;
         case WireType::Integer:
-        case WireType::Enum: PutU32(out, static_cast<uint32_t>(parameter.number)); break;
-        case WireType::DateTime: PutU64(out, std::bit_cast<uint64_t>(parameter.date)); break;
+        case WireType::Enum:
+            PutU32(out, static_cast<uint32_t>(parameter.number));
+            break;
+        case WireType::DateTime:
+            PutU64(out, std::bit_cast<uint64_t>(parameter.date));
+            break;
         }
     }
     return out;

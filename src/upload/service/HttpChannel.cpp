@@ -85,6 +85,9 @@ std::string HttpChannel::Dispatch(std::string_view request)
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.data());
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.size()));
     const CURLcode code = curl_easy_perform(curl);
+    long connects = 0;
+    curl_easy_getinfo(curl, CURLINFO_NUM_CONNECTS, &connects);
+    connections_ += connects;
     if (code != CURLE_OK)
         throw EROException(Format("%s: %s", {targetURL_, curl_easy_strerror(code)}));
     long status = 0;

@@ -29,12 +29,15 @@ public:
     // One POST of the request; EROException for a transport failure or an
     // answer other than HTTP 200.
     std::string Dispatch(std::string_view request) override;
+    // Connections opened so far: one, as long as the service keeps it open.
+    long ConnectionsMade() const { return connections_; }
 
 private:
     std::string targetURL_;
-    void* handle_;       // CURL*
-    void* headers_;      // curl_slist*
+    void* handle_;  // CURL*
+    void* headers_; // curl_slist*
     std::string reply_;
+    long connections_ = 0;
 };
 
 } // namespace k4

@@ -131,11 +131,16 @@ void TK4ClientWorker::Resume(std::unique_ptr<TK4ClientWorker> worker)
 {
     std::shared_ptr<WorkerControl> control = worker->control_;
     control->Started();
-    std::thread([worker = std::move(worker), control]() mutable {
-        worker->Execute();
-        worker.reset(); // the job, the service and its connection go with the worker
-        control->Ended();
-    }).detach();
+    try {
+        std::thread([worker = std::move(worker), control]() mutable {
+            worker->Execute();
+            worker.reset(); // the job, the service and its connection go with the worker
+            control->Ended();
+        }).detach();
+    } catch (...) {
+        control->Ended(); // no thread: nothing will ever run
+        throw;
+    }
 }
 
 void TK4ClientWorker::Execute()
@@ -198,8 +203,10 @@ void TK4ClientWorker::SendBlock(const std::string& buffer, int& remoteErrors)
             job_->lastSuccess = platform::Now();
             job_->startByte += job_->blockSize;
             return;
-        case Result_SendFileBlock::res_sfbFailure: throw EK4Failure_SendFileBlock(BlockFailureText(*job_));
-        case Result_SendFileBlock::res_sfbInvalidBlock: throw EK4InvalidBlock(BlockFailureText(*job_));
+        case Result_SendFileBlock::res_sfbFailure:
+            throw EK4Failure_SendFileBlock(BlockFailureText(*job_));
+        case Result_SendFileBlock::res_sfbInvalidBlock:
+            throw EK4InvalidBlock(BlockFailureText(*job_));
         }
         throw EQTXUnexpectedState();
     } catch (const EK4InvalidBlock& e) {
@@ -237,8 +244,8 @@ void TK4ClientWorker::PostOnce(bool& posted, int& remoteErrors)
     try {
         Result_PostFile result{};
         std::string errMsg;
-        service_->PostFile(job_->token, job_->fileId, job_->practiceCode, job_->friendlyFileName, job_->created,
-                           result, errMsg);
+        service_->PostFile(job_->token, job_->fileId, job_->practiceCode, job_->friendlyFileName, job_->created, result,
+                           errMsg);
         switch (result) {
         case Result_PostFile::res_pfSuccess:
             remoteErrors = 0;
@@ -246,8 +253,7 @@ void TK4ClientWorker::PostOnce(bool& posted, int& remoteErrors)
             posted = true;
             return;
         case Result_PostFile::res_pfFailure:
-            throw EK4Failure_PostFile(
-                Format("Failure posting file: %s to URL:%s", {job_->fileId, job_->targetURL}));
+            throw EK4Failure_PostFile(Format("Failure posting file: %s to URL:%s", {job_->fileId, job_->targetURL}));
         }
         throw EQTXUnexpectedState();
     } catch (const EK4Failure_PostFile& e) {

@@ -47,8 +47,7 @@ public:
     explicit TK4ClientWorker(std::unique_ptr<TK4ClientJob> job, ServiceFactory connect = ConnectService);
 
     // Called in the worker's thread; a handler must not throw.
-    TK4ClientWorkerEvent OnUploadStart, OnUploadEnd, OnBlockStart, OnBlockEnd, OnPostStart, OnPostEnd,
-        OnJobFinished;
+    TK4ClientWorkerEvent OnUploadStart, OnUploadEnd, OnBlockStart, OnBlockEnd, OnPostStart, OnPostEnd, OnJobFinished;
     // Where the retry and wake-up lines go; the system's log unless replaced.
     std::function<void(const std::string& text, LogLevel level)> Log = [](const std::string& text, LogLevel level) {
         k4::Log(text, level);

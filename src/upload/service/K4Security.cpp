@@ -39,7 +39,8 @@ void InitSodium()
 
 // A key file holds the key as hexadecimal digits; blanks and line ends around
 // them do not count.
-template <std::size_t N> std::array<unsigned char, N> ReadKey(const std::string& path)
+template <std::size_t N>
+std::array<unsigned char, N> ReadKey(const std::string& path)
 {
     std::string text;
     try {
@@ -146,9 +147,9 @@ private:
                 last = nextLength == 0;
             }
             unsigned long long sealedLength = 0;
-            crypto_secretstream_xchacha20poly1305_push(
-                &state, sealed.data(), &sealedLength, current.data(), length, nullptr, 0,
-                last ? crypto_secretstream_xchacha20poly1305_TAG_FINAL : 0);
+            crypto_secretstream_xchacha20poly1305_push(&state, sealed.data(), &sealedLength, current.data(), length,
+                                                       nullptr, 0,
+                                                       last ? crypto_secretstream_xchacha20poly1305_TAG_FINAL : 0);
             out.Write(sealed.data(), static_cast<std::size_t>(sealedLength));
             if (last)
                 return;
@@ -207,8 +208,8 @@ void OpenUploadFile(const std::string& sealedFile, const std::string& destinatio
         SecretKey secretKey = ReadKey<crypto_box_SECRETKEYBYTES>(keyFile);
         PublicKey publicKey{};
         crypto_scalarmult_base(publicKey.data(), secretKey.data());
-        opened = crypto_box_seal_open(streamKey.data(), sealedKey, SealedKeySize, publicKey.data(),
-                                      secretKey.data()) == 0;
+        opened =
+            crypto_box_seal_open(streamKey.data(), sealedKey, SealedKeySize, publicKey.data(), secretKey.data()) == 0;
         sodium_memzero(secretKey.data(), secretKey.size());
         if (opened)
             break;
@@ -227,8 +228,8 @@ void OpenUploadFile(const std::string& sealedFile, const std::string& destinatio
         const std::size_t length = in.Read(sealed.data(), sealed.size());
         unsigned long long plainLength = 0;
         unsigned char tag = 0;
-        if (crypto_secretstream_xchacha20poly1305_pull(&state, plain.data(), &plainLength, &tag, sealed.data(),
-                                                       length, nullptr, 0) != 0)
+        if (crypto_secretstream_xchacha20poly1305_pull(&state, plain.data(), &plainLength, &tag, sealed.data(), length,
+                                                       nullptr, 0) != 0)
             Damaged(sealedFile);
         out.Write(plain.data(), static_cast<std::size_t>(plainLength));
         if (tag == crypto_secretstream_xchacha20poly1305_TAG_FINAL) {

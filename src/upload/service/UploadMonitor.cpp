@@ -28,7 +28,7 @@ struct UploadTexts {
     std::string fileName, targetURL, friendlyFileName, practiceCode;
 };
 
-std::string RunningQuestion(int limit, const UploadTexts& t)
+std::string RunningQuestion(int64_t limit, const UploadTexts& t)
 {
     return Format("File upload running for %s milliseconds\r\n\r\nFilename:         %s\r\nURL:              %s\r\n"
                   "FriendlyFileName: %s\r\nPractice code:    %s\r\n\r\nDo you want to continue upload?",
@@ -42,7 +42,7 @@ std::string CompletedMessage(const UploadTexts& t)
                   {t.fileName, t.targetURL, t.friendlyFileName, t.practiceCode});
 }
 
-std::string TimedOutMessage(int limit, const UploadTexts& t)
+std::string TimedOutMessage(int64_t limit, const UploadTexts& t)
 {
     return Format("File upload timed out after %s milliseconds\r\n\r\nFilename:         %s\r\nURL:              %s\r\n"
                   "FriendlyFileName: %s\r\nPractice code:    %s",
@@ -51,8 +51,7 @@ std::string TimedOutMessage(int limit, const UploadTexts& t)
 
 std::unique_ptr<TK4ClientJob> BuildJob(const std::string& fileId, const std::string& practiceCode,
                                        const std::string& fileToSend, const std::string& friendlyName,
-                                       const std::string& targetKey, const std::string& targetURL,
-                                       std::string token)
+                                       const std::string& targetKey, const std::string& targetURL, std::string token)
 {
     auto job = std::make_unique<TK4ClientJob>();
     job->fileId = fileId;
@@ -78,9 +77,11 @@ ForegroundUpload::ForegroundUpload(IPrompt& prompt, ServiceFactory connect, IUpl
 
 ForegroundUpload::~ForegroundUpload()
 {
-    if (worker_ && worker_->Running()) {
-        worker_->Terminate();
-        worker_->WaitUntilEnded(std::chrono::hours(24));
+    for (const std::shared_ptr<WorkerControl>& worker : workers_) {
+        if (worker->Running()) {
+            worker->Terminate();
+            worker->WaitUntilEnded(std::chrono::hours(24));
+        }
     }
 }
 
@@ -102,23 +103,27 @@ UploadOutcome ForegroundUpload::UploadFileAndWait(const std::string& practiceCod
 
     auto job = BuildJob(fileId, practiceCode, fileToSend, friendlyName, targetKey, targetURL, std::move(token));
     const UploadTexts texts{job->fileName, job->targetURL, job->friendlyFileName, job->practiceCode};
-    const int64_t total = static_cast<int64_t>(std::filesystem::file_size(platform::ResolvePath(queuedCopy)));
+    std::error_code unknownSize; // only the progress shown would miss it
+    const int64_t total =
+        static_cast<int64_t>(std::filesystem::file_size(platform::ResolvePath(queuedCopy), unknownSize));
 
     auto shared = std::make_shared<Shared>();
     auto worker = std::make_unique<TK4ClientWorker>(std::move(job), connect_);
     worker->OnJobFinished = [shared](TK4ClientWorker&, TK4ClientJob&) { shared->finished = true; };
     worker->OnBlockEnd = [shared](TK4ClientWorker&, TK4ClientJob& job) { shared->sent = job.startByte; };
     current_ = shared;
-    worker_ = worker->Control();
+    const std::shared_ptr<WorkerControl> control = worker->Control();
+    std::erase_if(workers_, [](const auto& earlier) { return !earlier->Running(); });
+    workers_.push_back(control);
     TK4ClientWorker::Resume(std::move(worker));
 
     if (progress_)
         progress_->UploadStarted(texts.fileName, texts.targetURL, total);
-    int limit = FirstPromptMs;
-    int elapsed = 0;
+    int64_t limit = FirstPromptMs;
+    int64_t elapsed = 0;
     while (!shared->finished) {
         platform::Clock().Sleep(PollInterval);
-        elapsed += static_cast<int>(PollInterval.count());
+        elapsed += PollInterval.count();
         if (progress_)
             progress_->UploadProgress(std::min<int64_t>(shared->sent, total), total);
         if (elapsed >= limit) {
@@ -133,8 +138,8 @@ UploadOutcome ForegroundUpload::UploadFileAndWait(const std::string& practiceCod
         prompt_.Inform(CompletedMessage(texts));
         return UploadOutcome::Completed;
     }
-    if (worker_->Running())
-        worker_->Terminate();
+    if (control->Running())
+        control->Terminate();
     prompt_.Inform(TimedOutMessage(limit, texts));
     return UploadOutcome::TimedOut;
 }

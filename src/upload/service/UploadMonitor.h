@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace k4 {
 
@@ -35,7 +36,7 @@ class ForegroundUpload {
 public:
     explicit ForegroundUpload(IPrompt& prompt, ServiceFactory connect = ConnectService,
                               IUploadProgress* progress = nullptr);
-    // Asks a worker still running to stop and waits for it to end.
+    // Asks the workers still running to stop and waits for them to end.
     ~ForegroundUpload();
     ForegroundUpload(const ForegroundUpload&) = delete;
     ForegroundUpload& operator=(const ForegroundUpload&) = delete;
@@ -56,7 +57,9 @@ private:
     ServiceFactory connect_;
     IUploadProgress* progress_;
     std::shared_ptr<Shared> current_;
-    std::shared_ptr<WorkerControl> worker_;
+    // The workers of this object's uploads that may still run: a stopped
+    // one can take a while to notice.
+    std::vector<std::shared_ptr<WorkerControl>> workers_;
 };
 
 } // namespace k4

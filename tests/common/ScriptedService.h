@@ -40,11 +40,15 @@ struct ServiceScript {
     ServiceFactory Factory();
 };
 
-template <class E> ServiceScript::Answer Raise(const std::string& message)
+template <class E>
+ServiceScript::Answer Raise(const std::string& message)
 {
     return {0, std::make_exception_ptr(E(message)), nullptr};
 }
 
-inline ServiceScript::Answer Result(int result) { return {result, nullptr, nullptr}; }
+inline ServiceScript::Answer Result(int result)
+{
+    return {result, nullptr, nullptr};
+}
 
 } // namespace k4::test
