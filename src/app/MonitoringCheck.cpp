@@ -56,8 +56,8 @@ std::string RowLine(const MonitoredPage& page, const DataSet& data, int row, boo
     std::string name = data.Text(row, page.Name);
     if (page.SubName >= 0)
         name += "/" + data.Text(row, page.SubName);
-    return std::string(problem ? "[Problem] " : "[Warning] ") + page.Title + ": " + PluginText(name) +
-           " - " + PluginText(data.Text(row, page.Detail)) + "\n";
+    return std::string(problem ? "[Problem] " : "[Warning] ") + page.Title + ": " + PluginText(name) + " - " +
+           PluginText(data.Text(row, page.Detail)) + "\n";
 }
 
 std::string Counted(int count, const std::string& noun)
@@ -153,12 +153,12 @@ MonitoringResult MonitoringStatus(const TdataK4Support& data)
             lines += RowLine(page, set, row, result >= rsProblem);
         }
     }
-    const std::string performance = " |" + counts + " 'problems'=" + std::to_string(problems) +
-                                    " 'warnings'=" + std::to_string(warnings) + "\n";
+    const std::string performance =
+        " |" + counts + " 'problems'=" + std::to_string(problems) + " 'warnings'=" + std::to_string(warnings) + "\n";
     // Green for an installation where nothing was found would hide it.
+    const std::string nothing = "nothing was checked: no requirements, rules, tasks or log files were found";
     if (rows == 0)
-        return {ExitUnknown, "K4 UNKNOWN - nothing was checked: no requirements, rules, tasks or log files "
-                             "were found" + performance};
+        return {ExitUnknown, "K4 UNKNOWN - " + nothing + performance};
     const int state = problems > 0 ? 2 : warnings > 0 ? 1 : 0;
     return {state, "K4 " + std::string(StateNames[state]) + " - " + Counted(problems, "problem") + ", " +
                        Counted(warnings, "warning") + performance + lines};

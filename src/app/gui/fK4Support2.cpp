@@ -5,11 +5,13 @@
 #include "app/gui/SummaryPage.h"
 #include "events/gui/EventsGridLayout.h"
 #include "events/gui/fEventEditor.h"
+#include "framework/QTMLib.h"
 #include "framework/QTXExceptions.h"
 #include "logging/gui/LoggingPage.h"
 #include "support/SupportReport.h"
 #include "upload/gui/TasksGridLayout.h"
 #include "upload/gui/fTaskEditor.h"
+#include "widgets/Accessibility.h"
 #include "widgets/DataSetView.h"
 #include "widgets/ErrorReport.h"
 #include "widgets/GridPage.h"
@@ -17,9 +19,11 @@
 #include "widgets/PageControl.h"
 #include "widgets/Pictures.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScreen>
+#include <QShortcut>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -112,6 +116,8 @@ QWidget* TfrmK4Support2::NewCommandColumn()
     btnRefresh->setToolTip("Not available yet");
     connect(cxButton2, &QToolButton::clicked, this, [this, cxButton2] { RunChecks(cxButton2); });
     connect(cxButton1, &QToolButton::clicked, this, &TfrmK4Support2::cxButton1Click);
+    auto* refreshKey = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    connect(refreshKey, &QShortcut::activated, this, [this, cxButton2] { RunChecks(cxButton2); });
 
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -159,6 +165,7 @@ void TfrmK4Support2::Bind(Dashboard& dashboard, TfrmEventEditor& eventEditor, Tf
     tasksPage_->Bind(data.cdsTasks, TasksGridLayout(),
                    [this](int button) { tvTasksBUTTONSPropertiesButtonClick(button); });
     loggingPage_->Bind(data, dashboard.FLogGroupResults, prompt_);
+    NameForAccessibility(this);
 }
 
 // The first check run comes before the window is first drawn, so that the
@@ -174,12 +181,22 @@ void TfrmK4Support2::showEvent(QShowEvent* event)
 
 void TfrmK4Support2::RunChecks(const QObject* sender)
 {
-    Guarded(sender, [this] { dashboard_->RunChecks(*this); });
+    Guarded(sender, [this] { dashboard_->RunChecks(*this); }, Duration::Long);
+    ExplainEmptyPages();
+}
+
+// An empty Events or Tasks page says whether nothing is there or nothing can
+// be, because the store that holds the rules and the queue is missing.
+void TfrmK4Support2::ExplainEmptyPages()
+{
+    const QString missing = QTMStoreInstalled() ? "." : ": the practice client's store is not installed.";
+    eventsPage_->SetEmptyText("There are no report event rules" + missing);
+    tasksPage_->SetEmptyText("There are no upload tasks" + missing);
 }
 
 void TfrmK4Support2::cxButton1Click()
 {
-    Guarded(sender(), [this] { ShowSupportReport(*dashboard_, dashboard_->Data()); });
+    Guarded(sender(), [this] { ShowSupportReport(*dashboard_, dashboard_->Data()); }, Duration::Long);
 }
 
 void TfrmK4Support2::tvEventsBUTTONSPropertiesButtonClick(int button)
@@ -198,9 +215,9 @@ void TfrmK4Support2::tvTasksBUTTONSPropertiesButtonClick(int button)
     });
 }
 
-void TfrmK4Support2::Guarded(const QObject* sender, const std::function<void()>& handler)
+void TfrmK4Support2::Guarded(const QObject* sender, const std::function<void()>& handler, Duration duration)
 {
-    RunGuarded(sender ? sender : this, prompt_, handler);
+    RunGuarded(sender ? sender : this, prompt_, handler, duration);
 }
 
 DataSetView* TfrmK4Support2::GridBinding(GridId grid) const
@@ -241,8 +258,12 @@ void TfrmK4Support2::ExpandGroups(GridId grid)
     GridBinding(grid)->ExpandGroups();
 }
 
+// The caption names the product: as the display name too, the window system
+// does not append a second product name to the title, and message boxes carry
+// the same name.
 void TfrmK4Support2::SetCaption(const std::string& caption)
 {
+    QGuiApplication::setApplicationDisplayName(QString::fromStdString(caption));
     setWindowTitle(QString::fromStdString(caption));
 }
 

@@ -3,6 +3,7 @@
 // is the check run's view and calls the core for everything it shows.
 #include "app/Dashboard.h"
 #include "framework/Prompt.h"
+#include "widgets/ErrorReport.h"
 
 #include <QWidget>
 
@@ -33,6 +34,7 @@ public:
 
     // "Refresh": the check run inside the error report's guard.
     void RunChecks(const QObject* sender);
+    void ExplainEmptyPages();
 
     void Freeze(GridId grid) override;
     void Thaw(GridId grid) override;
@@ -53,7 +55,7 @@ private:
     QWidget* NewCommandColumn();
     QWidget* NewStatusRow();
     DataSetView* GridBinding(GridId grid) const;
-    void Guarded(const QObject* sender, const std::function<void()>& handler);
+    void Guarded(const QObject* sender, const std::function<void()>& handler, Duration duration = Duration::Moment);
     void cxButton1Click();
     void tvEventsBUTTONSPropertiesButtonClick(int button);
     void tvTasksBUTTONSPropertiesButtonClick(int button);
