@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -218,6 +219,24 @@ TEST_F(MainWindowTest, TheConfigurationSummaryShowsResultsUncutAndTheTitleNamesT
     EXPECT_GE(summary->columnWidth(1), summary->fontMetrics().horizontalAdvance(text.data().toString()));
     EXPECT_LT(summary->columnWidth(0),
               summary->fontMetrics().horizontalAdvance(summary->model()->index(0, 0).data().toString()));
+}
+
+// Side by side, with no stretch of sunken-looking space that reads as a pane
+// whose value is missing.
+TEST_F(MainWindowTest, TheStatusRowHasNoEmptyPane)
+{
+    Start();
+    auto* row = Find<QWidget>("pnStatusRow");
+    std::vector<QRect> parts;
+    for (QWidget* child : row->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        parts.push_back(child->geometry());
+        if (auto* pane = qobject_cast<QLabel*>(child))
+            EXPECT_FALSE(pane->text().isEmpty()) << child->objectName().toStdString();
+    }
+    std::sort(parts.begin(), parts.end(), [](const QRect& a, const QRect& b) { return a.left() < b.left(); });
+    for (std::size_t i = 1; i < parts.size(); ++i)
+        EXPECT_LE(parts[i].left() - parts[i - 1].right(), 20) << "gap before part " << i;
+    EXPECT_GE(parts.back().right(), row->width() - 2);
 }
 
 TEST_F(MainWindowTest, SummariesListOnlyRowsAboveOkWithOneConditionAfterEveryRun)

@@ -133,6 +133,7 @@ QWidget* TfrmK4Support2::NewCommandColumn()
 QWidget* TfrmK4Support2::NewStatusRow()
 {
     auto* row = new QWidget(this);
+    row->setObjectName("pnStatusRow");
     practiceCodePane_ = new StatusPane(row, "pnPracticeCode", false);
     clinicalSystemPane_ = new StatusPane(row, "pnClinSystem", true);
     practiceCodePane_->setMinimumWidth(110);
@@ -146,8 +147,9 @@ QWidget* TfrmK4Support2::NewStatusRow()
     layout->addWidget(practiceCodePane_);
     layout->addSpacing(12);
     layout->addWidget(NewStatusLabel(row, "Clinical system"));
-    layout->addWidget(clinicalSystemPane_);
-    layout->addStretch(1);
+    // The clinical system's pane takes the room up to the clock: a gap between
+    // sunken panes would look like a pane whose value is missing.
+    layout->addWidget(clinicalSystemPane_, 1);
     layout->addWidget(clock);
     return row;
 }
