@@ -130,7 +130,7 @@ std::string MonitoringUsage()
            "the result: exit 0 OK, 1 WARNING, 2 CRITICAL, 3 UNKNOWN.\n"
            "  --checks FILE      the checks file (default: K4Support.INI beside k4check)\n"
            "  --timeout SECONDS  give up after this many seconds (default: 30)\n"
-           "  --report FILE      also write the support report to FILE\n"
+           "  --report FILE      also write the support report to FILE (- for stdout)\n"
            "  --help             show this text\n";
 }
 
@@ -217,7 +217,9 @@ MonitoringResult RunMonitoringCheck(const MonitoringOptions& options, std::vecto
     }
     if (!options.ReportFile.empty()) {
         try {
-            WriteSupportReport(run->dashboard, run->data, options.ReportFile);
+            // "-" is the standard output, written in place before the status.
+            const std::string report = options.ReportFile == "-" ? "/dev/stdout" : options.ReportFile;
+            WriteSupportReport(run->dashboard, run->data, report);
         } catch (...) {
             if (!error)
                 error = std::current_exception();

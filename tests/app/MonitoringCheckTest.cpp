@@ -286,6 +286,13 @@ TEST_F(K4CheckProgram, AReportOnASpecialFileIsRefusedNotReplaced)
     EXPECT_EQ(outcome.Output, "K4 UNKNOWN - EInOutError: Cannot write file \"" + fifo +
                                   "\". It is not a regular file, so it is not replaced\n");
     EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+
+    const Outcome toStdout = Run("--checks " + Quoted(checks) + " --report -");
+    EXPECT_EQ(toStdout.ExitCode, 2);
+    EXPECT_EQ(toStdout.Output.rfind("<?xml", 0), 0u) << toStdout.Output;
+    EXPECT_NE(toStdout.Output.find("</ovSupportDashboardReport>\nK4 CRITICAL - 1 problem"), std::string::npos)
+        << toStdout.Output;
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "-"));
 }
 
 } // namespace
