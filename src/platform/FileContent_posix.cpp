@@ -6,6 +6,8 @@
 #include "platform/Paths.h"
 
 #include <atomic>
+#include <charconv>
+#include <optional>
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
@@ -59,17 +61,30 @@ private:
     int fd_;
 };
 
-bool InProc(const fs::path& folder)
-{
-    std::error_code ec;
-    const fs::path real = fs::canonical(folder.empty() ? fs::path(".") : folder, ec);
-    return !ec && (real == "/proc" || real.string().starts_with("/proc/"));
-}
-
 struct WriteTarget {
     fs::path path;
-    bool stream; // reached through /proc: an open descriptor of this or another process
+    bool stream = false; // reached through /proc: an open descriptor of this or another process
+    int ownDescriptor = -1; // one of this process's: written through itself
 };
+
+// A path in /proc stands for a stream; one in this process's descriptor
+// folder for that descriptor.
+std::optional<WriteTarget> ProcTarget(const fs::path& path)
+{
+    std::error_code ec;
+    const fs::path folder = fs::canonical(path.parent_path().empty() ? fs::path(".") : path.parent_path(), ec);
+    if (ec || (folder != "/proc" && !folder.string().starts_with("/proc/")))
+        return std::nullopt;
+    WriteTarget target{path, true};
+    if (folder == fs::path("/proc") / std::to_string(::getpid()) / "fd") {
+        const std::string name = path.filename().string();
+        int fd = -1;
+        const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), fd);
+        if (error == std::errc() && end == name.data() + name.size())
+            target.ownDescriptor = fd;
+    }
+    return target;
+}
 
 // The file a write replaces: links are followed one by one, so that the file
 // they name is replaced rather than a link, and a link into /proc (/dev/stdout,
@@ -78,8 +93,8 @@ WriteTarget FindWriteTarget(std::string_view given)
 {
     fs::path path = ResolvePath(given);
     for (int hop = 0; hop < 40; ++hop) {
-        if (InProc(path.parent_path()))
-            return {path, true};
+        if (auto stream = ProcTarget(path))
+            return *stream;
         std::error_code ec;
         if (!fs::is_symlink(path, ec))
             break;
@@ -88,7 +103,7 @@ WriteTarget FindWriteTarget(std::string_view given)
             break;
         path = link.is_absolute() ? link : path.parent_path() / link;
     }
-    return {path, false};
+    return {path};
 }
 
 bool WriteAll(int fd, std::string_view content)
@@ -107,9 +122,17 @@ bool WriteAll(int fd, std::string_view content)
     return true;
 }
 
-void WriteInPlace(std::string_view path, const fs::path& target, std::string_view content)
+// One of this process's descriptors is written through itself, so that what is
+// written to it next follows ("--report /dev/stdout > file"); another
+// process's is opened for appending.
+void WriteInPlace(std::string_view path, const WriteTarget& target, std::string_view content)
 {
-    Descriptor fd(::open(target.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC));
+    if (target.ownDescriptor >= 0) {
+        if (!WriteAll(target.ownDescriptor, content))
+            WriteFailed(path, errno);
+        return;
+    }
+    Descriptor fd(::open(target.path.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC));
     if (fd.Get() < 0 || !WriteAll(fd.Get(), content) || !fd.Close())
         WriteFailed(path, errno);
 }
@@ -198,7 +221,7 @@ void WriteFileAtomically(std::string_view path, std::string_view content)
 {
     const WriteTarget target = FindWriteTarget(path);
     if (target.stream)
-        return WriteInPlace(path, target.path, content);
+        return WriteInPlace(path, target, content);
     struct stat existing {};
     const bool existed = ::stat(target.path.c_str(), &existing) == 0;
     if (existed && !S_ISREG(existing.st_mode))
