@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
 #include <chrono>
 #include <future>
 #include <optional>
@@ -189,8 +190,12 @@ MonitoringResult RunMonitoringCheck(const MonitoringOptions& options)
 MonitoringResult RunMonitoringCheck(const MonitoringOptions& options, std::vector<CheckStep> steps)
 {
     // The window shows no rows then; a monitoring system must not show green.
-    if (!platform::FileExists(options.ChecksFile))
-        return UnknownStatus("checks file not found: " + options.ChecksFile);
+    if (!platform::FileExists(options.ChecksFile)) {
+        std::error_code ec;
+        const bool other = std::filesystem::exists(platform::ResolvePath(options.ChecksFile), ec);
+        return UnknownStatus((other ? "checks file is not a regular file: " : "checks file not found: ") +
+                             options.ChecksFile);
+    }
     auto run = std::make_shared<MonitoringRun>(options.ChecksFile, std::move(steps));
     std::future<void> finished = run->done.get_future();
     std::thread worker([run] {

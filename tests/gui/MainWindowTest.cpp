@@ -137,10 +137,12 @@ TEST_F(MainWindowTest, StartShowsTheProblemsPageWithTheFirstRunInPlace)
 TEST_F(MainWindowTest, RefreshAndF5RunTheChecksUnderTheBusyCursor)
 {
     std::vector<Qt::CursorShape> cursors;
-    const CheckStep record{std::nullopt, [&](Dashboard&, ICheckRunView&) {
+    const CheckStep record{std::nullopt,
+                           [&](Dashboard&, ICheckRunView&) {
                                const QCursor* cursor = QApplication::overrideCursor();
                                cursors.push_back(cursor ? cursor->shape() : Qt::ArrowCursor);
-                           }};
+                           },
+                           std::nullopt, std::nullopt};
     Start({record});
     ClickButton("cxButton2");
     Main().activateWindow();
@@ -230,8 +232,9 @@ TEST_F(MainWindowTest, TheStatusRowHasNoEmptyPane)
     std::vector<QRect> parts;
     for (QWidget* child : row->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         parts.push_back(child->geometry());
-        if (auto* pane = qobject_cast<QLabel*>(child))
+        if (auto* pane = qobject_cast<QLabel*>(child)) {
             EXPECT_FALSE(pane->text().isEmpty()) << child->objectName().toStdString();
+        }
     }
     std::sort(parts.begin(), parts.end(), [](const QRect& a, const QRect& b) { return a.left() < b.left(); });
     for (std::size_t i = 1; i < parts.size(); ++i)
