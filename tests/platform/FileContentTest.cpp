@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -113,6 +114,7 @@ TEST(WriteFileAtomically, TemporaryCopiesShowNoMoreAndOutliveNoKilledWriter)
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL); // ends with a test that failed
             for (;;)
                 WriteFileAtomically(secret, content);
         }
