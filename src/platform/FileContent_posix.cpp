@@ -6,11 +6,12 @@
 #include "platform/Paths.h"
 
 #include <atomic>
-#include <charconv>
-#include <optional>
 #include <cerrno>
+#include <charconv>
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -215,6 +216,37 @@ private:
     fs::path name_; // the named copy, removed unless it replaced the target
 };
 
+// The writer's process id in a temporary copy's name ".NAME.PID-N.tmp"; 0 when
+// the name is not one of the target's copies.
+pid_t WriterOf(const std::string& name, const std::string& target)
+{
+    const std::string prefix = "." + target + ".";
+    if (!name.starts_with(prefix) || !name.ends_with(".tmp"))
+        return 0;
+    const char* first = name.data() + prefix.size();
+    const char* last = name.data() + name.size() - 4;
+    pid_t pid = 0;
+    unsigned counter = 0;
+    const auto [dash, error] = std::from_chars(first, last, pid);
+    if (error != std::errc() || dash == last || *dash != '-')
+        return 0;
+    const auto [end, counterError] = std::from_chars(dash + 1, last, counter);
+    return counterError == std::errc() && end == last ? pid : 0;
+}
+
+// A writer killed between naming its copy and renaming it leaves the copy;
+// the next write removes those of writers that no longer run.
+void RemoveOrphanedCopies(const fs::path& target)
+{
+    std::error_code ec;
+    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    for (fs::directory_iterator it(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const pid_t writer = WriterOf(it->path().filename().string(), target.filename().string());
+        if (writer > 0 && ::kill(writer, 0) != 0 && errno == ESRCH)
+            ::unlink(it->path().c_str());
+    }
+}
+
 } // namespace
 
 void WriteFileAtomically(std::string_view path, std::string_view content)
@@ -234,6 +266,7 @@ void WriteFileAtomically(std::string_view path, std::string_view content)
     if (!ok)
         WriteFailed(path, errno);
     SyncFolder(target.path.parent_path());
+    RemoveOrphanedCopies(target.path);
 }
 
 std::string ReadWholeFile(std::string_view path)
