@@ -27,7 +27,7 @@ void ReadEverySection(benchmark::State& state)
     }
     state.SetComplexityN(count);
 }
-BENCHMARK(ReadEverySection)->RangeMultiplier(10)->Range(1000, 100000)->Complexity();
+BENCHMARK(ReadEverySection)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::oN);
 
 } // namespace
 

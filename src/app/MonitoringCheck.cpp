@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
 #include <chrono>
 #include <future>
 #include <optional>
@@ -56,8 +57,8 @@ std::string RowLine(const MonitoredPage& page, const DataSet& data, int row, boo
     std::string name = data.Text(row, page.Name);
     if (page.SubName >= 0)
         name += "/" + data.Text(row, page.SubName);
-    return std::string(problem ? "[Problem] " : "[Warning] ") + page.Title + ": " + PluginText(name) +
-           " - " + PluginText(data.Text(row, page.Detail)) + "\n";
+    return std::string(problem ? "[Problem] " : "[Warning] ") + page.Title + ": " + PluginText(name) + " - " +
+           PluginText(data.Text(row, page.Detail)) + "\n";
 }
 
 std::string Counted(int count, const std::string& noun)
@@ -130,7 +131,7 @@ std::string MonitoringUsage()
            "the result: exit 0 OK, 1 WARNING, 2 CRITICAL, 3 UNKNOWN.\n"
            "  --checks FILE      the checks file (default: K4Support.INI beside k4check)\n"
            "  --timeout SECONDS  give up after this many seconds (default: 30)\n"
-           "  --report FILE      also write the support report to FILE\n"
+           "  --report FILE      also write the support report to FILE (- for stdout)\n"
            "  --help             show this text\n";
 }
 
@@ -153,12 +154,12 @@ MonitoringResult MonitoringStatus(const TdataK4Support& data)
             lines += RowLine(page, set, row, result >= rsProblem);
         }
     }
-    const std::string performance = " |" + counts + " 'problems'=" + std::to_string(problems) +
-                                    " 'warnings'=" + std::to_string(warnings) + "\n";
+    const std::string performance =
+        " |" + counts + " 'problems'=" + std::to_string(problems) + " 'warnings'=" + std::to_string(warnings) + "\n";
     // Green for an installation where nothing was found would hide it.
+    const std::string nothing = "nothing was checked: no requirements, rules, tasks or log files were found";
     if (rows == 0)
-        return {ExitUnknown, "K4 UNKNOWN - nothing was checked: no requirements, rules, tasks or log files "
-                             "were found" + performance};
+        return {ExitUnknown, "K4 UNKNOWN - " + nothing + performance};
     const int state = problems > 0 ? 2 : warnings > 0 ? 1 : 0;
     return {state, "K4 " + std::string(StateNames[state]) + " - " + Counted(problems, "problem") + ", " +
                        Counted(warnings, "warning") + performance + lines};
@@ -189,8 +190,12 @@ MonitoringResult RunMonitoringCheck(const MonitoringOptions& options)
 MonitoringResult RunMonitoringCheck(const MonitoringOptions& options, std::vector<CheckStep> steps)
 {
     // The window shows no rows then; a monitoring system must not show green.
-    if (!platform::FileExists(options.ChecksFile))
-        return UnknownStatus("checks file not found: " + options.ChecksFile);
+    if (!platform::FileExists(options.ChecksFile)) {
+        std::error_code ec;
+        const bool other = std::filesystem::exists(platform::ResolvePath(options.ChecksFile), ec);
+        return UnknownStatus((other ? "checks file is not a regular file: " : "checks file not found: ") +
+                             options.ChecksFile);
+    }
     auto run = std::make_shared<MonitoringRun>(options.ChecksFile, std::move(steps));
     std::future<void> finished = run->done.get_future();
     std::thread worker([run] {
@@ -217,7 +222,9 @@ MonitoringResult RunMonitoringCheck(const MonitoringOptions& options, std::vecto
     }
     if (!options.ReportFile.empty()) {
         try {
-            WriteSupportReport(run->dashboard, run->data, options.ReportFile);
+            // "-" is the standard output, written in place before the status.
+            const std::string report = options.ReportFile == "-" ? "/dev/stdout" : options.ReportFile;
+            WriteSupportReport(run->dashboard, run->data, report);
         } catch (...) {
             if (!error)
                 error = std::current_exception();

@@ -3,6 +3,7 @@
 #include "framework/QTXLogging.h"
 #include "platform/Convert.h"
 #include "platform/Environment.h"
+#include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
@@ -178,18 +179,23 @@ void LoadRequirements(const std::string& checksFile, DataSet& cdsHealthCheck,
         const std::string name = ini.ReadString(section, "Name", "");
         if (name.empty())
             break;
-        switch (ini.ReadInteger(section, "Type", 0)) {
-        case 1:
-            AddBinary(ini, section, name, loggingSettings, cdsHealthCheck);
-            break;
-        case 2:
-            AddFile(ini, section, name, cdsHealthCheck);
-            break;
-        case 3:
-            AddProcess(ini, section, name, processes, cdsHealthCheck);
-            break;
-        default: // not a kind of requirement: no row
-            break;
+        try {
+            switch (ini.ReadInteger(section, "Type", 0)) {
+            case 1:
+                AddBinary(ini, section, name, loggingSettings, cdsHealthCheck);
+                break;
+            case 2:
+                AddFile(ini, section, name, cdsHealthCheck);
+                break;
+            case 3:
+                AddProcess(ini, section, name, processes, cdsHealthCheck);
+                break;
+            default: // not a kind of requirement: no row
+                break;
+            }
+        } catch (const EConvertError& e) {
+            // Only a Path pattern fails to convert; say where it is written.
+            throw EConvertError(e.Message() + " (Path of section [" + section + "] of " + checksFile + ")");
         }
     }
 }

@@ -12,6 +12,9 @@ public:
     // Yes/No question; true only for Yes.
     virtual bool Confirm(const std::string& text) = 0;
     virtual void Inform(const std::string& text) = 0;
+    // The error report: an error that ended what the user asked for. Shown
+    // as a critical message where the answerer tells the two apart.
+    virtual void ReportError(const std::string& text) { Inform(text); }
     // A file chosen by the user, nothing when cancelled.
     virtual std::optional<std::string> PickFile(const std::string& title,
                                                 const std::string& folder,

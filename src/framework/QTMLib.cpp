@@ -75,6 +75,11 @@ std::string QTMStoreFolder()
     return platform::ResolvePath(iniFolder + platform::NativeSeparator() + folder).string();
 }
 
+bool QTMStoreInstalled()
+{
+    return platform::DirectoryExists(QTMStoreFolder());
+}
+
 std::unique_ptr<IQTMLib> CoQTMLib::Create()
 {
     const std::string folder = QTMStoreFolder();

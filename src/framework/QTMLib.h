@@ -29,5 +29,7 @@ public:
 
 // The store folder the component uses.
 std::string QTMStoreFolder();
+// Whether the component is installed: its store folder exists.
+bool QTMStoreInstalled();
 
 } // namespace k4

@@ -4,8 +4,8 @@
 
 namespace k4::platform {
 
-// Opens files, folders and addresses with the desktop's program, without waiting
-// and without reporting failure. Tests install a recorder.
+// Opens files, folders and addresses with the desktop's program, without
+// waiting for it. Tests install a recorder.
 class IDesktop {
 public:
     virtual ~IDesktop() = default;
@@ -14,7 +14,9 @@ public:
 
 // The process-wide opener: starts the program named by the environment variable
 // K4_OPEN_COMMAND (default "xdg-open") with the target as its one argument, by
-// argument vector, never a shell; not waited for.
+// argument vector, never a shell; not waited for. When the program cannot be
+// started at all, raises EInOutError naming the target and K4_OPEN_COMMAND;
+// what the program does afterwards is not observed.
 IDesktop& Desktop();
 void SetDesktop(IDesktop* desktop); // nullptr restores the default; not owned
 

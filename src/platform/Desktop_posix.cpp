@@ -3,6 +3,7 @@
 #include "platform/ProcessWide.h"
 
 #include "platform/Environment.h"
+#include "platform/Exceptions.h"
 #include "platform/Paths.h"
 
 #include <csignal>
@@ -64,8 +65,11 @@ public:
         char* argv[] = {command.data(), argument.data(), nullptr};
         SpawnAttributes attributes;
         pid_t child = 0;
-        if (::posix_spawnp(&child, command.c_str(), nullptr, attributes.Get(), argv, environ) != 0)
-            return;
+        if (const int error = ::posix_spawnp(&child, command.c_str(), nullptr, attributes.Get(), argv, environ))
+            throw EInOutError("Cannot open \"" + std::string(target) + "\": the program \"" + command +
+                              "\" could not be started (" + std::generic_category().message(error) +
+                              "). Install it (xdg-utils), or set the environment variable K4_OPEN_COMMAND "
+                              "to the program that opens files.");
         // Reaped in the background, so that no zombie is left and the caller
         // does not wait for the opener.
         try {

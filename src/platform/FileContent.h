@@ -17,6 +17,8 @@ constexpr std::size_t MaxReadSize = 16 * 1024 * 1024;
 // (/dev/stdout) is written in place; any other existing target that is not a
 // regular file (a device, a pipe, a folder) is refused, never replaced.
 // Raises EInOutError naming the path when that fails; no temporary file stays.
+// A copy left by a writer killed between linking it in and renaming it is
+// removed by the next write once that writer no longer runs.
 void WriteFileAtomically(std::string_view path, std::string_view content);
 // Copies a regular file the same way: the target never holds part of a copy.
 // EFOpenError when the source cannot be read, EInOutError when the target

@@ -7,10 +7,12 @@
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -61,17 +63,30 @@ private:
     int fd_;
 };
 
-bool InProc(const fs::path& folder)
-{
-    std::error_code ec;
-    const fs::path real = fs::canonical(folder.empty() ? fs::path(".") : folder, ec);
-    return !ec && (real == "/proc" || real.string().starts_with("/proc/"));
-}
-
 struct WriteTarget {
     fs::path path;
-    bool stream; // reached through /proc: an open descriptor of this or another process
+    bool stream = false; // reached through /proc: an open descriptor of this or another process
+    int ownDescriptor = -1; // one of this process's: written through itself
 };
+
+// A path in /proc stands for a stream; one in this process's descriptor
+// folder for that descriptor.
+std::optional<WriteTarget> ProcTarget(const fs::path& path)
+{
+    std::error_code ec;
+    const fs::path folder = fs::canonical(path.parent_path().empty() ? fs::path(".") : path.parent_path(), ec);
+    if (ec || (folder != "/proc" && !folder.string().starts_with("/proc/")))
+        return std::nullopt;
+    WriteTarget target{path, true};
+    if (folder == fs::path("/proc") / std::to_string(::getpid()) / "fd") {
+        const std::string name = path.filename().string();
+        int fd = -1;
+        const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), fd);
+        if (error == std::errc() && end == name.data() + name.size())
+            target.ownDescriptor = fd;
+    }
+    return target;
+}
 
 // The file a write replaces: links are followed one by one, so that the file
 // they name is replaced rather than a link, and a link into /proc (/dev/stdout,
@@ -80,8 +95,8 @@ WriteTarget FindWriteTarget(std::string_view given)
 {
     fs::path path = ResolvePath(given);
     for (int hop = 0; hop < 40; ++hop) {
-        if (InProc(path.parent_path()))
-            return {path, true};
+        if (auto stream = ProcTarget(path))
+            return *stream;
         std::error_code ec;
         if (!fs::is_symlink(path, ec))
             break;
@@ -90,7 +105,7 @@ WriteTarget FindWriteTarget(std::string_view given)
             break;
         path = link.is_absolute() ? link : path.parent_path() / link;
     }
-    return {path, false};
+    return {path};
 }
 
 bool WriteAll(int fd, std::string_view content)
@@ -107,6 +122,21 @@ bool WriteAll(int fd, std::string_view content)
         content.remove_prefix(static_cast<std::size_t>(written));
     }
     return true;
+}
+
+// One of this process's descriptors is written through itself, so that what is
+// written to it next follows ("--report /dev/stdout > file"); another
+// process's is opened for appending.
+void WriteInPlace(std::string_view path, const WriteTarget& target, const std::function<bool(int fd)>& fill)
+{
+    if (target.ownDescriptor >= 0) {
+        if (!fill(target.ownDescriptor))
+            WriteFailed(path, errno);
+        return;
+    }
+    Descriptor fd(::open(target.path.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC));
+    if (fd.Get() < 0 || !fill(fd.Get()) || !fd.Close())
+        WriteFailed(path, errno);
 }
 
 // Copies what is left of source to fd in blocks.
@@ -130,27 +160,6 @@ fs::path TemporaryName(const fs::path& target)
     static std::atomic<unsigned> counter{0};
     return target.parent_path() / ("." + target.filename().string() + "." + std::to_string(::getpid()) + "-" +
                                    std::to_string(++counter) + ".tmp");
-}
-
-// Removes the temporary copies of target that writers killed between naming
-// and renaming them left behind: those whose process no longer runs.
-void RemoveOrphanedTemporaries(const fs::path& target)
-{
-    const std::string prefix = "." + target.filename().string() + ".";
-    std::error_code ec;
-    for (fs::directory_iterator it(target.parent_path().empty() ? "." : target.parent_path(), ec), end;
-         !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (!name.starts_with(prefix) || !name.ends_with(".tmp"))
-            continue;
-        const std::string rest = name.substr(prefix.size());
-        const std::size_t dash = rest.find('-');
-        if (dash == 0 || dash == std::string::npos || rest.find_first_not_of("0123456789") != dash)
-            continue;
-        const pid_t pid = static_cast<pid_t>(std::stol(rest.substr(0, dash)));
-        if (::kill(pid, 0) != 0 && errno == ESRCH)
-            ::unlink(it->path().c_str());
-    }
 }
 
 // Makes the rename itself durable; a folder that cannot be synced is no error.
@@ -223,9 +232,36 @@ private:
     fs::path name_; // the named copy, removed unless it replaced the target
 };
 
-} // namespace
+// The writer's process id in a temporary copy's name ".NAME.PID-N.tmp"; 0 when
+// the name is not one of the target's copies.
+pid_t WriterOf(const std::string& name, const std::string& target)
+{
+    const std::string prefix = "." + target + ".";
+    if (!name.starts_with(prefix) || !name.ends_with(".tmp"))
+        return 0;
+    const char* first = name.data() + prefix.size();
+    const char* last = name.data() + name.size() - 4;
+    pid_t pid = 0;
+    unsigned counter = 0;
+    const auto [dash, error] = std::from_chars(first, last, pid);
+    if (error != std::errc() || dash == last || *dash != '-')
+        return 0;
+    const auto [end, counterError] = std::from_chars(dash + 1, last, counter);
+    return counterError == std::errc() && end == last ? pid : 0;
+}
 
-namespace {
+// A writer killed between naming its copy and renaming it leaves the copy;
+// the next write removes those of writers that no longer run.
+void RemoveOrphanedCopies(const fs::path& target)
+{
+    std::error_code ec;
+    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    for (fs::directory_iterator it(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const pid_t writer = WriterOf(it->path().filename().string(), target.filename().string());
+        if (writer > 0 && ::kill(writer, 0) != 0 && errno == ESRCH)
+            ::unlink(it->path().c_str());
+    }
+}
 
 // Fills a temporary copy through fill and renames it over the target, so that
 // readers see the old file or the whole new one. fill returns false with errno
@@ -233,25 +269,21 @@ namespace {
 void ReplaceFile(std::string_view path, const std::function<bool(int fd)>& fill)
 {
     const WriteTarget target = FindWriteTarget(path);
-    if (target.stream) {
-        Descriptor fd(::open(target.path.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC));
-        if (fd.Get() < 0 || !fill(fd.Get()) || !fd.Close())
-            WriteFailed(path, errno);
-        return;
-    }
+    if (target.stream)
+        return WriteInPlace(path, target, fill);
     struct stat existing {};
     const bool existed = ::stat(target.path.c_str(), &existing) == 0;
     if (existed && !S_ISREG(existing.st_mode))
         WriteFailed(path, "It is not a regular file, so it is not replaced");
     // A new file gets 0666 less the umask; a replaced one keeps its mode.
     const mode_t mode = existed ? existing.st_mode & 07777 : 0666;
-    RemoveOrphanedTemporaries(target.path);
     TemporaryFile temporary(target.path, existed ? mode & 0777 : mode);
     bool ok = temporary.Fd() >= 0 && (!existed || ::fchmod(temporary.Fd(), mode) == 0) && fill(temporary.Fd()) &&
               ::fsync(temporary.Fd()) == 0 && temporary.Replace();
     if (!ok)
         WriteFailed(path, errno);
     SyncFolder(target.path.parent_path());
+    RemoveOrphanedCopies(target.path);
 }
 
 } // namespace

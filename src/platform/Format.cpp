@@ -163,9 +163,9 @@ void AppendPadded(const PatternReader& reader, std::string& out, const std::stri
         out.append(padding, ' ');
 }
 
-} // namespace
-
-std::string Format(std::string_view pattern, const std::vector<FormatArg>& args)
+// Format, with the pattern's own backslashes turned into the native separator
+// where asked; errors quote the pattern as it was written.
+std::string FormatPattern(std::string_view pattern, const std::vector<FormatArg>& args, bool nativeSeparators)
 {
     PatternReader reader(pattern);
     std::string out;
@@ -173,7 +173,7 @@ std::string Format(std::string_view pattern, const std::vector<FormatArg>& args)
     while (!reader.AtEnd()) {
         const char c = reader.Take();
         if (c != '%') {
-            out += c;
+            out += nativeSeparators && c == '\\' ? platform::NativeSeparator() : c;
             continue;
         }
         if (reader.Peek() == '%') {
@@ -192,9 +192,16 @@ std::string Format(std::string_view pattern, const std::vector<FormatArg>& args)
     return out;
 }
 
+} // namespace
+
+std::string Format(std::string_view pattern, const std::vector<FormatArg>& args)
+{
+    return FormatPattern(pattern, args, false);
+}
+
 std::string FormatPath(std::string_view pattern, const std::vector<FormatArg>& args)
 {
-    return Format(platform::NativePattern(pattern), args);
+    return FormatPattern(pattern, args, true);
 }
 
 } // namespace k4

@@ -194,7 +194,26 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
                    ? QVariant(QString::fromStdString(groupTexts_[static_cast<std::size_t>(node.Ref)]))
                    : QVariant();
     const int field = columnFields_[static_cast<std::size_t>(index.column())];
-    return field < 0 ? QVariant() : FieldData(node.Ref, field, role);
+    if (field < 0)
+        return {};
+    if (role == Qt::ToolTipRole) {
+        const auto hint = hintFields_.find(index.column());
+        return hint != hintFields_.end() ? QVariant(QString::fromStdString(data_.UncutText(node.Ref, hint->second)))
+                                         : QVariant();
+    }
+    if (role == Qt::AccessibleTextRole) {
+        const auto pictures = valueTexts_.find(index.column());
+        const FieldValue& value = data_.Value(node.Ref, field);
+        const PictureEntry* entry =
+            pictures != valueTexts_.end() ? FindPicture(*pictures->second, TypedValue(value)) : nullptr;
+        return entry ? entry->Description : CellText(value);
+    }
+    return FieldData(node.Ref, field, role);
+}
+
+void DataSetModel::SetValueTexts(int column, const TPictureList& pictures)
+{
+    valueTexts_[column] = &pictures;
 }
 
 QVariant DataSetModel::FieldData(int row, int field, int role) const

@@ -3,9 +3,11 @@
 // the rows of each group sorted by one field. The whole tree is built once per
 // change of the rows, so that a refill of any size costs one sort.
 #include "model/DataSet.h"
+#include "widgets/Pictures.h"
 
 #include <QAbstractItemModel>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,11 @@ public:
     // The one column whose editor the user may open; the editor writes through
     // the data set, never through the model.
     void SetEditableColumn(int column) { editableColumn_ = column; }
+    // A column whose values a grid draws as pictures: accessibility tools read
+    // the pictures' descriptions ("OK", not 0).
+    void SetValueTexts(int column, const TPictureList& pictures);
+    // A column whose hint is another field's whole text (a log file's path).
+    void SetHintField(int column, int field) { hintFields_[column] = field; }
 
     int DataRow(const QModelIndex& index) const; // -1 for group rows and invalid
     QModelIndex IndexOfDataRow(int row, int column = 0) const;
@@ -87,6 +94,8 @@ private:
     std::vector<int> groupFields_;
     int sortField_ = -1;
     bool descending_ = false;
+    std::map<int, const TPictureList*> valueTexts_; // by column
+    std::map<int, int> hintFields_;                 // by column
     int editableColumn_ = -1;
 
     std::vector<TreeNode> nodes_;

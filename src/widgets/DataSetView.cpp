@@ -15,7 +15,7 @@ namespace {
 constexpr int GroupIndent = 14;
 }
 
-QTreeView* NewGridView(QWidget* parent, const char* gridName, const char* viewName)
+GridView* NewGridView(QWidget* parent, const char* gridName, const char* viewName)
 {
     auto* grid = new QFrame(parent);
     grid->setObjectName(gridName);
@@ -72,6 +72,11 @@ void DataSetView::FixColumn(int column, int width)
 void DataSetView::StretchColumn(int column)
 {
     view_->header()->setSectionResizeMode(column, QHeaderView::Stretch);
+}
+
+void DataSetView::FitColumn(int column)
+{
+    view_->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
 }
 
 // Group rows span the grid; they are marked before the tree is expanded, while

@@ -12,6 +12,10 @@ class QAbstractProxyModel;
 class QTreeView;
 
 namespace k4::gui {
+class GridView;
+}
+
+namespace k4::gui {
 
 struct GridLook {
     bool Headers = false;
@@ -23,7 +27,7 @@ struct GridLook {
 };
 
 // A grid: a frame named like the grid holding the tree view named like its view.
-QTreeView* NewGridView(QWidget* parent, const char* gridName, const char* viewName);
+GridView* NewGridView(QWidget* parent, const char* gridName, const char* viewName);
 
 class DataSetView : public QObject {
     Q_OBJECT
@@ -38,6 +42,8 @@ public:
 
     void FixColumn(int column, int width);
     void StretchColumn(int column);
+    // As wide as its widest text; the stretched columns give way first.
+    void FitColumn(int column);
 
     void ExpandGroups();
     // The data set row of a view index; -1 for a group row.

@@ -12,9 +12,15 @@ class QObject;
 
 namespace k4::gui {
 
-// The report's text: the class as its title line, an empty line, the message.
+// The report's text: the message, an empty line, the error's class.
 std::string ErrorReportText(const std::exception& e);
 
-void RunGuarded(const QObject* sender, IPrompt& prompt, const std::function<void()>& handler);
+// Whether the handler may take more than a moment: the busy cursor shows
+// while it runs (and is gone before any error report).
+enum class Duration { Moment, Long };
+
+// True when the handler ended without an error.
+bool RunGuarded(const QObject* sender, IPrompt& prompt, const std::function<void()>& handler,
+                Duration duration = Duration::Moment);
 
 } // namespace k4::gui

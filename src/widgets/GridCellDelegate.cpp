@@ -78,6 +78,8 @@ bool GridCellDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, con
 
 QString GridCellDelegate::HintText(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
+    if (const QString hint = index.data(Qt::ToolTipRole).toString(); !hint.isEmpty())
+        return hint;
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
     if (opt.text.isEmpty())

@@ -2,6 +2,7 @@
 
 #include "platform/DateTime.h"
 #include "widgets/DataSetView.h"
+#include "widgets/GridView.h"
 
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -32,6 +33,16 @@ QWidget* GridPage::Grid() const
     return view_->parentWidget();
 }
 
+QTreeView* GridPage::View() const
+{
+    return view_;
+}
+
+void GridPage::SetEmptyText(const QString& text)
+{
+    view_->SetEmptyText(text);
+}
+
 void GridPage::Bind(DataSet& data, const GridPageLayout& layout, ButtonColumnDelegate::ClickHandler buttonClick)
 {
     DataSetLayout modelLayout{{""}, {}, layout.GroupBy, layout.SortField, layout.SortOrder};
@@ -52,8 +63,10 @@ void GridPage::Bind(DataSet& data, const GridPageLayout& layout, ButtonColumnDel
             view_->setItemDelegateForColumn(i, buttons);
             continue;
         }
-        if (column.Pictures)
+        if (column.Pictures) {
             view_->setItemDelegateForColumn(i, new PictureDelegate(view_, *column.Pictures, column.Text));
+            model->SetValueTexts(i, *column.Pictures);
+        }
         if (column.Width == FitDateTime)
             binding_->FixColumn(i, DateTimeWidth());
         else if (column.Width > 0)

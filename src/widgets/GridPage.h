@@ -18,6 +18,7 @@ class DataSet;
 namespace k4::gui {
 
 class DataSetView;
+class GridView;
 
 constexpr int FitDateTime = -1;
 constexpr int PictureColumnWidth = 26;
@@ -47,13 +48,15 @@ public:
     void Bind(DataSet& data, const GridPageLayout& layout, ButtonColumnDelegate::ClickHandler buttonClick);
 
     QWidget* Grid() const;
-    QTreeView* View() const { return view_; }
+    QTreeView* View() const;
+    // What the grid says when it has no rows.
+    void SetEmptyText(const QString& text);
     DataSetView* Binding() const { return binding_; }
 
 private:
     int DateTimeWidth() const;
 
-    QTreeView* view_;
+    GridView* view_;
     DataSetView* binding_ = nullptr;
 };
 

@@ -16,6 +16,45 @@ GridView::GridView(QWidget* parent) : QTreeView(parent)
     });
 }
 
+void GridView::SetEmptyText(const QString& text)
+{
+    emptyText_ = text;
+    UpdateEmptyState();
+}
+
+void GridView::setModel(QAbstractItemModel* model)
+{
+    QTreeView::setModel(model);
+    if (!model)
+        return;
+    connect(model, &QAbstractItemModel::rowsInserted, this, &GridView::UpdateEmptyState);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &GridView::UpdateEmptyState);
+    connect(model, &QAbstractItemModel::modelReset, this, &GridView::UpdateEmptyState);
+    connect(model, &QAbstractItemModel::layoutChanged, this, &GridView::UpdateEmptyState);
+    UpdateEmptyState();
+}
+
+bool GridView::IsEmpty() const
+{
+    return !model() || model()->rowCount(rootIndex()) == 0;
+}
+
+void GridView::UpdateEmptyState()
+{
+    setAccessibleDescription(IsEmpty() ? emptyText_ : QString());
+    viewport()->update();
+}
+
+void GridView::paintEvent(QPaintEvent* event)
+{
+    QTreeView::paintEvent(event);
+    if (emptyText_.isEmpty() || !IsEmpty())
+        return;
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::PlaceholderText));
+    painter.drawText(viewport()->rect().adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap, emptyText_);
+}
+
 void GridView::drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const
 {
     const bool selected = selectionModel()->isSelected(index);

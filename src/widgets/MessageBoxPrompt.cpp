@@ -37,6 +37,11 @@ void MessageBoxPrompt::Inform(const std::string& text)
     QMessageBox::information(parent_, QApplication::applicationDisplayName(), BoxText(text));
 }
 
+void MessageBoxPrompt::ReportError(const std::string& text)
+{
+    QMessageBox::critical(parent_, QApplication::applicationDisplayName(), BoxText(text));
+}
+
 std::optional<std::string> MessageBoxPrompt::PickFile(const std::string& title, const std::string& folder,
                                                       const std::string& filter)
 {

@@ -14,6 +14,7 @@ public:
 
     bool Confirm(const std::string& text) override;
     void Inform(const std::string& text) override;
+    void ReportError(const std::string& text) override;
     std::optional<std::string> PickFile(const std::string& title, const std::string& folder,
                                         const std::string& filter) override;
 

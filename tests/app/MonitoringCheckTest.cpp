@@ -172,6 +172,13 @@ TEST_F(K4CheckProgram, AMissingChecksFileIsUnknown)
     const Outcome outcome = Run("--checks " + Quoted(missing));
     EXPECT_EQ(outcome.ExitCode, 3);
     EXPECT_EQ(outcome.Output, "K4 UNKNOWN - checks file not found: " + missing + "\n");
+
+    // A pipe is no checks file, and is not waited on.
+    const std::string fifo = dir.Str() + "/K4Support.INI";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const Outcome pipe = Run("--checks " + Quoted(fifo));
+    EXPECT_EQ(pipe.ExitCode, 3);
+    EXPECT_EQ(pipe.Output, "K4 UNKNOWN - checks file is not a regular file: " + fifo + "\n");
 }
 
 TEST_F(K4CheckProgram, ReportsTheRunAndWritesTheSupportReport)
@@ -228,10 +235,12 @@ TEST_F(K4CheckProgram, ARunThatDoesNotEndInTimeIsUnknown)
     std::promise<void> release;
     auto ended = std::make_shared<std::promise<void>>();
     std::shared_future<void> released = release.get_future().share();
-    const CheckStep blocked{std::nullopt, [released, ended](Dashboard&, ICheckRunView&) {
+    const CheckStep blocked{std::nullopt,
+                            [released, ended](Dashboard&, ICheckRunView&) {
                                 released.wait();
                                 ended->set_value();
-                            }};
+                            },
+                            std::nullopt, std::nullopt};
     MonitoringOptions options;
     options.ChecksFile = dir.Write("K4Support.INI", "");
     options.TimeoutSeconds = 1;
@@ -306,6 +315,13 @@ TEST_F(K4CheckProgram, AReportOnASpecialFileIsRefusedNotReplaced)
     EXPECT_EQ(outcome.Output, "K4 UNKNOWN - EInOutError: Cannot write file \"" + fifo +
                                   "\". It is not a regular file, so it is not replaced\n");
     EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+
+    const Outcome toStdout = Run("--checks " + Quoted(checks) + " --report -");
+    EXPECT_EQ(toStdout.ExitCode, 2);
+    EXPECT_EQ(toStdout.Output.rfind("<?xml", 0), 0u) << toStdout.Output;
+    EXPECT_NE(toStdout.Output.find("</ovSupportDashboardReport>\nK4 CRITICAL - 1 problem"), std::string::npos)
+        << toStdout.Output;
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "-"));
 }
 
 } // namespace

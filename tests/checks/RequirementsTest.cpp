@@ -176,7 +176,7 @@ Path=%s\absent
 [2]
 Name=Bad
 Type=2
-Path=%s %s
+Path=%s\Vellix\%s
 [3]
 Name=Never
 Type=2
@@ -186,7 +186,8 @@ Type=2
         LoadRequirements(ChecksFile(), data.cdsHealthCheck, [&](const std::string& c) { caption = c; });
         FAIL() << "no error";
     } catch (const EConvertError& e) {
-        EXPECT_EQ(e.Message(), "No argument for format '%s %s'");
+        // The pattern as the file writes it, and where it is written.
+        EXPECT_EQ(e.Message(), "No argument for format '%s\\Vellix\\%s' (Path of section [2] of " + ChecksFile() + ")");
     }
     EXPECT_EQ(caption, "Before the fault");
     EXPECT_EQ(Rows(), (std::vector<Row>{{"", "Good", "Missing", 2, "", ""}}));

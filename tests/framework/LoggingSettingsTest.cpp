@@ -30,6 +30,19 @@ TEST_F(LoggingSettingsTest, PathComesFromWinDirWhateverItsCase)
     EXPECT_EQ(LoggingSettingsPath(), Path().string());
 }
 
+// The example of docs/logging.md, as a user would copy it, reads as it says.
+TEST_F(LoggingSettingsTest, TheDocumentedExampleReadsAsDocumented)
+{
+    const std::string doc = test::ReadFile(fs::path(K4_SOURCE_DIR) / "docs" / "logging.md");
+    const std::size_t start = doc.find("```ini\n");
+    ASSERT_NE(start, std::string::npos);
+    const std::size_t end = doc.find("```", start + 7);
+    WriteSettings(doc.substr(start + 7, end - start - 7));
+    EXPECT_EQ(ReadLoggingLevel(), SettingNumberToLevel(3));
+    EXPECT_TRUE(ReadAppSpecificLogging());
+    EXPECT_EQ(ReadComponentLoggingLevel("K4Client"), SettingNumberToLevel(2));
+}
+
 TEST_F(LoggingSettingsTest, LevelReadsWithDefaults)
 {
     EXPECT_EQ(ReadLoggingLevel(), 1) << "no file: Info";

@@ -5,7 +5,12 @@
 #include "framework/QTXLogging.h"
 #include "platform/Exceptions.h"
 
+#include "widgets/MessageBoxPrompt.h"
+
+#include <QApplication>
+#include <QMessageBox>
 #include <QObject>
+#include <QTimer>
 
 #include <stdexcept>
 
@@ -22,8 +27,40 @@ TEST(ErrorReportTest, ShowsTheErrorsClassAndMessageEvenWhenTheLogCannotBeWritten
     gui::RunGuarded(&sender, prompt, [] { throw std::runtime_error("not one of ours"); });
     gui::RunGuarded(&sender, prompt, [] {});
     SetTextLogPath("");
-    EXPECT_EQ(prompt.Informs, (std::vector<std::string>{"EInOutError\r\n\r\nDisk full",
-                                                        "Exception\r\n\r\nnot one of ours"}));
+    EXPECT_EQ(prompt.Informs, (std::vector<std::string>{"Disk full\r\n\r\nEInOutError",
+                                                        "not one of ours\r\n\r\nException"}));
+}
+
+// What the user sees: a critical message that leads with the error, and no
+// busy cursor left over it.
+TEST(ErrorReportTest, TheDialogIsCriticalAndTheBusyCursorIsGone)
+{
+    TempDir dir;
+    SetTextLogPath(dir.Str() + "/K4Support.log");
+    gui::MessageBoxPrompt prompt;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString text;
+    bool busyDuringDialog = true;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        icon = box->icon();
+        text = box->text();
+        busyDuringDialog = QApplication::overrideCursor() != nullptr;
+        box->accept();
+    });
+    std::optional<Qt::CursorShape> busyDuringRun;
+    QObject sender;
+    EXPECT_FALSE(gui::RunGuarded(&sender, prompt, [&] {
+        busyDuringRun = QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor;
+        throw EInOutError("Disk full");
+    }, gui::Duration::Long));
+    EXPECT_EQ(busyDuringRun, Qt::WaitCursor);
+    EXPECT_EQ(icon, QMessageBox::Critical);
+    EXPECT_EQ(text, "Disk full\n\nEInOutError");
+    EXPECT_FALSE(busyDuringDialog);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    SetTextLogPath("");
 }
 
 } // namespace

@@ -7,7 +7,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QTreeView>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -58,6 +65,22 @@ protected:
     }
 };
 
+// The grid shows the file's name; its hint says which folder it lies in.
+TEST_F(LoggingPageTest, ALogFileRowsHintShowsItsFolder)
+{
+    const std::string log = dir.Write("Program Files/DuvoroDuzo/Vellix/trace.log", "x");
+    Start();
+    ShowPage("tsLogging");
+    QTreeView* grid = View("tvLogFiles");
+    const QModelIndex name = FindRow(grid, ColumnOf(grid, "Name"), "trace.log");
+    ASSERT_TRUE(name.isValid());
+    const QPoint at = grid->visualRect(name).center();
+    QHelpEvent hint(QEvent::ToolTip, at, grid->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(grid->viewport(), &hint);
+    EXPECT_EQ(QToolTip::text().toStdString(), log);
+    QToolTip::hideText();
+}
+
 TEST_F(LoggingPageTest, UserChangesAreWrittenAtOnceButTheCheckRunWritesNothing)
 {
     Start();
@@ -90,12 +113,43 @@ TEST_F(LoggingPageTest, RefusedSettingsWriteReachesTheErrorReport)
     std::filesystem::create_directories(SettingsFile());
     Start();
     auto* level = Find<QComboBox>("cmbLoggingLevel");
+    auto* appSpecific = Find<QCheckBox>("chkAppSpecificLogging");
+    ASSERT_EQ(level->currentText(), "Information"); // the default
     level->setCurrentIndex(level->findText("Debug"));
     ASSERT_EQ(prompt.Informs.size(), 1u);
-    EXPECT_EQ(prompt.Informs[0], "EIniFileException\r\n\r\nUnable to write to " + SettingsFile());
+    EXPECT_EQ(prompt.Informs[0], "Unable to write to " + SettingsFile() + "\r\n\r\nEIniFileException");
+    EXPECT_EQ(level->currentText(), "Information"); // what the file holds, not what was refused
+    appSpecific->click();
+    EXPECT_EQ(prompt.Informs.size(), 2u);
+    EXPECT_FALSE(appSpecific->isChecked());
     EXPECT_TRUE(std::filesystem::is_directory(SettingsFile()));
     ClickButton("cxButton2"); // the window goes on working
-    EXPECT_EQ(prompt.Informs.size(), 1u);
+    EXPECT_EQ(prompt.Informs.size(), 2u);
+}
+
+TEST_F(LoggingPageTest, ARefusedComponentLevelShowsTheLevelOnFile)
+{
+    dir.Write("K4Support.INI", "[1]\r\nName=K4Client\r\nType=1\r\nGroup=Components\r\nPath=%s\\K4Client.exe\r\n");
+    dir.Write("Windows/OrvaneLogging.INI", "[K4Client]\r\nLevel=2\r\n");
+    Start();
+    // A folder in which nobody, root included, can replace a file.
+    const int folder = ::open(WinDir().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(folder, 0);
+    int flags = 0;
+    const bool immutable = ::ioctl(folder, FS_IOC_GETFLAGS, &flags) == 0 &&
+                           ::ioctl(folder, FS_IOC_SETFLAGS, &(flags |= FS_IMMUTABLE_FL)) == 0;
+    if (immutable) {
+        ChooseComponentLevel("K4Client", "Debug");
+        flags &= ~FS_IMMUTABLE_FL;
+        ::ioctl(folder, FS_IOC_SETFLAGS, &flags);
+    }
+    ::close(folder);
+    if (!immutable)
+        GTEST_SKIP() << "no immutable flag on this file system";
+    ASSERT_EQ(prompt.Informs.size(), 1u);
+    QTreeView* grid = View("tvAppSpecificLogging");
+    const QModelIndex row = FindRow(grid, ColumnOf(grid, "TestName"), "K4Client");
+    EXPECT_EQ(row.siblingAtColumn(ColumnOf(grid, "LoggingLevel")).data(Qt::EditRole), QVariant(2));
 }
 
 TEST_F(LoggingPageTest, ComponentLevelsListOnlyComponentsAndUnspecifiedErasesTheSection)

@@ -11,12 +11,21 @@
 #include "widgets/ConditionFilterProxy.h"
 #include "widgets/GroupRowDelegate.h"
 
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeView>
+
+#include <algorithm>
+#include <filesystem>
 
 namespace k4::test {
 namespace {
@@ -36,6 +45,31 @@ bool Near(const QColor& a, const QColor& b)
 std::string Name(const QColor& colour)
 {
     return colour.name().toStdString();
+}
+
+// Whether a widget's drawing holds red text.
+bool DrawsRed(QWidget* widget)
+{
+    const QImage image = widget->grab().toImage();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.red() > 180 && pixel.green() < 90 && pixel.blue() < 90)
+                return true;
+        }
+    return false;
+}
+
+// Pixels of a view's drawing that are not its background (its top left).
+int InkPixels(QTreeView* view)
+{
+    const QImage image = view->viewport()->grab().toImage();
+    const QColor background = image.pixelColor(0, 0);
+    int ink = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ink += image.pixelColor(x, y) != background ? 1 : 0;
+    return ink;
 }
 
 class MainWindowTest : public DashboardTest {
@@ -79,7 +113,8 @@ TEST_F(MainWindowTest, StartShowsTheProblemsPageWithTheFirstRunInPlace)
     auto* practice = Find<gui::StatusPane>("pnPracticeCode");
     auto* clinical = Find<gui::StatusPane>("pnClinSystem");
     EXPECT_EQ(practice->text(), "Unknown");
-    EXPECT_TRUE(practice->Red());
+    EXPECT_TRUE(DrawsRed(practice));
+    EXPECT_TRUE(DrawsRed(clinical));
     EXPECT_EQ(practice->Hint(), "Check QTMClient.INI");
     EXPECT_EQ(practice->toolTip(), ""); // carried, not shown
     EXPECT_EQ(clinical->toolTip(), "Check OvPremVellix.INI");
@@ -92,8 +127,117 @@ TEST_F(MainWindowTest, StartShowsTheProblemsPageWithTheFirstRunInPlace)
     dir.Write("Windows/QTMClient.INI", "[Practice1]\r\nPractice_Code=P81044\r\n");
     ClickButton("cxButton2");
     EXPECT_EQ(practice->text(), "P81044");
-    EXPECT_FALSE(practice->Red());
+    EXPECT_FALSE(DrawsRed(practice));
+    EXPECT_TRUE(DrawsRed(clinical));
     EXPECT_EQ(practice->Hint(), "");
+}
+
+TEST_F(MainWindowTest, RefreshAndF5RunTheChecksUnderTheBusyCursor)
+{
+    std::vector<Qt::CursorShape> cursors;
+    const CheckStep record{std::nullopt,
+                           [&](Dashboard&, ICheckRunView&) {
+                               const QCursor* cursor = QApplication::overrideCursor();
+                               cursors.push_back(cursor ? cursor->shape() : Qt::ArrowCursor);
+                           },
+                           std::nullopt, std::nullopt};
+    Start({record});
+    ClickButton("cxButton2");
+    Main().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Main()));
+    QTest::keyClick(&Main(), Qt::Key_F5);
+    EXPECT_EQ(cursors, (std::vector<Qt::CursorShape>(3, Qt::WaitCursor)));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(MainWindowTest, EmptyGridsSayWhyTheyAreEmpty)
+{
+    events = {{"P1", "Flu", "problem", 2}};
+    Start({EventsStep(events)});
+    QTreeView* configuration = Main().Summary()->View(SummaryId::Configuration);
+    QTreeView* eventSummary = Main().Summary()->View(SummaryId::Events);
+    EXPECT_EQ(configuration->accessibleDescription(), "No problems found");
+    EXPECT_GT(InkPixels(configuration), 50); // the text is drawn
+    EXPECT_EQ(eventSummary->accessibleDescription(), "");
+
+    ShowPage("tsTasks");
+    EXPECT_EQ(View("tvTasks")->accessibleDescription(),
+              "There are no upload tasks: the practice client's store is not installed.");
+    EXPECT_GT(InkPixels(View("tvTasks")), 50);
+    std::filesystem::create_directories(WinDir() + "/QTMStore");
+    events.clear();
+    ClickButton("cxButton2");
+    EXPECT_EQ(View("tvTasks")->accessibleDescription(), "There are no upload tasks.");
+    EXPECT_EQ(View("tvEvents")->accessibleDescription(), "There are no report event rules.");
+    EXPECT_EQ(eventSummary->accessibleDescription(), "No problems found");
+}
+
+// What a screen reader, or a script on the accessibility bus, reads.
+TEST_F(MainWindowTest, EveryControlHasAnAccessibleNameAndResultsReadAsWords)
+{
+    events = {{"P1", "Flu", "problem", 2}, {"P1", "QOF", "warning", 1}};
+    Start({EventsStep(events)});
+    for (QWidget* widget : Main().findChildren<QWidget*>()) {
+        const bool control = qobject_cast<QAbstractButton*>(widget) || qobject_cast<QComboBox*>(widget) ||
+                             qobject_cast<QLineEdit*>(widget) || qobject_cast<QAbstractItemView*>(widget);
+        if (!control || qobject_cast<QAbstractItemView*>(widget->parentWidget()))
+            continue;
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_FALSE(accessible->text(QAccessible::Name).isEmpty())
+            << widget->metaObject()->className() << " " << widget->objectName().toStdString();
+    }
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(Find<QToolButton>("cxButton1"))->text(QAccessible::Name), "Report");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(Find<QLineEdit>("edtUserName"))->text(QAccessible::Name), "Username");
+
+    QTreeView* summary = Main().Summary()->View(SummaryId::Events);
+    QAccessibleTableInterface* table = QAccessible::queryAccessibleInterface(summary)->tableInterface();
+    ASSERT_NE(table, nullptr);
+    std::vector<std::string> results;
+    for (int row = 0; row < table->rowCount(); ++row)
+        results.push_back(table->cellAt(row, 2)->text(QAccessible::Name).toStdString());
+    std::sort(results.begin(), results.end());
+    EXPECT_EQ(results, (std::vector<std::string>{"Problem", "Warning"}));
+}
+
+TEST_F(MainWindowTest, TheConfigurationSummaryShowsResultsUncutAndTheTitleNamesTheProductOnce)
+{
+    QGuiApplication::setApplicationDisplayName("Orvane Support Dashboard");
+    dir.Write("K4Support.INI", "[Application]\r\nCaption=Orvane Application Dashboard\r\n"
+                               "[1]\r\nName=K4 uploader with a long name that must give way\r\nType=1\r\n"
+                               "Path=%s\\K4Uploader.exe\r\nMinimumVersion=X9\r\nLatestVersion=X9\r\n");
+    dir.Write("Program Files/K4Uploader.exe", "not an image");
+    Start();
+    // The window system appends the display name unless it is the title.
+    EXPECT_EQ(Main().windowTitle(), "Orvane Application Dashboard");
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), Main().windowTitle());
+
+    QTreeView* summary = Main().Summary()->View(SummaryId::Configuration);
+    ASSERT_EQ(summary->model()->rowCount(), 1);
+    const QModelIndex text = summary->model()->index(0, 1);
+    ASSERT_EQ(text.data().toString(), "Value Not Available  [upgrade to X9]");
+    EXPECT_GE(summary->columnWidth(1), summary->fontMetrics().horizontalAdvance(text.data().toString()));
+    EXPECT_LT(summary->columnWidth(0),
+              summary->fontMetrics().horizontalAdvance(summary->model()->index(0, 0).data().toString()));
+}
+
+// Side by side, with no stretch of sunken-looking space that reads as a pane
+// whose value is missing.
+TEST_F(MainWindowTest, TheStatusRowHasNoEmptyPane)
+{
+    Start();
+    auto* row = Find<QWidget>("pnStatusRow");
+    std::vector<QRect> parts;
+    for (QWidget* child : row->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        parts.push_back(child->geometry());
+        if (auto* pane = qobject_cast<QLabel*>(child)) {
+            EXPECT_FALSE(pane->text().isEmpty()) << child->objectName().toStdString();
+        }
+    }
+    std::sort(parts.begin(), parts.end(), [](const QRect& a, const QRect& b) { return a.left() < b.left(); });
+    for (std::size_t i = 1; i < parts.size(); ++i)
+        EXPECT_LE(parts[i].left() - parts[i - 1].right(), 20) << "gap before part " << i;
+    EXPECT_GE(parts.back().right(), row->width() - 2);
 }
 
 TEST_F(MainWindowTest, SummariesListOnlyRowsAboveOkWithOneConditionAfterEveryRun)
@@ -237,7 +381,7 @@ TEST_F(MainWindowTest, FailingStepReachesTheErrorReportAndTheWindowStaysUsable)
     Start({EventsStep(events), failing});
 
     ASSERT_EQ(prompt.Informs.size(), 1u);
-    EXPECT_EQ(prompt.Informs[0], "EConvertError\r\n\r\n'x' is not a valid integer value");
+    EXPECT_EQ(prompt.Informs[0], "'x' is not a valid integer value\r\n\r\nEConvertError");
     EXPECT_NE(ReadFile(dir.Path() / "K4Support.log").find("EConvertError ('x' is not a valid integer value)"),
               std::string::npos);
     EXPECT_TRUE(Find<QWidget>("grdTasks")->updatesEnabled());

@@ -1,4 +1,5 @@
 #include "platform/Desktop.h"
+#include "platform/Exceptions.h"
 
 #include "TempDir.h"
 #include "TestDoubles.h"
@@ -66,10 +67,24 @@ TEST_F(DesktopTest, TargetIsNeverTakenForAnOption)
     EXPECT_EQ(Opened(), "./--help\n");
 }
 
-TEST(DesktopFailureTest, AMissingOpenerIsSilent)
+// The file is written; the user must learn that it was not opened, and how
+// to name an opener.
+TEST(DesktopFailureTest, AnOpenerThatCannotBeStartedIsReported)
 {
-    ScopedEnv env("K4_OPEN_COMMAND", "/nonexistent/k4-opener");
-    EXPECT_NO_THROW(Desktop().Open("/tmp"));
+    test::TempDir dir;
+    const std::string notExecutable = dir.Write("opener", "#!/bin/sh\n"); // no execute right
+    for (const std::string& command : {std::string("/nonexistent/k4-opener"), notExecutable}) {
+        ScopedEnv env("K4_OPEN_COMMAND", command.c_str());
+        try {
+            Desktop().Open("/tmp/K4/report.xml");
+            ADD_FAILURE() << "no error for " << command;
+        } catch (const EInOutError& e) {
+            const std::string message = e.Message();
+            EXPECT_EQ(message.rfind("Cannot open \"/tmp/K4/report.xml\": the program \"" + command + "\"", 0), 0u)
+                << message;
+            EXPECT_NE(message.find("K4_OPEN_COMMAND"), std::string::npos);
+        }
+    }
 }
 
 TEST(DesktopReplaceTest, ReplacedOpenerReceivesTheCalls)

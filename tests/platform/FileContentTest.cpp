@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -81,6 +82,15 @@ TEST(WriteFileAtomically, AStreamNamedThroughProcIsWrittenInPlace)
     EXPECT_EQ(ReadFile(log), "earlier run\nreport\nagain\n");
     EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"k4.log"});
 
+    // "> out.txt": what the program writes to the descriptor next follows.
+    const std::string out = dir.Write("out.txt", "");
+    const int truncated = ::open(out.c_str(), O_WRONLY | O_TRUNC);
+    ASSERT_GE(truncated, 0);
+    WriteFileAtomically("/dev/fd/" + std::to_string(truncated), "report\n");
+    ASSERT_EQ(::write(truncated, "status\n", 7), 7);
+    ::close(truncated);
+    EXPECT_EQ(ReadFile(out), "report\nstatus\n");
+
     int pipe[2];
     ASSERT_EQ(::pipe(pipe), 0);
     WriteFileAtomically("/dev/fd/" + std::to_string(pipe[1]), "through the pipe");
@@ -104,6 +114,7 @@ TEST(WriteFileAtomically, TemporaryCopiesShowNoMoreAndOutliveNoKilledWriter)
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL); // ends with a test that failed
             for (;;)
                 WriteFileAtomically(secret, content);
         }
@@ -111,8 +122,9 @@ TEST(WriteFileAtomically, TemporaryCopiesShowNoMoreAndOutliveNoKilledWriter)
         while (std::chrono::steady_clock::now() < until) {
             for (const std::string& name : Entries(dir.Path())) {
                 struct stat info {};
-                if (name != "secret.INI" && ::stat((dir.Path() / name).c_str(), &info) == 0)
+                if (name != "secret.INI" && ::stat((dir.Path() / name).c_str(), &info) == 0) {
                     EXPECT_EQ(info.st_mode & 0077, 0u) << name << " is open to others";
+                }
             }
         }
         ::kill(child, SIGKILL);

@@ -107,7 +107,13 @@ TEST(Format, FormatPathUsesTheNativeSeparator)
     const std::string sep(1, platform::NativeSeparator());
     EXPECT_EQ(FormatPath("%s\\Keys\\%s.pub", {"/opt/K4", "target"}),
               "/opt/K4" + sep + "Keys" + sep + "target.pub");
-    EXPECT_THROW(FormatPath("%s\\%s", {"only one"}), EConvertError);
+    EXPECT_EQ(FormatPath("%s\\x", {"a\\b"}), "a\\b" + sep + "x"); // arguments as they are
+    try {
+        FormatPath("%s\\%s", {"only one"});
+        ADD_FAILURE() << "no error";
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(e.Message(), "No argument for format '%s\\%s'"); // as written, not with '/'
+    }
 }
 
 } // namespace

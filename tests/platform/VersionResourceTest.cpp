@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -68,30 +69,57 @@ TEST(VersionResource, ReadsFilesAndRefusesWhatIsNoImage)
     EXPECT_EQ(ReadFileVersion(dir.Str()), std::nullopt);
 }
 
+// An image whose resource lies 64 KiB into the file, pages away from the
+// headers: the resource section's file data is moved behind padding.
+std::vector<uint8_t> ImageWithDistantResource()
+{
+    std::vector<uint8_t> image = BuildPe(WithVersion("7.0.1.2"));
+    const uint32_t peOffset = image[0x3C];
+    const uint32_t optionalSize = image[peOffset + 20] | image[peOffset + 21] << 8;
+    const uint32_t rawPointerAt = peOffset + 24 + optionalSize + 40 + 20; // of the second section
+    const uint32_t resource = image[rawPointerAt] | image[rawPointerAt + 1] << 8;
+    constexpr uint32_t Padding = 64 * 1024;
+    image.insert(image.begin() + resource, Padding, 0);
+    const uint32_t moved = resource + Padding;
+    for (int i = 0; i < 4; ++i)
+        image[rawPointerAt + i] = static_cast<uint8_t>(moved >> (8 * i));
+    return image;
+}
+
 // An installer truncates and rewrites an executable while the check run reads
-// its version: each read gives the version or nothing, never a crash.
+// its version: each read gives the version or nothing, never a crash (a read
+// through a mapping dies of SIGBUS when the file shrinks under it).
 TEST(VersionResource, AFileChangingUnderTheReaderIsNoCrash)
 {
     test::TempDir dir;
-    const std::vector<uint8_t> image = BuildPe(WithVersion("7.0.1.2"));
-    const std::string exe = pe::WritePe(dir.Path(), "K4Client.exe", WithVersion("7.0.1.2"));
+    const std::vector<uint8_t> image = ImageWithDistantResource();
+    ASSERT_EQ(ParseFileVersion(image), "7.0.1.2");
+    const std::string exe = dir.Str() + "/K4Client.exe";
+    const int file = ::open(exe.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(file, 0);
+    const auto writeImage = [&] {
+        return ::pwrite(file, image.data(), image.size(), 0) == static_cast<ssize_t>(image.size());
+    };
+    ASSERT_TRUE(writeImage());
     const pid_t installer = ::fork();
     ASSERT_GE(installer, 0);
     if (installer == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL); // ends with a reader that crashed
         for (;;) {
-            const int fd = ::open(exe.c_str(), O_WRONLY | O_TRUNC);
-            for (std::size_t at = 0; fd >= 0 && at < image.size(); at += 512)
-                (void)::write(fd, image.data() + at, std::min<std::size_t>(512, image.size() - at));
-            ::close(fd);
+            (void)::ftruncate(file, 0);
+            ::usleep(50);
+            (void)writeImage();
+            ::usleep(50);
         }
     }
-    for (int read = 0; read < 2000; ++read) {
+    for (int read = 0; read < 3000; ++read) {
         const auto version = ReadFileVersion(exe);
         ASSERT_TRUE(!version || *version == "7.0.1.2") << *version;
     }
     ::kill(installer, SIGKILL);
     ::waitpid(installer, nullptr, 0);
-    pe::WritePe(dir.Path(), "K4Client.exe", WithVersion("7.0.1.2"));
+    ASSERT_TRUE(writeImage());
+    ::close(file);
     EXPECT_EQ(ReadFileVersion(exe), "7.0.1.2");
 }
 

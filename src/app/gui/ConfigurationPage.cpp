@@ -1,6 +1,7 @@
 #include "app/gui/ConfigurationPage.h"
 
 #include "widgets/DataSetView.h"
+#include "widgets/GridView.h"
 #include "widgets/PictureDelegate.h"
 
 #include <QFormLayout>
@@ -63,8 +64,8 @@ void ConfigurationPage::Bind(TdataK4Support& data, Dashboard& dashboard)
     binding_->StretchColumn(NameColumn);
     binding_->StretchColumn(TextColumn);
     binding_->FixColumn(ResultColumn, LedColumnWidth);
-    healthCheckView_->setItemDelegateForColumn(ResultColumn,
-                                                     new PictureDelegate(healthCheckView_, LedPictures()));
+    healthCheckView_->setItemDelegateForColumn(ResultColumn, new PictureDelegate(healthCheckView_, LedPictures()));
+    model->SetValueTexts(ResultColumn, LedPictures());
 }
 
 void ConfigurationPage::ShowSystemInfo(const std::string& user, const std::string& computer, const std::string& os)

@@ -29,10 +29,11 @@ StatusPane::StatusPane(QWidget* parent, const char* name, bool showHint) : QLabe
 void StatusPane::SetPane(const PaneText& pane)
 {
     setText(QString::fromStdString(pane.Caption));
-    red_ = pane.Red;
+    // Both roles: set in a window whose background role is Base, a label
+    // draws its text in Text, not WindowText.
     QPalette colours = palette();
-    colours.setColor(QPalette::WindowText,
-                     red_ ? QColor(Qt::red) : QApplication::palette().color(QPalette::WindowText));
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text})
+        colours.setColor(role, pane.Red ? QColor(Qt::red) : QApplication::palette().color(role));
     setPalette(colours);
     hint_ = QString::fromStdString(pane.Hint);
     setToolTip(showHint_ ? hint_ : QString());

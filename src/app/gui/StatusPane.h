@@ -16,11 +16,9 @@ public:
 
     void SetPane(const PaneText& pane);
     const QString& Hint() const { return hint_; }
-    bool Red() const { return red_; }
 
 private:
     bool showHint_;
-    bool red_ = false;
     QString hint_;
 };
 

@@ -62,6 +62,7 @@ QTreeView* NewSummaryBox(QWidget* parent, const SummaryBox& box, QGridLayout* gr
 
     auto* view = new GridView(frame);
     view->setObjectName(box.ViewName);
+    view->SetEmptyText("No problems found");
     view->setFrameShape(QFrame::NoFrame);
 
     auto* layout = new QVBoxLayout(frame);
@@ -89,6 +90,8 @@ void SummaryPage::Bind(TdataK4Support& data)
 {
     BindSummary(SummaryId::Configuration, data.cdsHealthCheck, {"TestName", "TestResultText", "TestResult"},
                 "TestName");
+    // The result ("4.1.9.0  [upgrade to 4.3.1.0]") is read whole; the name gives way.
+    Summary(SummaryId::Configuration).Binding->FitColumn(1);
     BindSummary(SummaryId::Events, data.cdsEvents, {"PROJECT", "REPORTNAME", "RESULT"}, "");
     BindSummary(SummaryId::Tasks, data.cdsTasks, {"PROJECT", "REPORTNAME", "RESULT"}, "");
     BindSummary(SummaryId::Logging, data.cdsLogging, {"Name", "Result"}, "");
@@ -109,6 +112,7 @@ void SummaryPage::BindSummary(SummaryId summary, DataSet& data, const std::vecto
     view.Binding->FixColumn(result, LedColumnWidth);
     view.View->setItemDelegateForColumn(result, new PictureDelegate(view.View, LedPictures(),
                                                                     PictureDelegate::TextMode::None, false));
+    model->SetValueTexts(result, LedPictures());
     ResetFilter(summary);
 }
 

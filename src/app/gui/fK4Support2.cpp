@@ -7,6 +7,7 @@
 #include "events/EventActions.h"
 #include "events/gui/EventsGridLayout.h"
 #include "events/gui/fEventEditor.h"
+#include "framework/QTMLib.h"
 #include "framework/QTXExceptions.h"
 #include "logging/gui/LoggingPage.h"
 #include "support/FileCollection.h"
@@ -16,6 +17,7 @@
 #include "upload/gui/TasksGridLayout.h"
 #include "upload/gui/UploadProgressDialog.h"
 #include "upload/gui/fTaskEditor.h"
+#include "widgets/Accessibility.h"
 #include "widgets/DataSetView.h"
 #include "widgets/ErrorReport.h"
 #include "widgets/GridPage.h"
@@ -27,6 +29,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScreen>
+#include <QShortcut>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -119,6 +122,8 @@ QWidget* TfrmK4Support2::NewCommandColumn()
     connect(cxButton2, &QToolButton::clicked, this, [this, cxButton2] { RunChecks(cxButton2); });
     connect(cxButton1, &QToolButton::clicked, this, &TfrmK4Support2::cxButton1Click);
     connect(btnRefresh, &QToolButton::clicked, this, &TfrmK4Support2::btnRefreshClick);
+    auto* refreshKey = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    connect(refreshKey, &QShortcut::activated, this, [this, cxButton2] { RunChecks(cxButton2); });
 
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -134,6 +139,7 @@ QWidget* TfrmK4Support2::NewCommandColumn()
 QWidget* TfrmK4Support2::NewStatusRow()
 {
     auto* row = new QWidget(this);
+    row->setObjectName("pnStatusRow");
     practiceCodePane_ = new StatusPane(row, "pnPracticeCode", false);
     clinicalSystemPane_ = new StatusPane(row, "pnClinSystem", true);
     practiceCodePane_->setMinimumWidth(110);
@@ -147,8 +153,9 @@ QWidget* TfrmK4Support2::NewStatusRow()
     layout->addWidget(practiceCodePane_);
     layout->addSpacing(12);
     layout->addWidget(NewStatusLabel(row, "Clinical system"));
-    layout->addWidget(clinicalSystemPane_);
-    layout->addStretch(1);
+    // The clinical system's pane takes the room up to the clock: a gap between
+    // sunken panes would look like a pane whose value is missing.
+    layout->addWidget(clinicalSystemPane_, 1);
     layout->addWidget(clock);
     return row;
 }
@@ -174,6 +181,7 @@ void TfrmK4Support2::Bind(Dashboard& dashboard, TfrmEventEditor& eventEditor, Tf
         },
         // TryMe.txt lies beside the program, as the checks file does.
         dashboard.Settings().ChecksFile, std::filesystem::path(dashboard.Settings().ChecksFile).parent_path().string());
+    NameForAccessibility(this);
 }
 
 // The first check run comes before the window is first drawn, so that the
@@ -189,18 +197,28 @@ void TfrmK4Support2::showEvent(QShowEvent* event)
 
 void TfrmK4Support2::RunChecks(const QObject* sender)
 {
-    Guarded(sender, [this] { dashboard_->RunChecks(*this); });
+    Guarded(sender, [this] { dashboard_->RunChecks(*this); }, Duration::Long);
+    ExplainEmptyPages();
+}
+
+// An empty Events or Tasks page says whether nothing is there or nothing can
+// be, because the store that holds the rules and the queue is missing.
+void TfrmK4Support2::ExplainEmptyPages()
+{
+    const QString missing = QTMStoreInstalled() ? "." : ": the practice client's store is not installed.";
+    eventsPage_->SetEmptyText("There are no report event rules" + missing);
+    tasksPage_->SetEmptyText("There are no upload tasks" + missing);
 }
 
 void TfrmK4Support2::cxButton1Click()
 {
-    Guarded(sender(), [this] { ShowSupportReport(*dashboard_, dashboard_->Data()); });
+    Guarded(sender(), [this] { ShowSupportReport(*dashboard_, dashboard_->Data()); }, Duration::Long);
 }
 
 // "Save files"
 void TfrmK4Support2::btnRefreshClick()
 {
-    Guarded(sender(), [] { CollectFiles(); });
+    Guarded(sender(), [] { CollectFiles(); }, Duration::Long);
 }
 
 void TfrmK4Support2::tvEventsBUTTONSPropertiesButtonClick(int button)
@@ -242,9 +260,9 @@ void TfrmK4Support2::tvTasksBUTTONSPropertiesButtonClick(int button)
     });
 }
 
-void TfrmK4Support2::Guarded(const QObject* sender, const std::function<void()>& handler)
+void TfrmK4Support2::Guarded(const QObject* sender, const std::function<void()>& handler, Duration duration)
 {
-    RunGuarded(sender ? sender : this, prompt_, handler);
+    RunGuarded(sender ? sender : this, prompt_, handler, duration);
 }
 
 DataSetView* TfrmK4Support2::GridBinding(GridId grid) const
@@ -285,8 +303,12 @@ void TfrmK4Support2::ExpandGroups(GridId grid)
     GridBinding(grid)->ExpandGroups();
 }
 
+// The caption names the product: as the display name too, the window system
+// does not append a second product name to the title, and message boxes carry
+// the same name.
 void TfrmK4Support2::SetCaption(const std::string& caption)
 {
+    QApplication::setApplicationDisplayName(QString::fromStdString(caption));
     setWindowTitle(QString::fromStdString(caption));
 }
 

@@ -4,6 +4,7 @@
 #include "app/Dashboard.h"
 #include "events/EventActions.h"
 #include "framework/Prompt.h"
+#include "widgets/ErrorReport.h"
 
 #include <QWidget>
 
@@ -35,6 +36,7 @@ public:
 
     // "Refresh": the check run inside the error report's guard.
     void RunChecks(const QObject* sender);
+    void ExplainEmptyPages();
 
     void Freeze(GridId grid) override;
     void Thaw(GridId grid) override;
@@ -57,7 +59,7 @@ private:
     QWidget* NewCommandColumn();
     QWidget* NewStatusRow();
     DataSetView* GridBinding(GridId grid) const;
-    void Guarded(const QObject* sender, const std::function<void()>& handler);
+    void Guarded(const QObject* sender, const std::function<void()>& handler, Duration duration = Duration::Moment);
     void cxButton1Click();
     void btnRefreshClick();
     void tvEventsBUTTONSPropertiesButtonClick(int button);

@@ -7,6 +7,7 @@
 #include "widgets/ConditionFilterProxy.h"
 #include "widgets/DataSetView.h"
 #include "widgets/ErrorReport.h"
+#include "widgets/GridView.h"
 #include "widgets/PictureDelegate.h"
 
 #include <QCheckBox>
@@ -14,6 +15,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QSignalBlocker>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -106,6 +108,7 @@ void LoggingPage::BindComponents(DataSet& cdsHealthCheck)
                                     "TestName"},
                                    componentsView_);
     model->SetEditableColumn(ComponentLevel);
+    model->SetValueTexts(ComponentLevel, LoggingLevelPictures());
     componentsFilter_ = new ConditionFilterProxy(componentsView_);
     componentsFilter_->setSourceModel(model);
     componentsFilter_->ResetToSingleCondition(ComponentGroup, QString("Components"),
@@ -127,6 +130,7 @@ void LoggingPage::BindLogFiles(DataSet& cdsLogging)
     auto* model = new DataSetModel(cdsLogging,
                                    {{"", "Name", "Text", "", "Result"}, {"", "Name", "Text", "Edit", "Result"}, {"Group"}, ""},
                                    logFilesView_);
+    model->SetHintField(LogFileName, cdsLogging.FieldIndex("Text")); // the folder, which the grid does not show
     // group rows are taller than file rows
     logFiles_ = new DataSetView(
         logFilesView_, model, nullptr,
@@ -140,6 +144,7 @@ void LoggingPage::BindLogFiles(DataSet& cdsLogging)
     logFiles_->FixColumn(LogFileResult, LedColumnWidth);
     logFilesView_->setItemDelegateForColumn(LogFileButtons, buttons);
     logFilesView_->setItemDelegateForColumn(LogFileResult, new PictureDelegate(logFilesView_, LedPictures()));
+    model->SetValueTexts(LogFileResult, LedPictures());
 }
 
 void LoggingPage::ShowLoggingSettings(int level, bool appSpecific)
@@ -148,11 +153,14 @@ void LoggingPage::ShowLoggingSettings(int level, bool appSpecific)
     disconnect(switchChanged_);
     levelBox_->setCurrentIndex(levelBox_->findData(level));
     appSpecificSwitch_->setChecked(appSpecific);
+    // A refused write leaves the controls showing what the file holds.
     levelChanged_ = connect(levelBox_, &QComboBox::currentIndexChanged, this, [this](int index) {
-        Guarded(levelBox_, [this, index] { WriteLoggingLevel(levelBox_->itemData(index).toInt()); });
+        if (!Guarded(levelBox_, [this, index] { WriteLoggingLevel(levelBox_->itemData(index).toInt()); }))
+            ShowSettingsOnFile();
     });
     switchChanged_ = connect(appSpecificSwitch_, &QCheckBox::toggled, this, [this](bool on) {
-        Guarded(appSpecificSwitch_, [on] { WriteAppSpecificLogging(on); });
+        if (!Guarded(appSpecificSwitch_, [on] { WriteAppSpecificLogging(on); }))
+            ShowSettingsOnFile();
     });
     componentsFilter_->ResetToSingleCondition(ComponentGroup, QString("Components"),
                                               FilterCondition::Comparison::Equal);
@@ -193,9 +201,18 @@ void LoggingPage::LevelChosen(const QModelIndex& index, int level)
     });
 }
 
-void LoggingPage::Guarded(const QObject* sender, const std::function<void()>& handler)
+void LoggingPage::ShowSettingsOnFile()
 {
-    RunGuarded(sender, *prompt_, handler);
+    const QSignalBlocker levelQuiet(levelBox_);
+    const QSignalBlocker switchQuiet(appSpecificSwitch_);
+    const LoggingSettings settings = ReadLoggingSettings();
+    levelBox_->setCurrentIndex(levelBox_->findData(settings.Level));
+    appSpecificSwitch_->setChecked(settings.AppSpecific);
+}
+
+bool LoggingPage::Guarded(const QObject* sender, const std::function<void()>& handler)
+{
+    return RunGuarded(sender, *prompt_, handler);
 }
 
 } // namespace k4::gui

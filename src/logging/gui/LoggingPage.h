@@ -43,7 +43,10 @@ private:
     void BindLogFiles(DataSet& cdsLogging);
     void LogFileButtonClick(int button);
     void LevelChosen(const QModelIndex& index, int level);
-    void Guarded(const QObject* sender, const std::function<void()>& handler);
+    bool Guarded(const QObject* sender, const std::function<void()>& handler);
+    // Sets the level box and the switch to what the settings file holds,
+    // without taking it for the user's change.
+    void ShowSettingsOnFile();
 
     QComboBox* levelBox_;
     QCheckBox* appSpecificSwitch_;
