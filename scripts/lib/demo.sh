@@ -13,3 +13,24 @@ fresh_demo_folder() {
   rm -rf -- "$1"
   mkdir -p -- "$1"
 }
+
+# Starts the K4 service stand-in on a free loopback port with a fresh token
+# and key pairs for the given target keys. Sets service_pid and service_url;
+# the token is DIR/service.token, the public keys DIR/keys/NAME.pub.
+start_demo_service() {
+  local dir=$1; shift
+  mkdir -p "$dir/keys"
+  (umask 077 && printf '{%s}\n' "$(tr a-z A-Z < /proc/sys/kernel/random/uuid)" > "$dir/service.token")
+  for key in "$@"; do build/bin/k4keygen "$key" "$dir/keys" >/dev/null; done
+  build/bin/k4service --listen 127.0.0.1:0 --store "$dir" --keys "$dir/keys" \
+    --token-file "$dir/service.token" > "$dir/listening" 2> "$dir/k4service.log" &
+  service_pid=$!
+  for _ in $(seq 100); do
+    service_url=$(sed -n 's/^listening on //p' "$dir/listening")
+    [ -n "$service_url" ] && return 0
+    kill -0 "$service_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "k4service did not start; see $dir/k4service.log" >&2
+  return 1
+}

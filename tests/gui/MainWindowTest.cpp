@@ -153,18 +153,22 @@ TEST_F(MainWindowTest, RefreshAndF5RunTheChecksUnderTheBusyCursor)
 TEST_F(MainWindowTest, EmptyGridsSayWhyTheyAreEmpty)
 {
     events = {{"P1", "Flu", "problem", 2}};
+    std::filesystem::remove_all(WinDir() + "/QTMStore");
     Start({EventsStep(events)});
+    ASSERT_EQ(prompt.Informs.size(), 1u); // without the store the run ends at the key rows
+    EXPECT_NE(prompt.Informs[0].find("EOleSysError"), std::string::npos) << prompt.Informs[0];
     QTreeView* configuration = Main().Summary()->View(SummaryId::Configuration);
     QTreeView* eventSummary = Main().Summary()->View(SummaryId::Events);
     EXPECT_EQ(configuration->accessibleDescription(), "No problems found");
     EXPECT_GT(InkPixels(configuration), 50); // the text is drawn
-    EXPECT_EQ(eventSummary->accessibleDescription(), "");
-
     ShowPage("tsTasks");
     EXPECT_EQ(View("tvTasks")->accessibleDescription(),
               "There are no upload tasks: the practice client's store is not installed.");
     EXPECT_GT(InkPixels(View("tvTasks")), 50);
+
     std::filesystem::create_directories(WinDir() + "/QTMStore");
+    ClickButton("cxButton2");
+    EXPECT_EQ(eventSummary->accessibleDescription(), ""); // it has a row
     events.clear();
     ClickButton("cxButton2");
     EXPECT_EQ(View("tvTasks")->accessibleDescription(), "There are no upload tasks.");
