@@ -12,9 +12,6 @@ namespace k4::platform {
 
 char NativeSeparator();
 
-// The pattern with every backslash turned into the native separator.
-std::string NativePattern(std::string_view pattern);
-
 // The on-disk path that the given path names (see above). A component that does
 // not exist at all is kept as written, so the result can name a file to create.
 std::filesystem::path ResolvePath(std::string_view path);

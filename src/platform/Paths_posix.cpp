@@ -60,13 +60,6 @@ std::optional<std::string> FindEntryIgnoringCase(const fs::path& folder, std::st
 
 char NativeSeparator() { return '/'; }
 
-std::string NativePattern(std::string_view pattern)
-{
-    std::string result(pattern);
-    std::replace(result.begin(), result.end(), '\\', NativeSeparator());
-    return result;
-}
-
 fs::path ResolvePath(std::string_view path)
 {
     fs::path result;

@@ -75,7 +75,6 @@ TEST(PathsTest, CreatesAndDeletesThroughResolvedNames)
 
 TEST(PathsTest, NamePartsOfWindowsAndNativePaths)
 {
-    EXPECT_EQ(NativePattern("%s\\DuvoroDuzo\\K4Client.INI"), "%s/DuvoroDuzo/K4Client.INI");
     EXPECT_EQ(ExtractFileName("C:\\Program Files\\K4\\K4Client.exe"), "K4Client.exe");
     EXPECT_EQ(ExtractFileName("/opt/k4/k4check"), "k4check");
     EXPECT_EQ(ExtractFileName("C:K4.exe"), "K4.exe");
