@@ -145,28 +145,28 @@ void EventActions::TriggerEvent()
 
 void EventActions::SendTest()
 {
-    const std::string file = FormatPath("%s\\%s", {tryMeFolder_, TryMeName});
-    if (!platform::FileExists(file)) {
-        prompt_.Inform("Dummy file not found\r\n\r\nFilename:         " + file);
-        return;
-    }
-    if (prompt_.Confirm(Format("Dummy file upload requested\r\n\r\nFilename:         %s\r\nURL:              %s\r\n"
-                               "FriendlyFileName: %s\r\nPractice code:    %s\r\n\r\nDo you wish to upload this file?",
-                               {file, Field(EventField::TARGETURL), TryMeName, Field(EventField::PRACTICECODE)})))
-        Upload(file, TryMeName);
+    OfferUpload("Dummy file upload requested", "Dummy file not found", FormatPath("%s\\%s", {tryMeFolder_, TryMeName}),
+                TryMeName);
 }
 
 void EventActions::SendLatest()
 {
     const std::string file = OutputFile(AskOutputFolder());
-    const std::string friendlyName = Field(EventField::FRIENDLYFILENAME);
+    OfferUpload("File upload requested", "Vellix output not found", file, Field(EventField::FRIENDLYFILENAME));
+}
+
+// A missing file gets its notice; otherwise the user confirms the upload.
+void EventActions::OfferUpload(const char* request, const char* notFound, const std::string& file,
+                               const std::string& friendlyName)
+{
     if (!platform::FileExists(file)) {
-        prompt_.Inform("Vellix output not found\r\n\r\nFilename:         " + file);
+        prompt_.Inform(std::string(notFound) + "\r\n\r\nFilename:         " + file);
         return;
     }
-    if (prompt_.Confirm(Format("File upload requested\r\n\r\nFilename:         %s\r\nURL:              %s\r\n"
+    if (prompt_.Confirm(Format("%s\r\n\r\nFilename:         %s\r\nURL:              %s\r\n"
                                "FriendlyFileName: %s\r\nPractice code:    %s\r\n\r\nDo you wish to upload this file?",
-                               {file, Field(EventField::TARGETURL), friendlyName, Field(EventField::PRACTICECODE)})))
+                               {request, file, Field(EventField::TARGETURL), friendlyName,
+                                Field(EventField::PRACTICECODE)})))
         Upload(file, friendlyName);
 }
 

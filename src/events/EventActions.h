@@ -52,6 +52,8 @@ private:
     void TriggerEvent();
     void SendTest();
     void SendLatest();
+    void OfferUpload(const char* request, const char* notFound, const std::string& file,
+                     const std::string& friendlyName);
     void Upload(const std::string& file, const std::string& friendlyName);
     void Delete();
 
