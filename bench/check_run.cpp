@@ -5,6 +5,8 @@
 // Floor, check run and check run with report take turns; each figure is the
 // median of the rounds, as wall time and as CPU time, since the machine may be
 // shared.
+//   bench_check_run                      both sizes, figures
+//   bench_check_run --generate DIR full  only writes the practice (or "tenth")
 #include "PeakMemory.h"
 #include "Practice.h"
 
@@ -225,6 +227,12 @@ int main(int argc, char** argv)
     ::setenv("ShortDateFormat", "dd/mm/yyyy", 1);
     ::setenv("LongTimeFormat", "hh:nn:ss", 1);
     try {
+        // A practice left in place, for profiling k4check on it by hand.
+        if (argc == 4 && std::strcmp(argv[1], "--generate") == 0) {
+            fs::create_directories(argv[2]);
+            Generate(PracticeLayout(argv[2]), std::strcmp(argv[3], "full") == 0 ? Full : Tenth);
+            return 0;
+        }
         if (argc == 4 && std::strcmp(argv[1], "--measure") == 0) {
             const PracticeLayout practice(argv[2]);
             practice.Use();

@@ -22,10 +22,10 @@ void WriteFileAtomically(std::string_view path, std::string_view content);
 // EFOpenError when the source cannot be read, EInOutError when the target
 // cannot be written.
 void CopyFileAtomically(std::string_view source, std::string_view target);
-// The whole content of a regular file of at most MaxReadSize bytes; EFOpenError
+// The whole content of a regular file of at most limit bytes; EFOpenError
 // when it cannot be read, is not a regular file (a pipe is never waited on) or
 // is larger.
-std::string ReadWholeFile(std::string_view path);
+std::string ReadWholeFile(std::string_view path, std::size_t limit = MaxReadSize);
 // An exclusive advisory lock (flock) held across a read-change-replace of one
 // file, so that two writers do not lose each other's changes. The lock is
 // taken on the file itself, re-taken when the file was replaced meanwhile;
