@@ -2,7 +2,7 @@
 // the run cannot avoid, with nothing built from them. Generates the practice at
 // full size and at a tenth; each size is measured in a fresh process (this
 // program started again with --measure), so that its peak memory is its own.
-// Floor, check run and check run with report take turns; each figure is the
+// Check run with report, check run and floor take turns; each figure is the
 // median of the rounds, as wall time and as CPU time, since the machine may be
 // shared.
 //   bench_check_run                      both sizes, figures
@@ -11,6 +11,8 @@
 #include "Practice.h"
 
 #include "app/MonitoringCheck.h"
+#include "framework/QTMLib.h"
+#include "platform/FileContent.h"
 #include "platform/FolderSearch.h"
 #include "platform/Processes.h"
 #include "platform/VersionResource.h"
@@ -27,7 +29,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <sstream>
@@ -81,8 +82,7 @@ Times Median(std::vector<Times> rounds)
 
 std::string ReadAll(const fs::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return k4::platform::ReadWholeFile(path.string(), k4::MaxItemSize);
 }
 
 bool Exists(const std::string& path)
@@ -165,11 +165,15 @@ Figures MeasureIn(const PracticeLayout& practice, const Size& size)
     std::size_t found = 0;
     k4::MonitoringResult result;
     std::vector<Times> floors, runs, reports;
-    // The first round warms the file system's caches and the allocator.
+    // The first round warms the file system's caches; its check run with report
+    // comes first, so that the peak memory is what one k4check --report needs.
+    double peak = 0;
     for (int round = 0; round <= Rounds; ++round) {
-        const Times f = Measure([&] { found += floor.Run(); });
-        const Times r = Measure([&] { result = k4::RunMonitoringCheck(options); });
         const Times w = Measure([&] { result = k4::RunMonitoringCheck(reporting); });
+        if (round == 0)
+            peak = PeakResidentMB();
+        const Times r = Measure([&] { result = k4::RunMonitoringCheck(options); });
+        const Times f = Measure([&] { found += floor.Run(); });
         if (round > 0) {
             floors.push_back(f);
             runs.push_back(r);
@@ -178,7 +182,7 @@ Figures MeasureIn(const PracticeLayout& practice, const Size& size)
     }
     if (found == 0 || result.ExitCode == k4::ExitUnknown)
         throw std::runtime_error("the practice was not checked: " + result.Output.substr(0, 200));
-    return {Median(floors), Median(runs), Median(reports), PeakResidentMB()};
+    return {Median(floors), Median(runs), Median(reports), peak};
 }
 
 void Generate(const PracticeLayout& practice, const Size& size)

@@ -73,8 +73,20 @@ char32_t DecodeUtf8(std::string_view sequence)
 // Text as an XML 1.0 document may hold it, so that what the system writes
 // always parses: bytes that are not UTF-8 come from Windows-1252, and
 // characters XML forbids (most controls) become U+FFFD.
+// Plain ASCII without control characters other than tab and line ends: the
+// usual text, which needs no conversion.
+bool IsPlainXmlText(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return (byte >= 0x20 && byte < 0x80) || byte == 0x9 || byte == 0xA || byte == 0xD;
+    });
+}
+
 std::string XmlText(std::string_view text)
 {
+    if (IsPlainXmlText(text))
+        return std::string(text);
     const std::string utf8 = platform::AnsiFallbackToUtf8(text);
     std::string out;
     out.reserve(utf8.size());
@@ -126,6 +138,19 @@ void WriteAttribute(pugi::xml_node node, std::string_view name, std::string_view
     Require(attribute.set_value(XmlText(text).c_str()), "set attribute '" + key + "'");
 }
 
+namespace {
+
+void SetOnlyText(pugi::xml_node child, const std::string& name, std::string_view text)
+{
+    Require(child && child.remove_children(), "write child '" + name + "'");
+    if (!text.empty()) {
+        pugi::xml_node content = child.append_child(pugi::node_pcdata);
+        Require(content.set_value(XmlText(text).c_str()), "write child '" + name + "'");
+    }
+}
+
+} // namespace
+
 void WriteChildText(pugi::xml_node element, std::string_view childName, std::string_view text)
 {
     const std::string name(childName);
@@ -134,11 +159,13 @@ void WriteChildText(pugi::xml_node element, std::string_view childName, std::str
         CheckName(name);
         child = element.append_child(name.c_str());
     }
-    Require(child && child.remove_children(), "write child '" + name + "'");
-    if (!text.empty()) {
-        pugi::xml_node content = child.append_child(pugi::node_pcdata);
-        Require(content.set_value(XmlText(text).c_str()), "write child '" + name + "'");
-    }
+    SetOnlyText(child, name, text);
+}
+
+void AppendChildText(pugi::xml_node element, const std::string& childName, std::string_view text)
+{
+    CheckName(childName);
+    SetOnlyText(element.append_child(childName.c_str()), childName, text);
 }
 
 pugi::xpath_node_set SelectNodes(pugi::xml_node node, const char* query,

@@ -54,6 +54,9 @@ public:
 
     // Inserts an empty row before the current row; it becomes current.
     void Insert();
+    // Room for this many rows in all, made at once: a fill that knows its
+    // count moves no rows while it inserts.
+    void Reserve(int rows);
     // Removes the current row; the row after it becomes current, or the one
     // before when it was the last. EDatabaseError when there is no current row.
     void Delete();

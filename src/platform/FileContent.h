@@ -2,6 +2,7 @@
 // Whole-file reads, atomic replacement and appends: for the INI files, the
 // system's own log and every other file the system rewrites.
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,10 @@ constexpr std::size_t MaxReadSize = 16 * 1024 * 1024;
 // regular file (a device, a pipe, a folder) is refused, never replaced.
 // Raises EInOutError naming the path when that fails; no temporary file stays.
 void WriteFileAtomically(std::string_view path, std::string_view content);
+// The same for content made piece by piece: produce hands each piece to the
+// sink, so that a large file is never held whole.
+using ContentSink = std::function<void(std::string_view piece)>;
+void WriteFileAtomically(std::string_view path, const std::function<void(const ContentSink&)>& produce);
 // Copies a regular file the same way: the target never holds part of a copy.
 // EFOpenError when the source cannot be read, EInOutError when the target
 // cannot be written.

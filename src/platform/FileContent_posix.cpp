@@ -238,6 +238,19 @@ void WriteFileAtomically(std::string_view path, std::string_view content)
     ReplaceFile(path, [&](int fd) { return WriteAll(fd, content); });
 }
 
+void WriteFileAtomically(std::string_view path, const std::function<void(const ContentSink&)>& produce)
+{
+    ReplaceFile(path, [&](int fd) {
+        int error = 0;
+        produce([&](std::string_view piece) {
+            if (error == 0 && !WriteAll(fd, piece))
+                error = errno;
+        });
+        errno = error;
+        return error == 0;
+    });
+}
+
 void CopyFileAtomically(std::string_view source, std::string_view target)
 {
     // Not blocking on open, so that a FIFO in the source's place is refused
