@@ -102,8 +102,8 @@ void WriteRequirements(const PracticeLayout& practice, int executables, int file
     for (int i = 0; i < files; ++i) {
         if (i % 2 == 0)
             WriteFile(root / "Files" / ("file" + std::to_string(i) + ".dat"), "x");
-        ini += "[" + std::to_string(++n) + "]\nName=File" + std::to_string(i) +
-               "\nType=2\nPath=%s\\Files\\file" + std::to_string(i) + ".dat\n";
+        ini += "[" + std::to_string(++n) + "]\nName=File" + std::to_string(i) + "\nType=2\nPath=%s\\Files\\file" +
+               std::to_string(i) + ".dat\n";
     }
     for (int i = 0; i < processes; ++i)
         ini += "[" + std::to_string(++n) + "]\nName=Process" + std::to_string(i) +

@@ -64,8 +64,7 @@ Times Measure(const std::function<void()>& work)
     const double cpu = CpuMs();
     const auto wall = std::chrono::steady_clock::now();
     work();
-    return {std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall).count(),
-            CpuMs() - cpu};
+    return {std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall).count(), CpuMs() - cpu};
 }
 
 Times Median(std::vector<Times> rounds)
@@ -118,7 +117,8 @@ public:
 
     std::size_t Run() const
     {
-        std::size_t found = ReadAll(practice_.ChecksFile()).size() + ReadAll(practice_.WinDir() / "OrvaneLogging.INI").size();
+        std::size_t found =
+            ReadAll(practice_.ChecksFile()).size() + ReadAll(practice_.WinDir() / "OrvaneLogging.INI").size();
         found += k4::platform::ProcessSnapshot().size();
         for (const fs::path& folder : {practice_.ClientFolder(), practice_.ReportingFolder()})
             ListFolder(folder, [&found](int dir, const char* name) {
@@ -200,9 +200,8 @@ Figures MeasureApart(const char* program, const PracticeLayout& practice, const 
                                 (size.Jobs == Full.Jobs ? "full" : "tenth");
     FILE* child = ::popen(command.c_str(), "r");
     Figures f;
-    if (!child || std::fscanf(child, "%lf %lf %lf %lf %lf %lf %lf", &f.Floor.WallMs, &f.Floor.CpuMs,
-                              &f.CheckRun.WallMs, &f.CheckRun.CpuMs, &f.WithReport.WallMs, &f.WithReport.CpuMs,
-                              &f.PeakMB) != 7)
+    if (!child || std::fscanf(child, "%lf %lf %lf %lf %lf %lf %lf", &f.Floor.WallMs, &f.Floor.CpuMs, &f.CheckRun.WallMs,
+                              &f.CheckRun.CpuMs, &f.WithReport.WallMs, &f.WithReport.CpuMs, &f.PeakMB) != 7)
         throw std::runtime_error("the measuring process failed");
     ::pclose(child);
     return f;

@@ -138,19 +138,6 @@ void WriteAttribute(pugi::xml_node node, std::string_view name, std::string_view
     Require(attribute.set_value(XmlText(text).c_str()), "set attribute '" + key + "'");
 }
 
-namespace {
-
-void SetOnlyText(pugi::xml_node child, const std::string& name, std::string_view text)
-{
-    Require(child && child.remove_children(), "write child '" + name + "'");
-    if (!text.empty()) {
-        pugi::xml_node content = child.append_child(pugi::node_pcdata);
-        Require(content.set_value(XmlText(text).c_str()), "write child '" + name + "'");
-    }
-}
-
-} // namespace
-
 void WriteChildText(pugi::xml_node element, std::string_view childName, std::string_view text)
 {
     const std::string name(childName);
@@ -159,13 +146,30 @@ void WriteChildText(pugi::xml_node element, std::string_view childName, std::str
         CheckName(name);
         child = element.append_child(name.c_str());
     }
-    SetOnlyText(child, name, text);
+    Require(child && child.remove_children(), "write child '" + name + "'");
+    if (!text.empty()) {
+        pugi::xml_node content = child.append_child(pugi::node_pcdata);
+        Require(content.set_value(XmlText(text).c_str()), "write child '" + name + "'");
+    }
 }
 
-void AppendChildText(pugi::xml_node element, const std::string& childName, std::string_view text)
+void AppendCharacterData(std::string& out, std::string_view text)
 {
-    CheckName(childName);
-    SetOnlyText(element.append_child(childName.c_str()), childName, text);
+    for (const char c : XmlText(text)) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        default:
+            out += c;
+        }
+    }
 }
 
 pugi::xpath_node_set SelectNodes(pugi::xml_node node, const char* query,

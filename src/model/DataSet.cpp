@@ -325,4 +325,11 @@ std::string DataSet::ValueText(const FieldValue& value)
     return std::visit(Visitor{}, value);
 }
 
+std::string DataSet::ValueText(const FieldValue& value, const FormatSettings& formats)
+{
+    if (const auto* when = std::get_if<TDateTime>(&value))
+        return DateTimeToStr(*when, formats);
+    return ValueText(value);
+}
+
 } // namespace k4

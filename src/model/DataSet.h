@@ -105,6 +105,8 @@ public:
     // Text form of a value: text as is, integers in decimal, date-times in the
     // user's formats, Booleans "True"/"False", null "".
     static std::string ValueText(const FieldValue& value);
+    // The same with the formats given: for many values, read once.
+    static std::string ValueText(const FieldValue& value, const FormatSettings& formats);
 
 private:
     FieldValue Stored(int field, FieldValue value) const;

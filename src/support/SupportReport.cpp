@@ -73,27 +73,46 @@ void WriteSystem(ReportWriter& out, const SystemFacts& facts)
     Print(out, system, 1);
 }
 
+// "    <check>" and a line per field: "      <TestName>K4Client</TestName>", or
+// "      <Resolution />" when empty; as the system element is laid out.
+void WriteRow(ReportWriter& out, const DataSet& data, int row, const std::string& rowName,
+              const FormatSettings& formats)
+{
+    const std::string rowIndent = std::string(Indent) + Indent;
+    const std::string fieldIndent = rowIndent + Indent;
+    std::string text = rowIndent + "<" + rowName + ">\n";
+    const auto& fields = data.Fields();
+    for (std::size_t field = 0; field < fields.size(); ++field) {
+        const std::string& name = fields[field].Name;
+        const std::string value = DataSet::ValueText(data.Value(row, static_cast<int>(field)), formats);
+        text.append(fieldIndent).append("<").append(name);
+        if (value.empty()) {
+            text.append(" />\n");
+            continue;
+        }
+        text.append(">");
+        AppendCharacterData(text, value);
+        text.append("</").append(name).append(">\n");
+    }
+    text.append(rowIndent).append("</").append(rowName).append(">\n");
+    out.Write(text);
+}
+
 // One element per row in the data set's order, one child per field in field
-// order. Each row is built and written alone, so that a large data set is
-// never held twice. Reads rows by position and moves the current row once, to
-// the last row where a walk would leave it, so that bound views hear one change.
+// order, each row written as it is made, so that a large data set is never
+// held twice. Reads rows by position and moves the current row once, to the
+// last row where a walk would leave it, so that bound views hear one change.
 void WriteDataSetList(ReportWriter& out, DataSet& data, const std::string& rowName)
 {
     const std::string listName = rowName + "List";
-    pugi::xml_document doc;
     if (data.RecordCount() == 0) {
-        Print(out, doc.append_child(listName.c_str()), 1);
+        out.Write(std::string(Indent) + "<" + listName + " />\n");
         return;
     }
     out.Write(std::string(Indent) + "<" + listName + ">\n");
-    const auto& fields = data.Fields();
-    for (int row = 0; row < data.RecordCount(); ++row) {
-        doc.reset();
-        pugi::xml_node element = doc.append_child(rowName.c_str());
-        for (std::size_t field = 0; field < fields.size(); ++field)
-            AppendChildText(element, fields[field].Name, data.Text(row, static_cast<int>(field)));
-        Print(out, element, 2);
-    }
+    const FormatSettings formats = UserFormatSettings();
+    for (int row = 0; row < data.RecordCount(); ++row)
+        WriteRow(out, data, row, rowName, formats);
     out.Write(std::string(Indent) + "</" + listName + ">\n");
     data.SetCurrentRow(data.RecordCount() - 1);
 }
