@@ -29,7 +29,7 @@ public:
     std::vector<SearchRec> Find(std::string_view pattern) const;
 
 private:
-    std::string folder_; // on disk, ending in '/'
+    std::string folder_;             // on disk, ending in '/'
     std::vector<std::string> names_; // hidden ones left out
 };
 

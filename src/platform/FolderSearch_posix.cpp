@@ -4,13 +4,9 @@
 #include "platform/Paths.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <optional>
 #include <dirent.h>
-#include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
-
-namespace fs = std::filesystem;
 
 namespace k4::platform {
 
@@ -114,8 +110,7 @@ std::vector<SearchRec> FolderListing::Find(std::string_view pattern) const
         if (auto size = RegularFileSize(path.c_str()))
             found.push_back({name, *size});
     }
-    std::sort(found.begin(), found.end(),
-              [](const SearchRec& a, const SearchRec& b) { return a.Name < b.Name; });
+    std::sort(found.begin(), found.end(), [](const SearchRec& a, const SearchRec& b) { return a.Name < b.Name; });
     return found;
 }
 

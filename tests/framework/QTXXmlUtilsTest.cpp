@@ -89,8 +89,8 @@ TEST(XmlChildText, NameIsAnElementNameNotAnExpression)
 // the document writer lays out a child's text.
 TEST(XmlChildText, CharacterDataAsTheDocumentWriterWritesIt)
 {
-    const std::string texts[] = {"plain",          "a & b < c > d ]]>", "\"quoted\" 'single'\r\nline\ttab",
-                                 "caf\xE9 \x80",   "caf\xC3\xA9",       std::string("nul\0 bell\x07", 10)};
+    const std::string texts[] = {"plain",        "a & b < c > d ]]>", "\"quoted\" 'single'\r\nline\ttab",
+                                 "caf\xE9 \x80", "caf\xC3\xA9",       std::string("nul\0 bell\x07", 10)};
     for (const std::string& text : texts) {
         pugi::xml_document doc;
         WriteChildText(doc.append_child("x"), "y", text);
