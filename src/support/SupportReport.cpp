@@ -46,12 +46,6 @@ private:
     std::string buffer_;
 };
 
-// An element at its depth below the document, as the whole document would show it.
-void Print(ReportWriter& out, pugi::xml_node element, unsigned depth)
-{
-    element.print(out, Indent, pugi::format_default, pugi::encoding_utf8, depth);
-}
-
 std::string TempFolder()
 {
     std::string temp = platform::GetEnv("Temp");
@@ -70,7 +64,7 @@ void WriteSystem(ReportWriter& out, const SystemFacts& facts)
     WriteChildText(system, "userName", facts.FUserName);
     WriteChildText(system, "computerName", facts.FComputerName);
     WriteChildText(system, "operatingSystem", facts.FOperatingSystem);
-    Print(out, system, 1);
+    system.print(out, Indent, pugi::format_default, pugi::encoding_utf8, 1); // below the root
 }
 
 // "    <check>" and a line per field: "      <TestName>K4Client</TestName>", or
