@@ -20,6 +20,7 @@
 #include <pugixml.hpp>
 
 #include <dirent.h>
+#include <malloc.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,8 +60,12 @@ double CpuMs()
     return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
+// Each part starts as a fresh process would, with the memory of the part before
+// it given back: otherwise a part finds pages the one before left mapped, and
+// its time depends on the order.
 Times Measure(const std::function<void()>& work)
 {
+    ::malloc_trim(0);
     const double cpu = CpuMs();
     const auto wall = std::chrono::steady_clock::now();
     work();
