@@ -76,6 +76,7 @@ void FillEvents(DataSet& cdsEvents)
     TReportRuleList rules;
     ReadAllRules(rules);
     KeyFileLookup keys;
+    cdsEvents.Reserve(rules.Count());
     for (int i = 0; i < rules.Count(); ++i) {
         const TReportRule& rule = rules[i];
         // Assessed first, so that a failing key lookup adds no half-filled row.

@@ -40,7 +40,7 @@ public:
         const std::string path = ItemPath(name);
         if (!platform::FileExists(path) && !platform::DirectoryExists(path))
             return {};
-        return platform::ReadWholeFile(path);
+        return platform::ReadWholeFile(path, MaxItemSize);
     }
 
     int32_t WriteText(std::string_view name, std::string_view text) override

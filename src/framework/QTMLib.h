@@ -2,12 +2,17 @@
 // The practice client's store of named texts. The stand-in keeps each item as a
 // file in the store folder: Folder of section Store in %WinDir%\QTMClient.INI,
 // by default the folder QTMStore beside that file.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
 namespace k4 {
+
+// An item holds a practice's whole queue or rules: 50,000 queued jobs take some
+// 26 MiB. Larger items are refused as broken.
+constexpr std::size_t MaxItemSize = 128 * 1024 * 1024;
 
 class IQTMLib {
 public:

@@ -73,8 +73,20 @@ char32_t DecodeUtf8(std::string_view sequence)
 // Text as an XML 1.0 document may hold it, so that what the system writes
 // always parses: bytes that are not UTF-8 come from Windows-1252, and
 // characters XML forbids (most controls) become U+FFFD.
+// Plain ASCII without control characters other than tab and line ends: the
+// usual text, which needs no conversion.
+bool IsPlainXmlText(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return (byte >= 0x20 && byte < 0x80) || byte == 0x9 || byte == 0xA || byte == 0xD;
+    });
+}
+
 std::string XmlText(std::string_view text)
 {
+    if (IsPlainXmlText(text))
+        return std::string(text);
     const std::string utf8 = platform::AnsiFallbackToUtf8(text);
     std::string out;
     out.reserve(utf8.size());
@@ -138,6 +150,25 @@ void WriteChildText(pugi::xml_node element, std::string_view childName, std::str
     if (!text.empty()) {
         pugi::xml_node content = child.append_child(pugi::node_pcdata);
         Require(content.set_value(XmlText(text).c_str()), "write child '" + name + "'");
+    }
+}
+
+void AppendCharacterData(std::string& out, std::string_view text)
+{
+    for (const char c : XmlText(text)) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        default:
+            out += c;
+        }
     }
 }
 

@@ -24,6 +24,9 @@ void WriteAttribute(pugi::xml_node node, std::string_view name, std::string_view
 // The child element of that name (created last when absent) gets the text,
 // which replaces everything it held.
 void WriteChildText(pugi::xml_node element, std::string_view childName, std::string_view text);
+// Appends the text as character data, as the documents here are written: made
+// valid as WriteChildText makes it, '&', '<' and '>' escaped.
+void AppendCharacterData(std::string& out, std::string_view text);
 
 using XPathVariables = std::vector<std::pair<std::string, std::string>>;
 // Nodes matching the query in document order, with each $name bound to its text.

@@ -10,6 +10,7 @@
 #include "platform/Paths.h"
 
 #include <array>
+#include <map>
 
 namespace k4 {
 
@@ -33,12 +34,11 @@ constexpr std::array<LogFolder, 6> LogFolders{{
     {"%s\\DuvoroDuzo\\Vellix", "*.log", "Other", 1},
 }};
 
-} // namespace
-
-void AddLogFiles(DataSet& cdsLogging, const std::string& folder, std::string_view pattern,
-                 std::string_view group, int result)
+void AddLogRows(DataSet& cdsLogging, const std::string& folder, const std::vector<platform::SearchRec>& files,
+                std::string_view group, int result)
 {
-    for (const platform::SearchRec& file : platform::FindFiles(FormatPath("%s\\%s", {folder, pattern}))) {
+    cdsLogging.Reserve(cdsLogging.RecordCount() + static_cast<int>(files.size()));
+    for (const platform::SearchRec& file : files) {
         cdsLogging.Insert();
         cdsLogging.SetField("Group", std::string(group));
         cdsLogging.SetField("Name", file.Name);
@@ -47,12 +47,25 @@ void AddLogFiles(DataSet& cdsLogging, const std::string& folder, std::string_vie
     }
 }
 
+} // namespace
+
+void AddLogFiles(DataSet& cdsLogging, const std::string& folder, std::string_view pattern,
+                 std::string_view group, int result)
+{
+    AddLogRows(cdsLogging, folder, platform::FindFiles(FormatPath("%s\\%s", {folder, pattern})), group, result);
+}
+
 void FillLogFiles(DataSet& cdsLogging, TVariantIndex& logGroupResults)
 {
     cdsLogging.EmptyDataSet();
     const std::string programFiles = platform::GetEnv("ProgramFiles");
-    for (const LogFolder& row : LogFolders)
-        AddLogFiles(cdsLogging, FormatPath(row.Folder, {programFiles}), row.Pattern, row.Group, row.Result);
+    // Each folder is listed once for all of its patterns.
+    std::map<std::string, platform::FolderListing> listings;
+    for (const LogFolder& row : LogFolders) {
+        const std::string folder = FormatPath(row.Folder, {programFiles});
+        const auto& listing = listings.try_emplace(folder, folder).first->second;
+        AddLogRows(cdsLogging, folder, listing.Find(row.Pattern), row.Group, row.Result);
+    }
     UpdateGroupResults(cdsLogging, "Group", "Result", logGroupResults);
 }
 

@@ -102,6 +102,17 @@ void DataSet::Insert()
     Notify([row](IDataSetObserver& o) { o.CurrentChanged(row); });
 }
 
+void DataSet::Reserve(int rows)
+{
+    const auto wanted = static_cast<std::size_t>(std::max(rows, 0));
+    if (wanted <= order_.capacity())
+        return;
+    // Growing at least twofold, so that fills that reserve piece by piece stay linear.
+    const std::size_t room = std::max(wanted, 2 * order_.capacity());
+    values_.reserve(room * fields_.size());
+    order_.reserve(room);
+}
+
 void DataSet::Delete()
 {
     if (current_ < 0)
@@ -312,6 +323,13 @@ std::string DataSet::ValueText(const FieldValue& value)
         std::string operator()(bool truth) const { return truth ? "True" : "False"; }
     };
     return std::visit(Visitor{}, value);
+}
+
+std::string DataSet::ValueText(const FieldValue& value, const FormatSettings& formats)
+{
+    if (const auto* when = std::get_if<TDateTime>(&value))
+        return DateTimeToStr(*when, formats);
+    return ValueText(value);
 }
 
 } // namespace k4

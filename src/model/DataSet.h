@@ -54,6 +54,9 @@ public:
 
     // Inserts an empty row before the current row; it becomes current.
     void Insert();
+    // Room for this many rows in all, made at once: a fill that knows its
+    // count moves no rows while it inserts.
+    void Reserve(int rows);
     // Removes the current row; the row after it becomes current, or the one
     // before when it was the last. EDatabaseError when there is no current row.
     void Delete();
@@ -102,6 +105,8 @@ public:
     // Text form of a value: text as is, integers in decimal, date-times in the
     // user's formats, Booleans "True"/"False", null "".
     static std::string ValueText(const FieldValue& value);
+    // The same with the formats given: for many values, read once.
+    static std::string ValueText(const FieldValue& value, const FormatSettings& formats);
 
 private:
     FieldValue Stored(int field, FieldValue value) const;

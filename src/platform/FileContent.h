@@ -2,6 +2,7 @@
 // Whole-file reads, atomic replacement and appends: for the INI files, the
 // system's own log and every other file the system rewrites.
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -20,14 +21,18 @@ constexpr std::size_t MaxReadSize = 16 * 1024 * 1024;
 // A copy left by a writer killed between linking it in and renaming it is
 // removed by the next write once that writer no longer runs.
 void WriteFileAtomically(std::string_view path, std::string_view content);
+// The same for content made piece by piece: produce hands each piece to the
+// sink, so that a large file is never held whole.
+using ContentSink = std::function<void(std::string_view piece)>;
+void WriteFileAtomically(std::string_view path, const std::function<void(const ContentSink&)>& produce);
 // Copies a regular file the same way: the target never holds part of a copy.
 // EFOpenError when the source cannot be read, EInOutError when the target
 // cannot be written.
 void CopyFileAtomically(std::string_view source, std::string_view target);
-// The whole content of a regular file of at most MaxReadSize bytes; EFOpenError
+// The whole content of a regular file of at most limit bytes; EFOpenError
 // when it cannot be read, is not a regular file (a pipe is never waited on) or
 // is larger.
-std::string ReadWholeFile(std::string_view path);
+std::string ReadWholeFile(std::string_view path, std::size_t limit = MaxReadSize);
 // An exclusive advisory lock (flock) held across a read-change-replace of one
 // file, so that two writers do not lose each other's changes. The lock is
 // taken on the file itself, re-taken when the file was replaced meanwhile;

@@ -293,6 +293,19 @@ void WriteFileAtomically(std::string_view path, std::string_view content)
     ReplaceFile(path, [&](int fd) { return WriteAll(fd, content); });
 }
 
+void WriteFileAtomically(std::string_view path, const std::function<void(const ContentSink&)>& produce)
+{
+    ReplaceFile(path, [&](int fd) {
+        int error = 0;
+        produce([&](std::string_view piece) {
+            if (error == 0 && !WriteAll(fd, piece))
+                error = errno;
+        });
+        errno = error;
+        return error == 0;
+    });
+}
+
 void CopyFileAtomically(std::string_view source, std::string_view target)
 {
     // Not blocking on open, so that a FIFO in the source's place is refused
@@ -306,7 +319,7 @@ void CopyFileAtomically(std::string_view source, std::string_view target)
     ReplaceFile(target, [&](int fd) { return CopyAll(in.Get(), fd); });
 }
 
-std::string ReadWholeFile(std::string_view path)
+std::string ReadWholeFile(std::string_view path, std::size_t limit)
 {
     auto fail = [&](const std::string& reason) -> std::string {
         throw EFOpenError("Cannot open file \"" + std::string(path) + "\". " + reason);
@@ -318,8 +331,8 @@ std::string ReadWholeFile(std::string_view path)
         return fail(Reason(errno));
     if (!S_ISREG(info.st_mode))
         return fail("It is not a regular file");
-    const std::string tooLarge = "It is larger than " + std::to_string(MaxReadSize / (1024 * 1024)) + " MiB";
-    if (static_cast<uint64_t>(info.st_size) > MaxReadSize)
+    const std::string tooLarge = "It is larger than " + std::to_string(limit / (1024 * 1024)) + " MiB";
+    if (static_cast<uint64_t>(info.st_size) > limit)
         return fail(tooLarge);
     // Read straight into a text of the file's size, grown only if the file grows
     // meanwhile: a large store item is then copied once, not once per doubling.
@@ -336,7 +349,7 @@ std::string ReadWholeFile(std::string_view path)
         if (got == 0)
             break;
         used += static_cast<std::size_t>(got);
-        if (used > MaxReadSize) // it grew while being read
+        if (used > limit) // it grew while being read
             return fail(tooLarge);
     }
     content.resize(used);

@@ -20,6 +20,19 @@ bool MatchesMask(std::string_view name, std::string_view mask);
 // results in name order. A missing folder gives none.
 std::vector<SearchRec> FindFiles(std::string_view folderAndPattern);
 
+// One folder listed once for several patterns: a folder of many thousand files
+// is read once, not once per pattern. A missing folder lists nothing.
+class FolderListing {
+public:
+    explicit FolderListing(std::string_view folder);
+    // What FindFiles gives for the folder and the pattern (as listed when made).
+    std::vector<SearchRec> Find(std::string_view pattern) const;
+
+private:
+    std::string folder_;             // on disk, ending in '/'
+    std::vector<std::string> names_; // hidden ones left out
+};
+
 // The names of the regular files directly in a folder (links to one
 // included, hidden ones too), in no order; none for a missing folder. Without
 // sizes or order it costs no file status for most entries, for folders of

@@ -4,23 +4,46 @@
 #include "platform/Paths.h"
 
 #include <algorithm>
-#include <filesystem>
+#include <dirent.h>
 #include <optional>
 #include <sys/stat.h>
-
-namespace fs = std::filesystem;
 
 namespace k4::platform {
 
 namespace {
 
 // Size of a regular file (a link to one included); nothing otherwise.
-std::optional<int64_t> RegularFileSize(const fs::path& path)
+std::optional<int64_t> RegularFileSize(const char* path)
 {
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+    if (::stat(path, &info) != 0 || !S_ISREG(info.st_mode))
         return std::nullopt;
     return static_cast<int64_t>(info.st_size);
+}
+
+// Calls back with the folder's descriptor and each entry but "." and "..";
+// read straight from the folder, without a path object per entry.
+template <class OnEntry>
+void ForEachEntry(const std::string& folder, OnEntry onEntry)
+{
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..")
+            onEntry(::dirfd(dir), *entry);
+    }
+    ::closedir(dir);
+}
+
+// A regular file, or a link to one.
+bool IsRegularFile(int dir, const dirent& entry)
+{
+    if (entry.d_type != DT_UNKNOWN && entry.d_type != DT_LNK)
+        return entry.d_type == DT_REG;
+    struct stat info {};
+    return ::fstatat(dir, entry.d_name, &info, 0) == 0 && S_ISREG(info.st_mode);
 }
 
 } // namespace
@@ -57,13 +80,38 @@ bool MatchesMask(std::string_view name, std::string_view mask)
 std::vector<std::string> FileNamesIn(std::string_view folder)
 {
     std::vector<std::string> names;
-    std::error_code ec;
-    for (fs::directory_iterator it(ResolvePath(folder), ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        std::error_code kind;
-        if (it->is_regular_file(kind))
-            names.push_back(it->path().filename().string());
-    }
+    ForEachEntry(ResolvePath(folder).string(), [&names](int dir, const dirent& entry) {
+        if (IsRegularFile(dir, entry))
+            names.emplace_back(entry.d_name);
+    });
     return names;
+}
+
+FolderListing::FolderListing(std::string_view folder)
+    : folder_(folder.empty() ? std::string(".") : ResolvePath(folder).string())
+{
+    ForEachEntry(folder_, [this](int, const dirent& entry) {
+        if (entry.d_name[0] != '.')
+            names_.emplace_back(entry.d_name);
+    });
+    if (!folder_.ends_with('/'))
+        folder_ += '/';
+}
+
+std::vector<SearchRec> FolderListing::Find(std::string_view pattern) const
+{
+    std::vector<SearchRec> found;
+    std::string path = folder_;
+    for (const std::string& name : names_) {
+        if (!MatchesMask(name, pattern))
+            continue;
+        path.resize(folder_.size());
+        path += name;
+        if (auto size = RegularFileSize(path.c_str()))
+            found.push_back({name, *size});
+    }
+    std::sort(found.begin(), found.end(), [](const SearchRec& a, const SearchRec& b) { return a.Name < b.Name; });
+    return found;
 }
 
 std::vector<SearchRec> FindFiles(std::string_view folderAndPattern)
@@ -74,25 +122,12 @@ std::vector<SearchRec> FindFiles(std::string_view folderAndPattern)
         folder = folderAndPattern.substr(0, separator == 0 ? 1 : separator);
         pattern = folderAndPattern.substr(separator + 1);
     }
-    const fs::path resolved = folder.empty() ? fs::path(".") : ResolvePath(folder);
-    std::vector<SearchRec> found;
-    std::error_code ec;
-    for (fs::directory_iterator it(resolved, ec); !ec && it != fs::directory_iterator();
-         it.increment(ec)) {
-        std::string name = it->path().filename().string();
-        if (name.starts_with('.') || !MatchesMask(name, pattern))
-            continue;
-        if (auto size = RegularFileSize(it->path()))
-            found.push_back({std::move(name), *size});
-    }
-    std::sort(found.begin(), found.end(),
-              [](const SearchRec& a, const SearchRec& b) { return a.Name < b.Name; });
-    return found;
+    return FolderListing(folder).Find(pattern);
 }
 
 std::optional<int64_t> FileSizeOf(std::string_view path)
 {
-    return RegularFileSize(ResolvePath(path));
+    return RegularFileSize(ResolvePath(path).c_str());
 }
 
 } // namespace k4::platform

@@ -5,6 +5,7 @@
 #include "platform/Desktop.h"
 #include "platform/Environment.h"
 #include "platform/Exceptions.h"
+#include "platform/FileContent.h"
 #include "platform/Format.h"
 #include "platform/Paths.h"
 
@@ -14,8 +15,36 @@ namespace k4 {
 
 namespace {
 
-const char StartingText[] =
-    "<?xml version=\"1.0\" encoding=\"utf-8\"?><ovSupportDashboardReport />";
+const char Declaration[] = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
+const char RootName[] = "ovSupportDashboardReport";
+const char Indent[] = "  ";
+
+// Gathers the output in pieces of some size for the file's sink.
+class ReportWriter : public pugi::xml_writer {
+public:
+    explicit ReportWriter(const platform::ContentSink& sink) : sink_(sink) { buffer_.reserve(PieceSize); }
+    ~ReportWriter() override = default;
+    ReportWriter(const ReportWriter&) = delete;
+    ReportWriter& operator=(const ReportWriter&) = delete;
+
+    void write(const void* data, size_t size) override
+    {
+        buffer_.append(static_cast<const char*>(data), size);
+        if (buffer_.size() >= PieceSize)
+            Flush();
+    }
+    void Write(std::string_view text) { write(text.data(), text.size()); }
+    void Flush()
+    {
+        sink_(buffer_);
+        buffer_.clear();
+    }
+
+private:
+    static constexpr std::size_t PieceSize = 1 << 16;
+    const platform::ContentSink& sink_;
+    std::string buffer_;
+};
 
 std::string TempFolder()
 {
@@ -25,31 +54,61 @@ std::string TempFolder()
     return temp;
 }
 
-void AppendSystem(pugi::xml_node root, const SystemFacts& facts)
+void WriteSystem(ReportWriter& out, const SystemFacts& facts)
 {
-    pugi::xml_node system = root.append_child("system");
+    pugi::xml_document doc;
+    pugi::xml_node system = doc.append_child("system");
     WriteChildText(system, "reportCreated", DateTimeToStr(platform::Now()));
     WriteChildText(system, "practiceCode", facts.FPracticeCode);
     WriteChildText(system, "clinSystem", facts.FClinicalSystem);
     WriteChildText(system, "userName", facts.FUserName);
     WriteChildText(system, "computerName", facts.FComputerName);
     WriteChildText(system, "operatingSystem", facts.FOperatingSystem);
+    system.print(out, Indent, pugi::format_default, pugi::encoding_utf8, 1); // below the root
+}
+
+// "    <check>" and a line per field: "      <TestName>K4Client</TestName>", or
+// "      <Resolution />" when empty; as the system element is laid out.
+void WriteRow(ReportWriter& out, const DataSet& data, int row, const std::string& rowName,
+              const FormatSettings& formats)
+{
+    const std::string rowIndent = std::string(Indent) + Indent;
+    const std::string fieldIndent = rowIndent + Indent;
+    std::string text = rowIndent + "<" + rowName + ">\n";
+    const auto& fields = data.Fields();
+    for (std::size_t field = 0; field < fields.size(); ++field) {
+        const std::string& name = fields[field].Name;
+        const std::string value = DataSet::ValueText(data.Value(row, static_cast<int>(field)), formats);
+        text.append(fieldIndent).append("<").append(name);
+        if (value.empty()) {
+            text.append(" />\n");
+            continue;
+        }
+        text.append(">");
+        AppendCharacterData(text, value);
+        text.append("</").append(name).append(">\n");
+    }
+    text.append(rowIndent).append("</").append(rowName).append(">\n");
+    out.Write(text);
 }
 
 // One element per row in the data set's order, one child per field in field
-// order. Reads rows by position and moves the current row once, to the last
-// row where a walk would leave it, so that bound views hear one change.
-void AppendDataSetList(pugi::xml_node root, DataSet& data, const std::string& rowName)
+// order, each row written as it is made, so that a large data set is never
+// held twice. Reads rows by position and moves the current row once, to the
+// last row where a walk would leave it, so that bound views hear one change.
+void WriteDataSetList(ReportWriter& out, DataSet& data, const std::string& rowName)
 {
-    pugi::xml_node list = root.append_child((rowName + "List").c_str());
-    const auto& fields = data.Fields();
-    for (int row = 0; row < data.RecordCount(); ++row) {
-        pugi::xml_node element = list.append_child(rowName.c_str());
-        for (std::size_t field = 0; field < fields.size(); ++field)
-            WriteChildText(element, fields[field].Name, data.Text(row, static_cast<int>(field)));
+    const std::string listName = rowName + "List";
+    if (data.RecordCount() == 0) {
+        out.Write(std::string(Indent) + "<" + listName + " />\n");
+        return;
     }
-    if (data.RecordCount() > 0)
-        data.SetCurrentRow(data.RecordCount() - 1);
+    out.Write(std::string(Indent) + "<" + listName + ">\n");
+    const FormatSettings formats = UserFormatSettings();
+    for (int row = 0; row < data.RecordCount(); ++row)
+        WriteRow(out, data, row, rowName, formats);
+    out.Write(std::string(Indent) + "</" + listName + ">\n");
+    data.SetCurrentRow(data.RecordCount() - 1);
 }
 
 } // namespace
@@ -64,17 +123,18 @@ std::string CollectionFolder()
 
 void WriteSupportReport(const SystemFacts& facts, TdataK4Support& data, const std::string& path)
 {
-    pugi::xml_document doc;
-    UseXPath(doc);
-    // Parsed with its declaration, so that the file states its encoding.
-    doc.load_string(StartingText, pugi::parse_default | pugi::parse_declaration);
-    pugi::xml_node root = doc.document_element();
-    AppendSystem(root, facts);
-    AppendDataSetList(root, data.cdsHealthCheck, "check");
-    AppendDataSetList(root, data.cdsEvents, "event");
-    AppendDataSetList(root, data.cdsTasks, "task");
-    AppendDataSetList(root, data.cdsLogging, "log");
-    SaveXml(doc, path);
+    // Written as it is made: the report of a large practice is tens of MB.
+    platform::WriteFileAtomically(path, [&](const platform::ContentSink& sink) {
+        ReportWriter out(sink);
+        out.Write(Declaration + ("<" + std::string(RootName) + ">\n"));
+        WriteSystem(out, facts);
+        WriteDataSetList(out, data.cdsHealthCheck, "check");
+        WriteDataSetList(out, data.cdsEvents, "event");
+        WriteDataSetList(out, data.cdsTasks, "task");
+        WriteDataSetList(out, data.cdsLogging, "log");
+        out.Write("</" + std::string(RootName) + ">\n");
+        out.Flush();
+    });
 }
 
 std::string WriteSupportReport(const SystemFacts& facts, TdataK4Support& data)

@@ -156,6 +156,7 @@ void LoadTasks(DataSet& cdsTasks)
         queue.GetAllJobs(jobs);
     }
     const Assessing context;
+    cdsTasks.Reserve(jobs.Count());
     for (int i = 0; i < jobs.Count(); ++i)
         AddTaskRow(cdsTasks, jobs[i], Assess(jobs[i], context));
 }

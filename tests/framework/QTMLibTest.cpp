@@ -2,6 +2,7 @@
 
 #include "TempDir.h"
 #include "framework/QTXExceptions.h"
+#include "platform/FileContent.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +81,17 @@ TEST_F(QTMStoreTest, TextsRoundTripAndEmptyReadsEmpty)
     std::sort(files.begin(), files.end());
     EXPECT_EQ(files, (std::vector<std::string>{"reportEvents.lck", "reportEvents.xml"}))
         << "no temporary file is left behind";
+}
+
+// A large practice's queue outgrows the bound of the other whole-file reads.
+TEST_F(QTMStoreTest, ItemsAreReadUpToTheirOwnBound)
+{
+    const fs::path item = dir_.Write("Windows/QTMStore/indexSnapshot.xml", "");
+    fs::resize_file(item, platform::MaxReadSize + 1);
+    auto store = Open();
+    EXPECT_EQ(store->ReadText("indexSnapshot.xml").size(), platform::MaxReadSize + 1);
+    fs::resize_file(item, MaxItemSize + 1);
+    EXPECT_THROW(store->ReadText("indexSnapshot.xml"), EFOpenError);
 }
 
 TEST_F(QTMStoreTest, NamesThatAreNotPlainFileNamesAreRefused)

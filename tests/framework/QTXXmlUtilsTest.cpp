@@ -85,6 +85,23 @@ TEST(XmlChildText, NameIsAnElementNameNotAnExpression)
     EXPECT_EQ(root.last_child().text().get(), std::string("text"));
 }
 
+// The support report writes its rows itself: their text must read exactly as
+// the document writer lays out a child's text.
+TEST(XmlChildText, CharacterDataAsTheDocumentWriterWritesIt)
+{
+    const std::string texts[] = {"plain",        "a & b < c > d ]]>", "\"quoted\" 'single'\r\nline\ttab",
+                                 "caf\xE9 \x80", "caf\xC3\xA9",       std::string("nul\0 bell\x07", 10)};
+    for (const std::string& text : texts) {
+        pugi::xml_document doc;
+        WriteChildText(doc.append_child("x"), "y", text);
+        const std::string xml = DocumentXml(doc);
+        const std::size_t begin = xml.find("<y>") + 3;
+        std::string written;
+        AppendCharacterData(written, text);
+        EXPECT_EQ(written, xml.substr(begin, xml.find("</y>") - begin)) << text;
+    }
+}
+
 TEST(XmlSelect, VariablesAreBoundNotPasted)
 {
     pugi::xml_document doc;

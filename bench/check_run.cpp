@@ -1,0 +1,270 @@
+// The whole check run on a large practice against its floor: the system calls
+// the run cannot avoid, with nothing built from them. Generates the practice at
+// full size and at a tenth; each size is measured in a fresh process (this
+// program started again with --measure), so that its peak memory is its own.
+// Check run with report, check run and floor take turns; each figure is the
+// median of the rounds, as wall time and as CPU time, since the machine may be
+// shared.
+//   bench_check_run                      both sizes, figures
+//   bench_check_run --generate DIR full  only writes the practice (or "tenth")
+#include "PeakMemory.h"
+#include "Practice.h"
+
+#include "app/MonitoringCheck.h"
+#include "framework/QTMLib.h"
+#include "platform/FileContent.h"
+#include "platform/FolderSearch.h"
+#include "platform/Processes.h"
+#include "platform/VersionResource.h"
+
+#include <pugixml.hpp>
+
+#include <dirent.h>
+#include <malloc.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <functional>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace k4::bench;
+
+namespace {
+
+struct Size {
+    int Executables, Files, Processes, LogFiles, Rules, Keys, Jobs;
+};
+
+constexpr Size Full{200, 200, 100, 20000, 5000, 1000, 50000};
+constexpr Size Tenth{20, 20, 10, 2000, 500, 100, 5000};
+constexpr int Rounds = 7;
+
+struct Times {
+    double WallMs = 0, CpuMs = 0;
+};
+
+double CpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+// Each part starts as a fresh process would, with the memory of the part before
+// it given back: otherwise a part finds pages the one before left mapped, and
+// its time depends on the order.
+Times Measure(const std::function<void()>& work)
+{
+    ::malloc_trim(0);
+    const double cpu = CpuMs();
+    const auto wall = std::chrono::steady_clock::now();
+    work();
+    return {std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall).count(), CpuMs() - cpu};
+}
+
+Times Median(std::vector<Times> rounds)
+{
+    const auto middle = [&rounds](double Times::*figure) {
+        std::vector<double> values;
+        for (const Times& t : rounds)
+            values.push_back(t.*figure);
+        std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+        return values[values.size() / 2];
+    };
+    return {middle(&Times::WallMs), middle(&Times::CpuMs)};
+}
+
+std::string ReadAll(const fs::path& path)
+{
+    return k4::platform::ReadWholeFile(path.string(), k4::MaxItemSize);
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+// Lists the folder once; calls back with each name and its folder's descriptor.
+template <class OnName>
+void ListFolder(const fs::path& folder, OnName onName)
+{
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    while (const dirent* entry = ::readdir(dir))
+        onName(::dirfd(dir), entry->d_name);
+    ::closedir(dir);
+}
+
+// What the check run must do at least on this practice, with the project's
+// version reader and XML parser, and nothing else. Returns a count, so that
+// nothing is optimised away.
+class Floor {
+public:
+    Floor(const PracticeLayout& practice, const Size& size) : practice_(practice)
+    {
+        for (int i = 0; i < size.Executables; ++i)
+            executables_.push_back((practice.ProgramFiles() / "Apps" / ("App" + std::to_string(i) + ".exe")).string());
+        for (int i = 0; i < size.Files; ++i)
+            files_.push_back((practice.ProgramFiles() / "Files" / ("file" + std::to_string(i) + ".dat")).string());
+    }
+
+    std::size_t Run() const
+    {
+        std::size_t found =
+            ReadAll(practice_.ChecksFile()).size() + ReadAll(practice_.WinDir() / "OrvaneLogging.INI").size();
+        found += k4::platform::ProcessSnapshot().size();
+        for (const fs::path& folder : {practice_.ClientFolder(), practice_.ReportingFolder()})
+            ListFolder(folder, [&found](int dir, const char* name) {
+                for (const char* pattern : {"*.elf", "*.csl", "*.log"}) {
+                    struct stat info {};
+                    if (k4::platform::MatchesMask(name, pattern) && ::fstatat(dir, name, &info, 0) == 0)
+                        ++found;
+                }
+            });
+        for (const std::string& file : files_)
+            found += Exists(file);
+        for (const std::string& executable : executables_)
+            found += k4::platform::ReadFileVersion(executable).has_value();
+        ListFolder(practice_.ClientFolder() / "Keys", [&found](int, const char*) { ++found; });
+        const std::string rules = ReadAll(practice_.StoreFolder() / "reportEvents.xml");
+        const std::string snapshot = ReadAll(practice_.StoreFolder() / "indexSnapshot.xml");
+        pugi::xml_document rulesDoc, snapshotDoc;
+        found += rulesDoc.load_buffer(rules.data(), rules.size()) ? 1 : 0;
+        found += snapshotDoc.load_buffer(snapshot.data(), snapshot.size()) ? 1 : 0;
+        const std::string queue = (practice_.ClientFolder() / "Queue").string() + "/{";
+        for (pugi::xml_node job : snapshotDoc.document_element().children("job"))
+            found += Exists(queue + job.attribute("fileId").value() + "}");
+        return found;
+    }
+
+private:
+    const PracticeLayout& practice_;
+    std::vector<std::string> executables_, files_;
+};
+
+struct Figures {
+    Times Floor, CheckRun, WithReport;
+    double PeakMB = 0;
+};
+
+Figures MeasureIn(const PracticeLayout& practice, const Size& size)
+{
+    const Floor floor(practice, size);
+    k4::MonitoringOptions options;
+    options.ChecksFile = practice.ChecksFile().string();
+    options.TimeoutSeconds = 600;
+    k4::MonitoringOptions reporting = options;
+    reporting.ReportFile = (practice.Root() / "report.xml").string();
+    std::size_t found = 0;
+    k4::MonitoringResult result;
+    std::vector<Times> floors, runs, reports;
+    // The first round warms the file system's caches; its check run with report
+    // comes first, so that the peak memory is what one k4check --report needs.
+    double peak = 0;
+    for (int round = 0; round <= Rounds; ++round) {
+        const Times w = Measure([&] { result = k4::RunMonitoringCheck(reporting); });
+        if (round == 0)
+            peak = PeakResidentMB();
+        const Times r = Measure([&] { result = k4::RunMonitoringCheck(options); });
+        const Times f = Measure([&] { found += floor.Run(); });
+        if (round > 0) {
+            floors.push_back(f);
+            runs.push_back(r);
+            reports.push_back(w);
+        }
+    }
+    if (found == 0 || result.ExitCode == k4::ExitUnknown)
+        throw std::runtime_error("the practice was not checked: " + result.Output.substr(0, 200));
+    return {Median(floors), Median(runs), Median(reports), peak};
+}
+
+void Generate(const PracticeLayout& practice, const Size& size)
+{
+    WriteRequirements(practice, size.Executables, size.Files, size.Processes);
+    WriteLogFiles(practice, size.LogFiles);
+    WriteRules(practice, size.Rules, size.Keys);
+    WriteQueue(practice, size.Jobs);
+}
+
+// Measures the practice in a fresh process and returns its figures.
+Figures MeasureApart(const char* program, const PracticeLayout& practice, const Size& size)
+{
+    const std::string command = "'" + std::string(program) + "' --measure '" + practice.Root().string() + "' " +
+                                (size.Jobs == Full.Jobs ? "full" : "tenth");
+    FILE* child = ::popen(command.c_str(), "r");
+    Figures f;
+    if (!child || std::fscanf(child, "%lf %lf %lf %lf %lf %lf %lf", &f.Floor.WallMs, &f.Floor.CpuMs, &f.CheckRun.WallMs,
+                              &f.CheckRun.CpuMs, &f.WithReport.WallMs, &f.WithReport.CpuMs, &f.PeakMB) != 7)
+        throw std::runtime_error("the measuring process failed");
+    ::pclose(child);
+    return f;
+}
+
+void Print(const char* title, const Size& size, const Figures& f)
+{
+    std::printf("%s: %d executables, %d files, %d processes, %d log files, %d rules naming %d keys, %d jobs\n", title,
+                size.Executables, size.Files, size.Processes, size.LogFiles, size.Rules, size.Keys, size.Jobs);
+    std::printf("  %-22s %9s %9s\n", "", "wall ms", "cpu ms");
+    std::printf("  %-22s %9.1f %9.1f\n", "floor", f.Floor.WallMs, f.Floor.CpuMs);
+    std::printf("  %-22s %9.1f %9.1f\n", "check run", f.CheckRun.WallMs, f.CheckRun.CpuMs);
+    std::printf("  %-22s %9.1f %9.1f\n", "check run with report", f.WithReport.WallMs, f.WithReport.CpuMs);
+    std::printf("  check run / floor      %9.2f %9.2f\n", f.CheckRun.WallMs / f.Floor.WallMs,
+                f.CheckRun.CpuMs / f.Floor.CpuMs);
+    std::printf("  report on top          %8.0f%% %8.0f%%\n", 100 * (f.WithReport.WallMs / f.CheckRun.WallMs - 1),
+                100 * (f.WithReport.CpuMs / f.CheckRun.CpuMs - 1));
+    std::printf("  peak memory            %6.1f MB\n", f.PeakMB);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Fixed formats, so that the figures do not depend on the machine's locale.
+    ::setenv("ShortDateFormat", "dd/mm/yyyy", 1);
+    ::setenv("LongTimeFormat", "hh:nn:ss", 1);
+    try {
+        // A practice left in place, for profiling k4check on it by hand.
+        if (argc == 4 && std::strcmp(argv[1], "--generate") == 0) {
+            fs::create_directories(argv[2]);
+            Generate(PracticeLayout(argv[2]), std::strcmp(argv[3], "full") == 0 ? Full : Tenth);
+            return 0;
+        }
+        if (argc == 4 && std::strcmp(argv[1], "--measure") == 0) {
+            const PracticeLayout practice(argv[2]);
+            practice.Use();
+            const Figures f = MeasureIn(practice, std::strcmp(argv[3], "full") == 0 ? Full : Tenth);
+            std::printf("%f %f %f %f %f %f %f\n", f.Floor.WallMs, f.Floor.CpuMs, f.CheckRun.WallMs, f.CheckRun.CpuMs,
+                        f.WithReport.WallMs, f.WithReport.CpuMs, f.PeakMB);
+            return 0;
+        }
+        const ProcessCrowd crowd(300);
+        Figures figures[2];
+        const Size* sizes[2] = {&Full, &Tenth};
+        for (int i = 0; i < 2; ++i) {
+            const PracticeFolder practice("k4bench-checkrun");
+            Generate(practice, *sizes[i]);
+            figures[i] = MeasureApart(argv[0], practice, *sizes[i]);
+        }
+        Print("Practice", Full, figures[0]);
+        Print("A tenth of it", Tenth, figures[1]);
+        std::printf("full / tenth: check run %.1fx, with report %.1fx (cpu)\n",
+                    figures[0].CheckRun.CpuMs / figures[1].CheckRun.CpuMs,
+                    figures[0].WithReport.CpuMs / figures[1].WithReport.CpuMs);
+    } catch (const std::exception& e) {
+        std::cerr << "bench_check_run: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
