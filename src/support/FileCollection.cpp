@@ -41,8 +41,8 @@ void CopyClientFiles(const std::string& folder)
 {
     const std::string programFiles = platform::GetEnv("ProgramFiles");
     Copy(FormatPath("%s\\Duvoroduzo\\K4\\Client\\Queue\\index.xml", {programFiles}), folder, "index.xml");
+    const std::string client = FormatPath("%s\\DuvoroDuzo\\K4\\Client", {programFiles});
     for (const char* pattern : LogPatterns) {
-        const std::string client = FormatPath("%s\\DuvoroDuzo\\K4\\Client", {programFiles});
         for (const platform::SearchRec& file : platform::FindFiles(FormatPath("%s\\%s", {client, pattern})))
             Copy(FormatPath("%s\\%s", {client, file.Name}), folder, file.Name);
     }

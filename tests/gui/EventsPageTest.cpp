@@ -114,10 +114,7 @@ TEST_F(EventsPageTest, EachRowButtonActsOnItsOwnRow)
     Start();
     ShowPage("tsEvents");
     QTreeView* view = View("tvEvents");
-    const auto buttonsOf = [&](const char* report) {
-        return Cell(report, "REPORTNAME").siblingAtColumn(ButtonColumn(view));
-    };
-    const QModelIndex buttons = buttonsOf("Mid");
+    const QModelIndex buttons = Cell("Mid", "REPORTNAME").siblingAtColumn(ButtonColumn(view));
     const char* captions[] = {"Edit", "Browse", "Touch output file", "Trigger event", "Send test", "Send latest",
                               "Delete"};
     for (int button = 0; button < 7; ++button)
@@ -133,9 +130,8 @@ TEST_F(EventsPageTest, EachRowButtonActsOnItsOwnRow)
     ASSERT_TRUE(program->EventEditor().isVisible());
     EXPECT_EQ(Data().cdsEvents.AsString("REPORTNAME"), "Mid");
 
-    const QModelIndex zeta = buttonsOf("Zeta");
     prompt.Answers = {true};
-    ClickCell(view, zeta, ButtonCentre(view, zeta, EventDeleteButton));
+    ClickRowButton("tsEvents", "tvEvents", "REPORTNAME", "Zeta", EventDeleteButton);
     EXPECT_NE(prompt.Questions.back().find("FriendlyFileName: Zeta.csv"), std::string::npos);
     EXPECT_FALSE(Cell("Zeta", "REPORTNAME").isValid());
     EXPECT_TRUE(Cell("Alpha", "REPORTNAME").isValid());
@@ -153,11 +149,8 @@ TEST_F(EventsPageTest, SendTestUploadsTryMeThroughARealService)
                                 {"targetURL", service.Url()}, {"permission", "2"}})));
     dir.Write("TryMe.txt", "K4 dashboard test file\r\n");
     Start();
-    ShowPage("tsEvents");
-    QTreeView* view = View("tvEvents");
-    const QModelIndex buttons = Cell("Sender", "REPORTNAME").siblingAtColumn(ButtonColumn(view));
     prompt.Answers = {true};
-    ClickCell(view, buttons, ButtonCentre(view, buttons, EventSendTestButton));
+    ClickRowButton("tsEvents", "tvEvents", "REPORTNAME", "Sender", EventSendTestButton);
 
     ASSERT_EQ(prompt.Informs.size(), 1u);
     EXPECT_EQ(prompt.Informs[0].rfind("File upload completed", 0), 0u) << prompt.Informs[0];

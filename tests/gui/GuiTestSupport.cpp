@@ -130,6 +130,17 @@ void DashboardTest::ClickCell(QTreeView* view, const QModelIndex& index, std::op
     QApplication::processEvents();
 }
 
+void DashboardTest::ClickRowButton(const char* page, const char* view, const char* field, const QString& text,
+                                   int button) const
+{
+    ShowPage(page);
+    QTreeView* grid = View(view);
+    const QModelIndex cell = FindRow(grid, ColumnOf(grid, field), text);
+    ASSERT_TRUE(cell.isValid()) << text.toStdString();
+    const QModelIndex buttons = cell.siblingAtColumn(ButtonColumn(grid));
+    ClickCell(grid, buttons, ButtonCentre(grid, buttons, button));
+}
+
 int DataRowOf(const QModelIndex& index)
 {
     return index.data(gui::DataRowRole).isValid() ? index.data(gui::DataRowRole).toInt() : -1;

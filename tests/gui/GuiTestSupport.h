@@ -70,6 +70,9 @@ protected:
     void ClickButton(const char* name) const;
     // Clicks a cell of a view (the page holding it must be current).
     void ClickCell(QTreeView* view, const QModelIndex& index, std::optional<QPoint> at = std::nullopt) const;
+    // Shows the page and clicks a row button of its grid, on the first row whose
+    // field shows the text.
+    void ClickRowButton(const char* page, const char* view, const char* field, const QString& text, int button) const;
 
     std::string ProgramFiles() const { return dir.Str() + "/Program Files"; }
     std::string WinDir() const { return dir.Str() + "/Windows"; }

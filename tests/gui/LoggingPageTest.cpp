@@ -45,16 +45,6 @@ protected:
         QApplication::processEvents();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the closed editor goes
     }
-    // Clicks a button of a log file's row.
-    void ClickLogFileButton(const QString& file, int button)
-    {
-        ShowPage("tsLogging");
-        QTreeView* grid = View("tvLogFiles");
-        const QModelIndex name = FindRow(grid, ColumnOf(grid, "Name"), file);
-        ASSERT_TRUE(name.isValid()) << file.toStdString();
-        const QModelIndex buttons = name.siblingAtColumn(ButtonColumn(grid));
-        ClickCell(grid, buttons, ButtonCentre(grid, buttons, button));
-    }
     std::vector<std::string> Names(QTreeView* grid, const char* field)
     {
         std::vector<std::string> names;
@@ -181,21 +171,21 @@ TEST_F(LoggingPageTest, DeleteAsksFirstAndEditOpensTheFile)
     const std::string crash = ClientFolder() + "/crash.elf";
 
     prompt.Answers = {false};
-    ClickLogFileButton("crash.elf", 0);
+    ClickRowButton("tsLogging", "tvLogFiles", "Name", "crash.elf", 0);
     ASSERT_EQ(prompt.Questions.size(), 1u);
     EXPECT_NE(prompt.Questions[0].find("crash.elf is an application log file."), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(crash));
     EXPECT_EQ(Names(grid, "Name"), (std::vector<std::string>{"crash.elf", "upload.log"}));
 
     prompt.Answers = {true};
-    ClickLogFileButton("crash.elf", 0);
+    ClickRowButton("tsLogging", "tvLogFiles", "Name", "crash.elf", 0);
     EXPECT_FALSE(std::filesystem::exists(crash));
     EXPECT_EQ(Names(grid, "Name"), (std::vector<std::string>{"upload.log"}));
     EXPECT_FALSE(FindRow(grid, 0, "Eureka Log").isValid());
     EXPECT_TRUE(grid->isExpanded(FindRow(grid, 0, "Other")));
     EXPECT_EQ(Names(Main().Summary()->View(SummaryId::Logging), "Name"), (std::vector<std::string>{"upload.log"}));
 
-    ClickLogFileButton("upload.log", 1);
+    ClickRowButton("tsLogging", "tvLogFiles", "Name", "upload.log", 1);
     ASSERT_EQ(desktop.Opened.size(), 1u);
     EXPECT_EQ(desktop.Opened[0], ClientFolder() + "/upload.log");
     EXPECT_TRUE(prompt.Informs.empty());

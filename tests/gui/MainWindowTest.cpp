@@ -84,16 +84,6 @@ protected:
         ADD_FAILURE() << "no row " << field.toStdString();
         return {};
     }
-    // Clicks a button of a row of a page's grid, found by its report name.
-    void ClickRowButton(const char* page, const char* view, const QString& reportName, int button)
-    {
-        ShowPage(page);
-        QTreeView* grid = View(view);
-        const QModelIndex name = FindRow(grid, ColumnOf(grid, "REPORTNAME"), reportName);
-        ASSERT_TRUE(name.isValid()) << reportName.toStdString();
-        const QModelIndex buttons = name.siblingAtColumn(ButtonColumn(grid));
-        ClickCell(grid, buttons, ButtonCentre(grid, buttons, button));
-    }
     std::vector<std::string> SummaryNames(SummaryId summary, int column)
     {
         std::vector<std::string> names;
@@ -320,7 +310,7 @@ TEST_F(MainWindowTest, FocusingAnEventsSummaryRowMakesItCurrentForTheDetailsWind
     gui::TfrmEventEditor& editor = program->EventEditor();
     EXPECT_FALSE(editor.isVisible());
 
-    ClickRowButton("tsEvents", "tvEvents", "Alpha", 0); // "Edit"
+    ClickRowButton("tsEvents", "tvEvents", "REPORTNAME", "Alpha", 0); // "Edit"
     ASSERT_TRUE(editor.isVisible());
     EXPECT_EQ(editor.windowTitle(), "Event details");
     EXPECT_EQ(Shown(editor, "REPORTNAME"), "Alpha");
@@ -343,7 +333,7 @@ TEST_F(MainWindowTest, TaskDetailsFollowRefillsHideOnCloseAndReopenOnTheCurrentR
     Start({TasksStep(tasks)});
     gui::TfrmTaskEditor& editor = program->TaskEditor();
 
-    ClickRowButton("tsTasks", "tvTasks", "Two", 0); // "View"
+    ClickRowButton("tsTasks", "tvTasks", "REPORTNAME", "Two", 0); // "View"
     ASSERT_TRUE(editor.isVisible());
     EXPECT_EQ(editor.windowTitle(), "Task details");
     EXPECT_EQ(Shown(editor, "REPORTNAME"), "Two");

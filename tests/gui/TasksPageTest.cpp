@@ -38,16 +38,6 @@ protected:
     }
 
     std::string IndexText() const { return ReadFile(ProgramFiles() + "/DuvoroDuzo/K4/Client/Queue/index.xml"); }
-
-    void ClickTaskButton(const QString& reportName, int button)
-    {
-        ShowPage("tsTasks");
-        QTreeView* grid = View("tvTasks");
-        const QModelIndex name = FindRow(grid, ColumnOf(grid, "REPORTNAME"), reportName);
-        ASSERT_TRUE(name.isValid()) << reportName.toStdString();
-        const QModelIndex buttons = name.siblingAtColumn(ButtonColumn(grid));
-        ClickCell(grid, buttons, ButtonCentre(grid, buttons, button));
-    }
 };
 
 TEST_F(TasksPageTest, ShowsTheQueueWithItsLevels)
@@ -75,7 +65,7 @@ TEST_F(TasksPageTest, AbandonAsksThenMarksTheJobCompleted)
 {
     Start();
     prompt.Answers = {true};
-    ClickTaskButton("Stuck", 1);
+    ClickRowButton("tsTasks", "tvTasks", "REPORTNAME", "Stuck", 1);
     ASSERT_EQ(prompt.Questions.size(), 1u);
     EXPECT_NE(prompt.Questions[0].find("FriendlyFileName: Stuck.csv\r\nURL:              https://k4.example.org\r\n"
                                        "Practice code:    P1\r\n"),
@@ -93,7 +83,7 @@ TEST_F(TasksPageTest, AbandonOfAJobMissingFromTheIndexReachesTheErrorReport)
     dir.Write("Program Files/DuvoroDuzo/K4/Client/Queue/index.xml",
               R"(<?xml version="1.0" encoding="utf-8"?><K4QueueIndex />)");
     prompt.Answers = {true};
-    ClickTaskButton("Stuck", 1);
+    ClickRowButton("tsTasks", "tvTasks", "REPORTNAME", "Stuck", 1);
     ASSERT_EQ(prompt.Informs.size(), 1u);
     EXPECT_NE(prompt.Informs[0].find("Job not found"), std::string::npos) << prompt.Informs[0];
     EXPECT_TRUE(fs::exists(ProgramFiles() + "/DuvoroDuzo/K4/Client/Queue/{2}"));
