@@ -48,15 +48,21 @@ bool UnattendedPrompt::Confirm(const std::string& text)
     return answer;
 }
 
-void TerminalProgress::UploadStarted(const std::string& fileName, const std::string& targetURL, int64_t totalBytes)
+void TerminalProgress::UploadStarted(const std::string& fileName, const std::string& targetURL, int64_t fileBytes,
+                                     int64_t totalBytes)
 {
-    label_ = fileName + " to " + targetURL + ": ";
+    label_ = fileName + " (" + std::to_string(fileBytes) + " bytes) to " + targetURL + ": ";
     UploadProgress(0, totalBytes);
 }
 
 void TerminalProgress::UploadProgress(int64_t sentBytes, int64_t totalBytes)
 {
-    std::cerr << "\r" << label_ << sentBytes << " of " << totalBytes << " bytes sent" << std::flush;
+    std::cerr << "\r" << label_ << sentBytes << " of " << totalBytes << " bytes sealed sent" << std::flush;
+}
+
+void TerminalProgress::UploadAttemptFailed(int failedAttempts, const std::string& cause)
+{
+    std::cerr << "\rAttempt " << failedAttempts << " failed: " << cause << std::endl;
 }
 
 void TerminalProgress::UploadStopped()

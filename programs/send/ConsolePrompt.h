@@ -41,8 +41,10 @@ private:
 // Bytes sent, on one line of standard error that is rewritten.
 class TerminalProgress : public IUploadProgress {
 public:
-    void UploadStarted(const std::string& fileName, const std::string& targetURL, int64_t totalBytes) override;
+    void UploadStarted(const std::string& fileName, const std::string& targetURL, int64_t fileBytes,
+                       int64_t totalBytes) override;
     void UploadProgress(int64_t sentBytes, int64_t totalBytes) override;
+    void UploadAttemptFailed(int failedAttempts, const std::string& cause) override;
     void UploadStopped() override;
 
 private:

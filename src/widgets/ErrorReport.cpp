@@ -29,7 +29,19 @@ private:
     bool on_;
 };
 
+int windowWaits = 0; // the GUI thread's only
+
 } // namespace
+
+WindowWait::WindowWait()
+{
+    ++windowWaits;
+}
+
+WindowWait::~WindowWait()
+{
+    --windowWaits;
+}
 
 std::string ErrorReportText(const std::exception& e)
 {
@@ -38,6 +50,10 @@ std::string ErrorReportText(const std::exception& e)
 
 bool RunGuarded(const QObject* sender, IPrompt& prompt, const std::function<void()>& handler, Duration duration)
 {
+    if (windowWaits > 0) {
+        QApplication::beep();
+        return false;
+    }
     try {
         const BusyCursor busy(duration == Duration::Long);
         handler();

@@ -19,8 +19,20 @@ std::string ErrorReportText(const std::exception& e);
 // while it runs (and is gone before any error report).
 enum class Duration { Moment, Long };
 
-// True when the handler ended without an error.
+// True when the handler ended without an error. While a WindowWait lives no
+// handler starts (false, with the system's beep).
 bool RunGuarded(const QObject* sender, IPrompt& prompt, const std::function<void()>& handler,
                 Duration duration = Duration::Moment);
+
+// The window waits for something the user watches in a modal dialog (a
+// foreground upload): the dialog's own loop still delivers events, and no
+// second action of the window may start inside the first.
+class WindowWait {
+public:
+    WindowWait();
+    ~WindowWait();
+    WindowWait(const WindowWait&) = delete;
+    WindowWait& operator=(const WindowWait&) = delete;
+};
 
 } // namespace k4::gui

@@ -56,6 +56,8 @@ TEST_F(K4SendTest, WithoutATerminalAnUploadThatDoesNotFinishTimesOutWithOne)
     const test::ProgramRun run = Send(service.Url(), "target", {"--wait-seconds", "0"});
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_EQ(run.out.rfind("File upload timed out after 10000 milliseconds\n", 0), 0u) << run.out;
+    EXPECT_NE(run.out.find("\nLast failure:     The service refused the access token\n"), std::string::npos) << run.out;
+    EXPECT_TRUE(fs::is_empty(install.QueueFolder())) << "the stopped upload's sealed copy is gone";
     EXPECT_NE(run.err.find("Do you want to continue upload? No"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find(install.Token()), std::string::npos);
 }

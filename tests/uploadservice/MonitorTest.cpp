@@ -1,6 +1,8 @@
 #include "upload/service/UploadMonitor.h"
 
+#include "framework/QTXExceptions.h"
 #include "upload/service/K4Security.h"
+#include "upload/service/ROExceptions.h"
 
 #include "HookedClock.h"
 #include "ScriptedService.h"
@@ -150,6 +152,95 @@ TEST_F(MonitorTest, AnUploadThatFinishesWhileTheQuestionIsOpenCountsByTheAnswer)
         released = gate.get_future().share();
         releasedOnce = false;
     }
+}
+
+// What a window would show, and a Cancel pressed after a number of steps.
+class RecordedProgress : public IUploadProgress {
+public:
+    void UploadStarted(const std::string&, const std::string&, int64_t file, int64_t total) override
+    {
+        fileBytes = file;
+        sealedBytes = total;
+    }
+    void UploadProgress(int64_t, int64_t) override {}
+    void UploadAttemptFailed(int failed, const std::string& cause) override
+    {
+        failures = failed;
+        causes.push_back(cause);
+    }
+    bool Pause(std::chrono::milliseconds interval) override
+    {
+        if (cancelAfter > 0 && ++pauses > cancelAfter)
+            return false;
+        return IUploadProgress::Pause(interval);
+    }
+    void UploadStopped() override {}
+
+    int64_t fileBytes = 0, sealedBytes = 0;
+    int failures = 0;
+    std::vector<std::string> causes;
+    int cancelAfter = 0;
+    int pauses = 0;
+};
+
+// Every sleep, also the worker's retry waits, takes a little real time, so
+// that the worker fails a few times and then holds in a long wait.
+void SlowSleeps(std::chrono::milliseconds)
+{
+    std::this_thread::sleep_for(1ms);
+}
+
+TEST_F(MonitorTest, AStoppedUploadSaysWhyAndLeavesNoSealedCopy)
+{
+    struct Case {
+        test::ServiceScript::Answer failure;
+        std::string cause;
+    };
+    const std::vector<Case> cases = {
+        {test::Raise<EROConnectError>("Cannot connect to http://127.0.0.1:40123/: connection refused"),
+         "Cannot connect to http://127.0.0.1:40123/: connection refused"},
+        {test::Raise<EROException>("EROException: Invalid access token"), "The service refused the access token"},
+        {test::Raise<EROInvalidStream>("Invalid message: truncated"),
+         "The service answered something that is not a K4 message"},
+    };
+    for (const Case& c : cases) {
+        test::HookedClock clock;
+        clock.AfterSleep = SlowSleeps;
+        script.blocks = std::deque<test::ServiceScript::Answer>(30, c.failure);
+        ActingPrompt answers;
+        answers.Answers = {false};
+        RecordedProgress progress;
+        {
+            ForegroundUpload upload(answers, script.Factory(), &progress);
+            EXPECT_EQ(Upload(upload), UploadOutcome::TimedOut);
+        }
+        ASSERT_EQ(answers.Informs.size(), 1u);
+        EXPECT_EQ(answers.Informs[0], "File upload timed out after 10000 milliseconds\r\n\r\n" + Texts() +
+                                          "\r\nLast failure:     " + c.cause);
+        EXPECT_GE(progress.failures, 1);
+        EXPECT_EQ(progress.causes.back(), c.cause);
+        EXPECT_EQ(progress.fileBytes, 14); // "report content"
+        EXPECT_GT(progress.sealedBytes, progress.fileBytes);
+        EXPECT_EQ(QueuedFiles(), 0u) << c.cause;
+    }
+}
+
+TEST_F(MonitorTest, CancelStopsTheWaitAtOnceAndSaysSo)
+{
+    test::FixedClock clock;
+    HoldTheFirstBlock();
+    RecordedProgress progress;
+    progress.cancelAfter = 30;
+    {
+        ForegroundUpload upload(prompt, script.Factory(), &progress);
+        EXPECT_EQ(Upload(upload), UploadOutcome::Cancelled);
+        Release();
+    }
+    EXPECT_TRUE(prompt.Questions.empty());
+    ASSERT_EQ(prompt.Informs.size(), 1u);
+    EXPECT_EQ(prompt.Informs[0], "File upload cancelled after 3000 milliseconds\r\n\r\n" + Texts());
+    EXPECT_TRUE(script.Calls("PostFile").empty());
+    EXPECT_EQ(QueuedFiles(), 0u);
 }
 
 TEST_F(MonitorTest, ErrorsBeforeTheUploadLeaveNothingInTheQueue)

@@ -7,6 +7,8 @@
 
 #include <curl/curl.h>
 
+#include <cctype>
+#include <cstring>
 #include <mutex>
 
 namespace k4 {
@@ -36,6 +38,23 @@ std::chrono::seconds SecondsOr(const platform::IniFile& ini, const char* key, st
 {
     const int32_t value = ini.ReadInteger("Service", key, 0);
     return value > 0 ? std::chrono::seconds(value) : fallback;
+}
+
+bool IsConnectFailure(CURLcode code)
+{
+    return code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_RESOLVE_PROXY;
+}
+
+// "connection refused": the system's reason where there is one, in the middle
+// of a sentence.
+std::string ConnectFailureReason(CURL* curl, CURLcode code)
+{
+    long osError = 0;
+    curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &osError);
+    std::string reason = osError != 0 ? std::strerror(static_cast<int>(osError)) : curl_easy_strerror(code);
+    if (!reason.empty())
+        reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
+    return reason;
 }
 
 } // namespace
@@ -88,6 +107,8 @@ std::string HttpChannel::Dispatch(std::string_view request)
     long connects = 0;
     curl_easy_getinfo(curl, CURLINFO_NUM_CONNECTS, &connects);
     connections_ += connects;
+    if (IsConnectFailure(code))
+        throw EROConnectError(Format("Cannot connect to %s: %s", {targetURL_, ConnectFailureReason(curl, code)}));
     if (code != CURLE_OK)
         throw EROException(Format("%s: %s", {targetURL_, curl_easy_strerror(code)}));
     long status = 0;

@@ -152,6 +152,7 @@ void TK4ClientWorker::Execute()
         PostUpload();
         FinishJob();
     } catch (const std::exception& e) {
+        FireFailed(e);
         try {
             HandleException(this, &e, LogLevel::Error);
         } catch (...) {
@@ -164,6 +165,12 @@ void TK4ClientWorker::Fire(const TK4ClientWorkerEvent& event)
 {
     if (event)
         event(*this, *job_);
+}
+
+void TK4ClientWorker::FireFailed(const std::exception& cause)
+{
+    if (OnAttemptFailed)
+        OnAttemptFailed(cause);
 }
 
 void TK4ClientWorker::UploadBlocks()
@@ -282,6 +289,7 @@ void TK4ClientWorker::FinishJob()
 
 void TK4ClientWorker::LogPolicy(const Exception& e, const std::string& policy)
 {
+    FireFailed(e);
     Log(Format("Job %s: %s: %s (%s)", {job_->fileId, e.ClassName(), e.Message(), policy}), LogLevel::Warning);
 }
 
@@ -292,6 +300,7 @@ void TK4ClientWorker::RetryRemote(const Exception& e, int& counter)
         WaitSeconds(OneDay);
         return;
     }
+    FireFailed(e);
     const int seconds = counter * counter;
     Log(Format("Job %s: %s: %s (Wait %ss and retry)",
                {job_->fileId, e.ClassName(), e.Message(), std::to_string(seconds)}),

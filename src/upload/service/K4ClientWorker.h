@@ -48,6 +48,9 @@ public:
 
     // Called in the worker's thread; a handler must not throw.
     TK4ClientWorkerEvent OnUploadStart, OnUploadEnd, OnBlockStart, OnBlockEnd, OnPostStart, OnPostEnd, OnJobFinished;
+    // Every failed attempt, before its retry wait, and the error that ends the
+    // worker; in the worker's thread, must not throw.
+    std::function<void(const std::exception& cause)> OnAttemptFailed;
     // Where the retry and wake-up lines go; the system's log unless replaced.
     std::function<void(const std::string& text, LogLevel level)> Log = [](const std::string& text, LogLevel level) {
         k4::Log(text, level);
@@ -74,6 +77,7 @@ private:
     void PostOnce(bool& posted, int& remoteErrors);
     void FinishJob();
     void Fire(const TK4ClientWorkerEvent& event);
+    void FireFailed(const std::exception& cause);
     void LogPolicy(const Exception& e, const std::string& policy);
     // Remote errors wait the counter squared in seconds, and 24 hours from the
     // 18th in a row on.

@@ -8,5 +8,7 @@ namespace k4 {
 
 K4_DECLARE_EXCEPTION(EROException, Exception)
 K4_DECLARE_EXCEPTION(EROInvalidStream, EROException)
+// The service could not be reached at all; its message says why in plain words.
+K4_DECLARE_EXCEPTION(EROConnectError, EROException)
 
 } // namespace k4

@@ -8,15 +8,39 @@
 #include "upload/ServiceToken.h"
 #include "upload/service/K4ClientWorker.h"
 #include "upload/service/K4Security.h"
+#include "upload/service/UploadCause.h"
 
 #include <filesystem>
+#include <mutex>
 
 namespace k4 {
 
 struct ForegroundUpload::Shared {
     std::atomic<bool> finished{false};
     std::atomic<int64_t> sent{0};
+    std::mutex mutex; // guards what follows
+    int failures = 0;
+    std::string lastCause;
+
+    void Failed(const std::exception& cause)
+    {
+        std::string text = PlainUploadCause(cause);
+        const std::lock_guard lock(mutex);
+        ++failures;
+        lastCause = std::move(text);
+    }
+    std::pair<int, std::string> Failures()
+    {
+        const std::lock_guard lock(mutex);
+        return {failures, lastCause};
+    }
 };
+
+bool IUploadProgress::Pause(std::chrono::milliseconds interval)
+{
+    platform::Clock().Sleep(interval);
+    return true;
+}
 
 namespace {
 
@@ -42,11 +66,32 @@ std::string CompletedMessage(const UploadTexts& t)
                   {t.fileName, t.targetURL, t.friendlyFileName, t.practiceCode});
 }
 
-std::string TimedOutMessage(int64_t limit, const UploadTexts& t)
+// The last cause of failure on a line of its own, after the message's texts.
+std::string CauseLine(const std::string& cause)
 {
-    return Format("File upload timed out after %s milliseconds\r\n\r\nFilename:         %s\r\nURL:              %s\r\n"
+    return cause.empty() ? "" : "\r\nLast failure:     " + cause;
+}
+
+// "timed out" or "cancelled", after the limit or the counted waiting.
+std::string StoppedMessage(const char* how, int64_t milliseconds, const UploadTexts& t, const std::string& cause)
+{
+    return Format("File upload %s after %s milliseconds\r\n\r\nFilename:         %s\r\nURL:              %s\r\n"
                   "FriendlyFileName: %s\r\nPractice code:    %s",
-                  {std::to_string(limit), t.fileName, t.targetURL, t.friendlyFileName, t.practiceCode});
+                  {how, std::to_string(milliseconds), t.fileName, t.targetURL, t.friendlyFileName, t.practiceCode}) +
+           CauseLine(cause);
+}
+
+int64_t FileBytes(const std::string& path)
+{
+    std::error_code unknownSize; // only the progress shown would miss it
+    const auto size = std::filesystem::file_size(platform::ResolvePath(path), unknownSize);
+    return unknownSize ? 0 : static_cast<int64_t>(size);
+}
+
+void RemoveIfPresent(const std::string& path)
+{
+    if (!path.empty() && platform::FileExists(path))
+        platform::DeleteFile(path);
 }
 
 std::unique_ptr<TK4ClientJob> BuildJob(const std::string& fileId, const std::string& practiceCode,
@@ -77,11 +122,12 @@ ForegroundUpload::ForegroundUpload(IPrompt& prompt, ServiceFactory connect, IUpl
 
 ForegroundUpload::~ForegroundUpload()
 {
-    for (const std::shared_ptr<WorkerControl>& worker : workers_) {
-        if (worker->Running()) {
-            worker->Terminate();
-            worker->WaitUntilEnded(std::chrono::hours(24));
+    for (const Started& worker : workers_) {
+        if (worker.control->Running()) {
+            worker.control->Terminate();
+            worker.control->WaitUntilEnded(std::chrono::hours(24));
         }
+        RemoveIfPresent(worker.leftCopy);
     }
 }
 
@@ -103,29 +149,39 @@ UploadOutcome ForegroundUpload::UploadFileAndWait(const std::string& practiceCod
 
     auto job = BuildJob(fileId, practiceCode, fileToSend, friendlyName, targetKey, targetURL, std::move(token));
     const UploadTexts texts{job->fileName, job->targetURL, job->friendlyFileName, job->practiceCode};
-    std::error_code unknownSize; // only the progress shown would miss it
-    const int64_t total =
-        static_cast<int64_t>(std::filesystem::file_size(platform::ResolvePath(queuedCopy), unknownSize));
+    const int64_t total = FileBytes(queuedCopy);
 
     auto shared = std::make_shared<Shared>();
     auto worker = std::make_unique<TK4ClientWorker>(std::move(job), connect_);
     worker->OnJobFinished = [shared](TK4ClientWorker&, TK4ClientJob&) { shared->finished = true; };
     worker->OnBlockEnd = [shared](TK4ClientWorker&, TK4ClientJob& job) { shared->sent = job.startByte; };
+    worker->OnAttemptFailed = [shared](const std::exception& cause) { shared->Failed(cause); };
     current_ = shared;
     const std::shared_ptr<WorkerControl> control = worker->Control();
-    std::erase_if(workers_, [](const auto& earlier) { return !earlier->Running(); });
-    workers_.push_back(control);
+    std::erase_if(workers_, [](const Started& earlier) {
+        if (earlier.control->Running())
+            return false;
+        RemoveIfPresent(earlier.leftCopy);
+        return true;
+    });
+    workers_.push_back({control, {}});
     TK4ClientWorker::Resume(std::move(worker));
 
     if (progress_)
-        progress_->UploadStarted(texts.fileName, texts.targetURL, total);
+        progress_->UploadStarted(texts.fileName, texts.targetURL, FileBytes(fileToSend), total);
     int64_t limit = FirstPromptMs;
     int64_t elapsed = 0;
+    int failuresShown = 0;
+    bool cancelled = false;
     while (!shared->finished) {
-        platform::Clock().Sleep(PollInterval);
+        if (!Pause()) {
+            cancelled = true;
+            break;
+        }
         elapsed += PollInterval.count();
         if (progress_)
             progress_->UploadProgress(std::min<int64_t>(shared->sent, total), total);
+        ShowAttempts(*shared, failuresShown);
         if (elapsed >= limit) {
             if (!prompt_.Confirm(RunningQuestion(limit, texts)))
                 break;
@@ -134,14 +190,51 @@ UploadOutcome ForegroundUpload::UploadFileAndWait(const std::string& practiceCod
     }
     if (progress_)
         progress_->UploadStopped();
-    if (elapsed < limit) {
+    if (!cancelled && elapsed < limit) {
         prompt_.Inform(CompletedMessage(texts));
         return UploadOutcome::Completed;
     }
     if (control->Running())
         control->Terminate();
-    prompt_.Inform(TimedOutMessage(limit, texts));
+    LeaveBehind(control, queuedCopy);
+    const std::string cause = shared->Failures().second;
+    if (cancelled) {
+        prompt_.ReportError(StoppedMessage("cancelled", elapsed, texts, cause));
+        return UploadOutcome::Cancelled;
+    }
+    prompt_.ReportError(StoppedMessage("timed out", limit, texts, cause));
     return UploadOutcome::TimedOut;
+}
+
+bool ForegroundUpload::Pause()
+{
+    if (progress_)
+        return progress_->Pause(PollInterval);
+    platform::Clock().Sleep(PollInterval);
+    return true;
+}
+
+void ForegroundUpload::ShowAttempts(Shared& shared, int& shown)
+{
+    const auto [failures, cause] = shared.Failures();
+    if (failures == shown)
+        return;
+    shown = failures;
+    if (progress_)
+        progress_->UploadAttemptFailed(failures, cause);
+}
+
+// The copy goes now when the worker has ended, else once it has: a worker
+// still sending may hold it open.
+void ForegroundUpload::LeaveBehind(const std::shared_ptr<WorkerControl>& control, const std::string& queuedCopy)
+{
+    if (!control->Running()) {
+        RemoveIfPresent(queuedCopy);
+        return;
+    }
+    for (Started& worker : workers_)
+        if (worker.control == control)
+            worker.leftCopy = queuedCopy;
 }
 
 } // namespace k4
