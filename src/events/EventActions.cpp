@@ -6,7 +6,9 @@
 #include "model/dmK4Support.h"
 #include "platform/Clock.h"
 #include "platform/Convert.h"
+#include "platform/DateTime.h"
 #include "platform/Desktop.h"
+#include "platform/Environment.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/Paths.h"
@@ -19,6 +21,12 @@ namespace k4 {
 namespace {
 
 const char TryMeName[] = "TryMe.txt";
+
+// Where the reporting product writes its reports' output.
+std::string VellixOutputFolder()
+{
+    return FormatPath("%s\\DuvoroDuzo\\Vellix\\Output", {platform::GetEnv("ProgramFiles")});
+}
 
 // A rule's address opens in a browser only; a path or another scheme could
 // start a program.
@@ -75,14 +83,11 @@ void EventActions::tvEventsBUTTONSPropertiesButtonClick(int button)
     }
 }
 
-std::string EventActions::AskOutputFolder()
+std::optional<std::string> EventActions::AskOutputFolder()
 {
-    const std::optional<std::string> file = prompt_.PickFile("Select Vellix output folder", "", "");
-    if (!file)
-        return "";
-    std::string folder = file->substr(0, file->size() - platform::ExtractFileName(*file).size());
-    while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\'))
-        folder.pop_back();
+    std::optional<std::string> folder = prompt_.PickFolder("Select Vellix output folder", VellixOutputFolder());
+    while (folder && folder->size() > 1 && (folder->back() == '/' || folder->back() == '\\'))
+        folder->pop_back();
     return folder;
 }
 
@@ -113,34 +118,50 @@ void EventActions::Browse()
     platform::Desktop().Open(url);
 }
 
+// Cancelling the folder ends the action: there is no file to touch.
 void EventActions::TouchOutputFile()
 {
     const std::string practiceCode = Field(EventField::PRACTICECODE);
     const std::string reportName = Field(EventField::REPORTNAME);
-    const std::string file = OutputFile(AskOutputFolder());
+    const std::optional<std::string> folder = AskOutputFolder();
+    if (!folder)
+        return;
+    const std::string file = OutputFile(*folder);
     if (!prompt_.Confirm(Format("Update file created time\r\n\r\nReportname:       %s\r\nPractice code:    %s\r\n\r\n"
                                 "Do you wish to update the file created time?",
                                 {reportName, practiceCode})))
         return;
-    if (!platform::FileExists(file))
+    if (!platform::FileExists(file)) {
+        prompt_.Notify("Vellix output file " + file + " not found: nothing was dated");
         return;
-    try {
-        platform::SetFileModified(file, NowInTwoSeconds());
-    } catch (const EInOutError&) {
-        // A file that cannot be written is left alone, as the user expects of "touch".
     }
+    const TDateTime now = NowInTwoSeconds();
+    try {
+        platform::SetFileModified(file, now);
+    } catch (const EInOutError& e) {
+        // A file that cannot be written is left alone; the user learns why.
+        prompt_.Notify("Vellix output file " + file + " was not dated: " + e.Message());
+        return;
+    }
+    prompt_.Notify("Vellix output file " + file + " now dated " + FormatDateTime("hh:nn:ss", now));
 }
 
+// The folder is chosen before the confirmation, so that the confirmation can
+// say which folder goes to the event library; none chosen leaves the folder
+// empty, which the library takes as its own default.
 void EventActions::TriggerEvent()
 {
-    if (!prompt_.Confirm(Format("Simulate Vellix report run\r\n\r\nReportname:       %s\r\nPractice code:    %s\r\n\r\n"
-                                "Do you wish to trigger associated events?",
-                                {Field(EventField::REPORTNAME), Field(EventField::PRACTICECODE)})))
-        return;
     const std::string reportId = Field(EventField::REPORTID);
     const std::string practiceCode = Field(EventField::PRACTICECODE);
-    const std::string folder = AskOutputFolder();
+    const std::string folder = AskOutputFolder().value_or("");
+    const std::string folderText = folder.empty() ? "(none chosen: the event library's default)" : folder;
+    if (!prompt_.Confirm(Format("Simulate Vellix report run\r\n\r\nReportname:       %s\r\nPractice code:    %s\r\n"
+                                "Output folder:    %s\r\n\r\nDo you wish to trigger associated events?",
+                                {Field(EventField::REPORTNAME), practiceCode, folderText})))
+        return;
     CoReportEventHandler::Create(checksFile_)->TriggerReportEvents(practiceCode, reportId, folder);
+    prompt_.Notify(Format("Report event triggered for %s: %s, output folder %s",
+                          {practiceCode, Field(EventField::REPORTNAME), folderText}));
 }
 
 void EventActions::SendTest()
@@ -151,7 +172,7 @@ void EventActions::SendTest()
 
 void EventActions::SendLatest()
 {
-    const std::string file = OutputFile(AskOutputFolder());
+    const std::string file = OutputFile(AskOutputFolder().value_or(""));
     OfferUpload("File upload requested", "Vellix output not found", file, Field(EventField::FRIENDLYFILENAME));
 }
 

@@ -6,6 +6,7 @@
 #include "model/DataSet.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace k4 {
@@ -40,9 +41,10 @@ public:
     // Any other index does nothing. Errors pass to the caller's error report.
     void tvEventsBUTTONSPropertiesButtonClick(int button);
 
-    // The folder of a file the user picks, without a trailing separator; empty
-    // when cancelled.
-    std::string AskOutputFolder();
+    // The folder the user picks, without a trailing separator; nothing when
+    // cancelled. The picker starts in the installation's Vellix output folder
+    // unless the answerer remembers a later choice.
+    std::optional<std::string> AskOutputFolder();
 
 private:
     std::string Field(int field) const;

@@ -93,8 +93,11 @@ Findings Assess(const TK4ClientJob& job, const Assessing& context)
         findings.Add(WithinTenMinutes(context.Now, job.lastSuccess) ? rsOK : rsWarning,
                      "Task incomplete. Last success " + DateTimeToStr(job.lastSuccess, context.Formats));
     } else if (!completed) {
-        findings.Add(WithinTenMinutes(context.Now, job.created) ? rsWarning : rsProblem,
-                     "Task not started. Created " + DateTimeToStr(job.created, context.Formats));
+        // A job without a creation date never started long ago; 1899 would mislead.
+        const bool dated = IsDateSet(job.created);
+        findings.Add(dated && WithinTenMinutes(context.Now, job.created) ? rsWarning : rsProblem,
+                     dated ? "Task not started. Created " + DateTimeToStr(job.created, context.Formats)
+                           : std::string("Task not started. Created: no date"));
     }
     if (!completed && !context.Copies.Exists(job.fileId))
         findings.Add(rsProblem, "File not found at " + QueuedCopyPath(context.Copies.Folder(), job.fileId));
@@ -144,9 +147,9 @@ std::string AbandonQuestion(const DataSet& tasks)
                    tasks.AsString(TaskField::PRACTICECODE)});
 }
 
-} // namespace
-
-void LoadTasks(DataSet& cdsTasks)
+// The snapshot is the practice client's copy of the index and may lag behind
+// it: a job just changed in the index is shown as the index now holds it.
+void LoadTasksWith(DataSet& cdsTasks, const TK4ClientJob* changed)
 {
     cdsTasks.EmptyDataSet();
     TOwnerList<TK4ClientJob> jobs;
@@ -157,22 +160,36 @@ void LoadTasks(DataSet& cdsTasks)
     }
     const Assessing context;
     cdsTasks.Reserve(jobs.Count());
-    for (int i = 0; i < jobs.Count(); ++i)
-        AddTaskRow(cdsTasks, jobs[i], Assess(jobs[i], context));
+    for (int i = 0; i < jobs.Count(); ++i) {
+        const TK4ClientJob& job = changed && jobs[i].fileId == changed->fileId ? *changed : jobs[i];
+        AddTaskRow(cdsTasks, job, Assess(job, context));
+    }
 }
 
-void AbandonTask(DataSet& cdsTasks, IPrompt& prompt, const ProcessCheck& isProcessRunning)
+} // namespace
+
+void LoadTasks(DataSet& cdsTasks)
 {
-    if (cdsTasks.CurrentRow() < 0 || IsDateSet(cdsTasks.AsDateTime("COMPLETED")))
-        return;
+    LoadTasksWith(cdsTasks, nullptr);
+}
+
+std::string AbandonTask(DataSet& cdsTasks, IPrompt& prompt, const ProcessCheck& isProcessRunning)
+{
+    if (cdsTasks.CurrentRow() < 0)
+        return {};
+    if (IsDateSet(cdsTasks.AsDateTime("COMPLETED"))) {
+        prompt.Notify("Task not abandoned: it is already completed");
+        return {};
+    }
     if (isProcessRunning("K4Client", false)) {
         prompt.Inform("K4 Client is running\r\n\r\nK4 Client must be stopped in order to update the queue"
                       "\r\n\r\nPlease stop K4 and retry");
-        return;
+        return {};
     }
     if (!prompt.Confirm(AbandonQuestion(cdsTasks)))
-        return;
+        return {};
     const std::string fileId = cdsTasks.AsString(TaskField::FILEID);
+    std::unique_ptr<TK4ClientJob> abandoned;
     {
         TK4Queue queue(false);
         const std::unique_ptr<TK4ClientJob> job = queue.GetJob(fileId);
@@ -181,8 +198,11 @@ void AbandonTask(DataSet& cdsTasks, IPrompt& prompt, const ProcessCheck& isProce
         if (job->deleteFileOnCompletion)
             DeleteIfPresent(FormatPath("%s\\%s", {job->filePath, job->fileName}));
         queue.MarkCompleted(fileId);
+        abandoned = queue.GetJob(fileId);
     }
-    LoadTasks(cdsTasks);
+    LoadTasksWith(cdsTasks, abandoned.get());
+    prompt.Notify("Task abandoned: " + abandoned->friendlyFileName + " (" + abandoned->practiceCode + ")");
+    return fileId;
 }
 
 } // namespace k4

@@ -5,6 +5,7 @@
 #include "model/DataSet.h"
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace k4 {
@@ -21,7 +22,9 @@ using ProcessCheck = std::function<bool(std::string_view processName, bool exact
 // Abandons the job of cdsTasks's current row after the user confirms, unless
 // the row is completed or the K4 client runs: its queued copy goes, its source
 // too when the job asks for that, index.xml marks it completed, and the rows
-// are loaded again. An error leaves the rows as they were.
-void AbandonTask(DataSet& cdsTasks, IPrompt& prompt, const ProcessCheck& isProcessRunning);
+// are loaded again, that job as the index now holds it. The user is told
+// "Task abandoned", or why not. Returns the abandoned job's identifier, empty
+// when nothing was abandoned. An error leaves the rows as they were.
+std::string AbandonTask(DataSet& cdsTasks, IPrompt& prompt, const ProcessCheck& isProcessRunning);
 
 } // namespace k4

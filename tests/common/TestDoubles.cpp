@@ -27,10 +27,16 @@ bool ScriptedPrompt::Confirm(const std::string& text)
     return answer;
 }
 
-std::optional<std::string> ScriptedPrompt::PickFile(const std::string& title, const std::string&,
+std::optional<std::string> ScriptedPrompt::PickFolder(const std::string& title, const std::string& folder)
+{
+    return PickFile(title, folder, "");
+}
+
+std::optional<std::string> ScriptedPrompt::PickFile(const std::string& title, const std::string& folder,
                                                     const std::string&)
 {
     PickTitles.push_back(title);
+    PickStarts.push_back(folder);
     if (Picks.empty()) {
         ADD_FAILURE() << "unexpected file dialog: " << title;
         return std::nullopt;

@@ -14,20 +14,25 @@
 
 namespace k4::test {
 
-// Answers Confirm from Answers and PickFile from Picks, in order; a question
-// without a scripted answer fails the test and reads as No (or cancel).
+// Answers Confirm from Answers and PickFile and PickFolder from Picks, in
+// order; a question without a scripted answer fails the test and reads as No
+// (or cancel). Notices are kept apart from the messages that need an OK.
 class ScriptedPrompt : public IPrompt {
 public:
     bool Confirm(const std::string& text) override;
     void Inform(const std::string& text) override { Informs.push_back(text); }
+    void Notify(const std::string& text) override { Notices.push_back(text); }
     std::optional<std::string> PickFile(const std::string& title, const std::string& folder,
                                         const std::string& filter) override;
+    std::optional<std::string> PickFolder(const std::string& title, const std::string& folder) override;
 
     std::deque<bool> Answers;
     std::deque<std::optional<std::string>> Picks;
     std::vector<std::string> Questions;
     std::vector<std::string> Informs;
+    std::vector<std::string> Notices;
     std::vector<std::string> PickTitles;
+    std::vector<std::string> PickStarts; // the folder each dialog was to start in
 };
 
 // The process's desktop opener for its lifetime.

@@ -64,6 +64,7 @@ protected:
         actions.tvEventsBUTTONSPropertiesButtonClick(button);
     }
     std::string Out(const char* name) const { return (dir.Path() / "out" / name).string(); }
+    std::string OutDir() const { return (dir.Path() / "out").string(); }
 
     test::TempDir dir;
     test::ScopedEnv programFiles{"ProgramFiles", (dir.Str() + "/pf").c_str()};
@@ -96,7 +97,7 @@ TEST_F(EventActionsTest, CancelledConfirmationsChangeNothingAndCallNothing)
     for (const int button : {EventTouchButton, EventTriggerButton, EventSendTestButton, EventSendLatestButton,
                              EventDeleteButton}) {
         prompt.Answers = {false};
-        prompt.Picks = {Out("flu.csv")};
+        prompt.Picks = {OutDir()};
         Press("P1", button);
         prompt.Picks.clear();
     }
@@ -116,16 +117,17 @@ TEST_F(EventActionsTest, SendTestAndLatestUploadWithTheBusyCursorAroundAndNotice
     ASSERT_EQ(prompt.Informs.size(), 1u);
     EXPECT_EQ(prompt.Informs[0], "Dummy file not found\r\n\r\nFilename:         " + dir.Str() + "/program/TryMe.txt");
 
-    prompt.Picks = {Out("anything.txt")};
+    prompt.Picks = {OutDir()};
     Press("P1", EventSendLatestButton);
     EXPECT_EQ(prompt.PickTitles.back(), "Select Vellix output folder");
+    EXPECT_EQ(prompt.PickStarts.back(), dir.Str() + "/pf/DuvoroDuzo/Vellix/Output");
     EXPECT_EQ(prompt.Informs.back(), "Vellix output not found\r\n\r\nFilename:         " + Out("flu.csv"));
     EXPECT_TRUE(prompt.Questions.empty());
 
     dir.Write("program/TryMe.txt", "try me");
     dir.Write("out/flu.csv", "data");
     prompt.Answers = {true, true};
-    prompt.Picks = {Out("other.txt")};
+    prompt.Picks = {OutDir() + "/"};
     Press("P1", EventSendTestButton);
     failUpload = true;
     EXPECT_THROW(Press("P1", EventSendLatestButton), EInOutError);
@@ -172,14 +174,20 @@ TEST_F(EventActionsTest, DeleteRemovesTheRowOnlyWhenTheRuleWasDeleted)
     EXPECT_EQ(store.Read(Rules).find("RULE-P1"), std::string::npos);
 }
 
-TEST_F(EventActionsTest, TouchSetsOnlyTheModificationTimeToNowInTwoSeconds)
+TEST_F(EventActionsTest, TouchSetsOnlyTheModificationTimeToNowInTwoSecondsAndSaysWhatItDid)
 {
     const std::string output = dir.Write("out/flu.csv", "data");
     const std::array<timespec, 2> old{{{1000, 0}, {1000, 0}}};
     ::utimensat(AT_FDCWD, output.c_str(), old.data(), 0);
-    prompt.Answers = {true};
-    prompt.Picks = {Out("flu.csv")};
+    prompt.Picks = {std::nullopt}; // cancelled: nothing more is asked
     Press("P1", EventTouchButton);
+    EXPECT_TRUE(prompt.Questions.empty());
+    EXPECT_TRUE(prompt.Notices.empty());
+
+    prompt.Answers = {true};
+    prompt.Picks = {OutDir()};
+    Press("P1", EventTouchButton);
+    EXPECT_EQ(prompt.Notices, std::vector<std::string>{"Vellix output file " + output + " now dated 10:20:30"});
     EXPECT_EQ(prompt.Questions[0], "Update file created time\r\n\r\nReportname:       Flu\r\nPractice code:    P1"
                                    "\r\n\r\nDo you wish to update the file created time?");
     struct stat info {};
@@ -192,9 +200,10 @@ TEST_F(EventActionsTest, TouchSetsOnlyTheModificationTimeToNowInTwoSeconds)
     EXPECT_EQ(test::ReadFile(output), "data");
 
     prompt.Answers = {true};
-    prompt.Picks = {Out("missing.csv")}; // a folder without the file: silence
+    prompt.Picks = {Out("empty")}; // a folder without the file
     Press("P1", EventTouchButton);
     EXPECT_TRUE(prompt.Informs.empty());
+    EXPECT_EQ(prompt.Notices.back(), "Vellix output file " + Out("empty") + "/flu.csv not found: nothing was dated");
 }
 
 TEST_F(EventActionsTest, TriggerRunsTheHandlerWithTheBracedReportIdAndReportsItsFailure)
@@ -209,15 +218,22 @@ TEST_F(EventActionsTest, TriggerRunsTheHandlerWithTheBracedReportIdAndReportsIts
 
     dir.Write("K4Support.INI", "[ReportEventHandler]\r\nProgram=" + handler + "\r\n");
     prompt.Answers = {true};
-    prompt.Picks = {Out("flu.csv")};
+    prompt.Picks = {OutDir()};
     Press("P1", EventTriggerButton);
     EXPECT_EQ(test::ReadFile(calls), "P1|{REP-7}|" + dir.Str() + "/out|");
+    EXPECT_EQ(prompt.Questions.back(), "Simulate Vellix report run\r\n\r\nReportname:       Flu\r\n"
+                                       "Practice code:    P1\r\nOutput folder:    " + OutDir() +
+                                       "\r\n\r\nDo you wish to trigger associated events?");
+    EXPECT_EQ(prompt.Notices, std::vector<std::string>{"Report event triggered for P1: Flu, output folder " + OutDir()});
 
     test::ScopedEnv fail("HANDLER_EXIT", "4");
     prompt.Answers = {true};
-    prompt.Picks = {std::nullopt}; // cancelled: the empty folder goes on
+    prompt.Picks = {std::nullopt}; // cancelled: the empty folder goes on, and the question says what it means
     EXPECT_THROW(Press("P1", EventTriggerButton), EOleSysError);
     EXPECT_EQ(test::ReadFile(calls), "P1|{REP-7}|" + dir.Str() + "/out|P1|{REP-7}||");
+    EXPECT_NE(prompt.Questions.back().find("Output folder:    (none chosen: the event library's default)\r\n"),
+              std::string::npos);
+    EXPECT_EQ(prompt.Notices.size(), 1u); // a failed call is the error report's
 }
 
 TEST_F(EventActionsTest, RuleTextsCannotReachOtherFilesOrPrograms)
@@ -229,7 +245,7 @@ TEST_F(EventActionsTest, RuleTextsCannotReachOtherFilesOrPrograms)
     ASSERT_EQ(prompt.Informs.size(), 1u);
     EXPECT_NE(prompt.Informs[0].find("file:///etc/passwd"), std::string::npos);
 
-    prompt.Picks = {Out("x")};
+    prompt.Picks = {OutDir()};
     EXPECT_THROW(Press("P2", EventSendLatestButton), EQTXException); // fileName "../secret"
     EXPECT_TRUE(uploads.empty());
 

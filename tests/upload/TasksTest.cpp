@@ -66,8 +66,9 @@ TEST_F(TasksTest, AssessesEveryJob)
                         Job("ahead", Now + 7 * Minute, 0, 0) + Job("going", Now - 1, Now - 3 * Minute, 0) +
                         Job("stalled", Now - 1, Now - 11 * Minute, 0) +
                         Job("stuck", Now - 1, Now - 1, 0, R"(confirmBeforeUpload="true")") +
-                        Job("asks", Now - 2, 0, yesterday, R"(confirmBeforeUpload="1")")));
-    for (const char* id : {"new5", "new11", "new1059", "ahead", "going", "stalled"})
+                        Job("asks", Now - 2, 0, yesterday, R"(confirmBeforeUpload="1")") +
+                        Job("undated", 0, 0, 0)));
+    for (const char* id : {"new5", "new11", "new1059", "ahead", "going", "stalled", "undated"})
         QueueCopy(id);
     LoadTasks(tasks_);
 
@@ -88,6 +89,7 @@ TEST_F(TasksTest, AssessesEveryJob)
          "Task incomplete. Last success " + Text(Now - 1) + "\r\n" + missing +
              "Explicit permission required to send file.\r\n"},
         {"asks", 2, "Explicit permission required to send file.\r\n"},
+        {"undated", 2, "Task not started. Created: no date\r\n"},
     };
     ASSERT_EQ(tasks_.RecordCount(), static_cast<int>(std::size(expected)));
     for (const auto& row : expected) {
@@ -95,7 +97,7 @@ TEST_F(TasksTest, AssessesEveryJob)
         EXPECT_EQ(ResultOf(row.id), row.result) << row.id;
     }
     // The usual insert: the last job comes first.
-    EXPECT_EQ(RowOf("asks"), 0);
+    EXPECT_EQ(RowOf("undated"), 0);
     EXPECT_EQ(RowOf("done"), tasks_.RecordCount() - 1);
 }
 
@@ -162,9 +164,9 @@ protected:
         LoadTasks(tasks_);
         tasks_.SetCurrentRow(RowOf(id));
     }
-    void Abandon()
+    std::string Abandon()
     {
-        AbandonTask(tasks_, prompt_, [this](std::string_view name, bool exact) {
+        return AbandonTask(tasks_, prompt_, [this](std::string_view name, bool exact) {
             asked_.push_back(std::string(name) + (exact ? " exact" : " prefix"));
             return clientRunning_;
         });
@@ -183,6 +185,7 @@ TEST_F(AbandonTest, CompletedRowsAreLeftAlone)
     Abandon();
     EXPECT_TRUE(asked_.empty());
     EXPECT_TRUE(prompt_.Questions.empty());
+    EXPECT_EQ(prompt_.Notices, std::vector<std::string>{"Task not abandoned: it is already completed"});
     EXPECT_FALSE(fs::exists(IndexFile()));
 }
 
@@ -237,11 +240,17 @@ TEST_F(AbandonTest, AbandonsTheJobOfTheRow)
     EXPECT_FALSE(fs::exists(source));
     EXPECT_EQ(tasks_.RecordCount(), 0) << "loaded again";
 
-    WriteSnapshot(Index(Job("2", Now - 1, 0, 0)));
+    // The snapshot still holds the job unfinished: its row shows the index's completion at once.
+    WriteSnapshot(Index(Job("2", Now - 1, 0, 0, R"(friendlyFileName="b.csv" practiceCode="P1")")));
     LoadTasks(tasks_);
-    Abandon();
+    EXPECT_EQ(ResultOf("2"), 2);
+    EXPECT_EQ(Abandon(), "{2}");
     EXPECT_FALSE(fs::exists(CopyPath("2")));
     EXPECT_TRUE(fs::exists(kept));
+    EXPECT_EQ(std::get<TDateTime>(tasks_.Value(RowOf("2"), TaskField::COMPLETED)), Now);
+    EXPECT_EQ(ResultOf("2"), 0);
+    EXPECT_EQ(TextOf("2"), "");
+    EXPECT_EQ(prompt_.Notices.back(), "Task abandoned: b.csv (P1)");
 
     TK4Queue queue(false);
     EXPECT_EQ(queue.GetJob("{1}")->completed, Now);
