@@ -1,8 +1,10 @@
 #include "widgets/MessageBoxPrompt.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QSettings>
 
 namespace k4::gui {
 
@@ -52,6 +54,23 @@ std::optional<std::string> MessageBoxPrompt::PickFile(const std::string& title, 
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().constFirst().toStdString();
+}
+
+std::optional<std::string> MessageBoxPrompt::PickFolder(const std::string& title, const std::string& folder)
+{
+    QSettings settings;
+    const QString key = "LastFolder/" + QString::fromStdString(title);
+    QString start = settings.value(key).toString();
+    if (start.isEmpty() || !QDir(start).exists())
+        start = QString::fromStdString(folder);
+    QFileDialog dialog(parent_, QString::fromStdString(title), start);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    const QString chosen = dialog.selectedFiles().constFirst();
+    settings.setValue(key, chosen);
+    return chosen.toStdString();
 }
 
 } // namespace k4::gui

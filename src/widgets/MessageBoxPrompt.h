@@ -1,5 +1,5 @@
 #pragma once
-// The user's answers from message boxes and the open-file dialog.
+// The user's answers from message boxes and the file and folder dialogs.
 #include "framework/Prompt.h"
 
 class QWidget;
@@ -17,6 +17,9 @@ public:
     void ReportError(const std::string& text) override;
     std::optional<std::string> PickFile(const std::string& title, const std::string& folder,
                                         const std::string& filter) override;
+    // Starts in the folder last chosen under this title (the user's Qt
+    // settings, kept between runs) when it still exists, else in folder.
+    std::optional<std::string> PickFolder(const std::string& title, const std::string& folder) override;
 
 private:
     QWidget* parent_;
