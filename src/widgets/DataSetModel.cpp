@@ -3,6 +3,8 @@
 #include "framework/QTXExceptions.h"
 #include "platform/Convert.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <limits>
 #include <numeric>
@@ -85,6 +87,15 @@ QVariant TypedValue(const FieldValue& value)
     if (const auto* b = std::get_if<bool>(&value))
         return *b;
     return {};
+}
+
+// A field's whole text for a hint: its own line ends, none at the end.
+QString WholeText(const std::string& text)
+{
+    QString whole = QString::fromStdString(text).replace("\r\n", "\n");
+    while (whole.endsWith('\n'))
+        whole.chop(1);
+    return whole;
 }
 
 } // namespace
@@ -198,17 +209,31 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
         return {};
     if (role == Qt::ToolTipRole) {
         const auto hint = hintFields_.find(index.column());
-        return hint != hintFields_.end() ? QVariant(QString::fromStdString(data_.UncutText(node.Ref, hint->second)))
-                                         : QVariant();
+        if (hint != hintFields_.end())
+            return WholeText(data_.UncutText(node.Ref, hint->second));
+        return firstLineColumns_.count(index.column()) ? QVariant(WholeText(data_.UncutText(node.Ref, field)))
+                                                       : QVariant();
     }
     if (role == Qt::AccessibleTextRole) {
         const auto pictures = valueTexts_.find(index.column());
         const FieldValue& value = data_.Value(node.Ref, field);
         const PictureEntry* entry =
             pictures != valueTexts_.end() ? FindPicture(*pictures->second, TypedValue(value)) : nullptr;
-        return entry ? entry->Description : CellText(value);
+        return entry ? entry->Description : ShownText(node.Ref, field, index.column());
     }
+    if (role == Qt::DisplayRole)
+        return ShownText(node.Ref, field, index.column());
     return FieldData(node.Ref, field, role);
+}
+
+QString DataSetModel::ShownText(int row, int field, int column) const
+{
+    QString text = CellText(data_.Value(row, field));
+    if (firstLineColumns_.count(column))
+        text = text.section(QRegularExpression("[\\r\\n]"), 0, 0);
+    if (const auto placeholder = placeholders_.find(column); text.isEmpty() && placeholder != placeholders_.end())
+        return placeholder->second;
+    return text;
 }
 
 void DataSetModel::SetValueTexts(int column, const TPictureList& pictures)

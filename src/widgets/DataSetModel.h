@@ -8,6 +8,7 @@
 #include <QAbstractItemModel>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -48,8 +49,13 @@ public:
     // A column whose values a grid draws as pictures: accessibility tools read
     // the pictures' descriptions ("OK", not 0).
     void SetValueTexts(int column, const TPictureList& pictures);
-    // A column whose hint is another field's whole text (a log file's path).
+    // A column whose hint is another field's whole text (a log file's path, or
+    // the reason beside a light).
     void SetHintField(int column, int field) { hintFields_[column] = field; }
+    // A column of reasons: its cell shows the first line, its hint the whole.
+    void SetFirstLineColumn(int column) { firstLineColumns_.insert(column); }
+    // What a column shows for an empty text ("(no name)").
+    void SetPlaceholder(int column, const QString& text) { placeholders_[column] = text; }
 
     int DataRow(const QModelIndex& index) const; // -1 for group rows and invalid
     QModelIndex IndexOfDataRow(int row, int column = 0) const;
@@ -86,6 +92,7 @@ private:
     int AddNode(int parent, int ref, bool group);
     const TreeNode& NodeOf(const QModelIndex& index) const;
     QVariant FieldData(int row, int field, int role) const;
+    QString ShownText(int row, int field, int column) const;
     bool IsLayoutField(int field) const;
 
     DataSet& data_;
@@ -96,6 +103,8 @@ private:
     bool descending_ = false;
     std::map<int, const TPictureList*> valueTexts_; // by column
     std::map<int, int> hintFields_;                 // by column
+    std::set<int> firstLineColumns_;
+    std::map<int, QString> placeholders_; // by column
     int editableColumn_ = -1;
 
     std::vector<TreeNode> nodes_;

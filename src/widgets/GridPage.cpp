@@ -67,6 +67,12 @@ void GridPage::Bind(DataSet& data, const GridPageLayout& layout, ButtonColumnDel
             view_->setItemDelegateForColumn(i, new PictureDelegate(view_, *column.Pictures, column.Text));
             model->SetValueTexts(i, *column.Pictures);
         }
+        if (column.FirstLine)
+            model->SetFirstLineColumn(i);
+        if (column.Hint)
+            model->SetHintField(i, data.FieldIndex(column.Hint));
+        if (column.Placeholder)
+            model->SetPlaceholder(i, column.Placeholder);
         if (column.Width == FitDateTime)
             binding_->FixColumn(i, DateTimeWidth());
         else if (column.Width > 0)

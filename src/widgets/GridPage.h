@@ -29,7 +29,13 @@ struct GridColumn {
     PictureDelegate::TextMode Text = PictureDelegate::TextMode::None;
     int Width = 0; // 0 shares the width left over; FitDateTime fits a date and time
     bool Hidden = false; // in the model (for the details and the report), not shown
+    bool FirstLine = false; // a reason: the first line shown, the whole text as the hint
+    const char* Hint = nullptr; // the field whose whole text is the cell's hint
+    const char* Placeholder = nullptr; // shown for an empty text
 };
+
+// The name columns say so when a row has none.
+inline constexpr const char* NoName = "(no name)";
 
 struct GridPageLayout {
     std::vector<GridColumn> Columns;

@@ -45,8 +45,11 @@ void PictureDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     PaintGridLine(painter, option);
 }
 
+// A light's hint is its reason where the model has one, else its meaning.
 QString PictureDelegate::HintText(const QStyleOptionViewItem&, const QModelIndex& index) const
 {
+    if (QString reason = index.data(Qt::ToolTipRole).toString(); !reason.isEmpty())
+        return reason;
     return Text(index);
 }
 

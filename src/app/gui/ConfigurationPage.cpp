@@ -15,7 +15,7 @@ namespace k4::gui {
 namespace {
 
 constexpr int LedColumnWidth = 26;
-enum TColumn { TreeColumn, NameColumn, TextColumn, ResultColumn };
+enum TColumn { TreeColumn, NameColumn, TextColumn, AdviceColumn, ResultColumn };
 
 QLineEdit* NewReadOnlyBox(QWidget* parent, const char* name)
 {
@@ -55,7 +55,7 @@ ConfigurationPage::ConfigurationPage(QWidget* parent) : QWidget(parent)
 void ConfigurationPage::Bind(TdataK4Support& data, Dashboard& dashboard)
 {
     auto* model = new DataSetModel(data.cdsHealthCheck,
-                                   {{"", "TestName", "TestResultText", "TestResult"}, {}, {"TestGroup"}, "TestName"},
+                                   {{"", "TestName", "TestResultText", "Resolution", "TestResult"}, {}, {"TestGroup"}, "TestName"},
                                    healthCheckView_);
     binding_ = new DataSetView(
         healthCheckView_, model, nullptr,
@@ -63,6 +63,9 @@ void ConfigurationPage::Bind(TdataK4Support& data, Dashboard& dashboard)
          .GroupResult = [&dashboard](const std::string& group) { return dashboard.CheckGroupResult(group); }});
     binding_->StretchColumn(NameColumn);
     binding_->StretchColumn(TextColumn);
+    // What to do about a row above OK: the checks file's action, which a passed
+    // check does not keep.
+    binding_->StretchColumn(AdviceColumn);
     binding_->FixColumn(ResultColumn, LedColumnWidth);
     healthCheckView_->setItemDelegateForColumn(ResultColumn, new PictureDelegate(healthCheckView_, LedPictures()));
     model->SetValueTexts(ResultColumn, LedPictures());

@@ -2,6 +2,7 @@
 
 #include "widgets/ConditionFilterProxy.h"
 #include "widgets/DataSetView.h"
+#include "widgets/GridPage.h"
 #include "widgets/GridView.h"
 #include "widgets/PictureDelegate.h"
 #include "widgets/Pictures.h"
@@ -92,21 +93,33 @@ void SummaryPage::Bind(TdataK4Support& data)
                 "TestName");
     // The result ("4.1.9.0  [upgrade to 4.3.1.0]") is read whole; the name gives way.
     Summary(SummaryId::Configuration).Binding->FitColumn(1);
-    BindSummary(SummaryId::Events, data.cdsEvents, {"PROJECT", "REPORTNAME", "RESULT"}, "");
-    BindSummary(SummaryId::Tasks, data.cdsTasks, {"PROJECT", "REPORTNAME", "RESULT"}, "");
+    BindSummary(SummaryId::Events, data.cdsEvents, {"PROJECT", "REPORTNAME", "TEXT", "RESULT"}, "");
+    BindSummary(SummaryId::Tasks, data.cdsTasks, {"PROJECT", "REPORTNAME", "TEXT", "RESULT"}, "");
     BindSummary(SummaryId::Logging, data.cdsLogging, {"Name", "Result"}, "");
 }
 
-// The last column is the result; the filter is active from the start.
+// The last column is the result; the filter is active from the start. A TEXT
+// column is the reason beside the light: its first line, whole as the hint of
+// both.
 void SummaryPage::BindSummary(SummaryId summary, DataSet& data, const std::vector<std::string>& columns,
                               const std::string& sortField)
 {
     SummaryView& view = Summary(summary);
     auto* model = new DataSetModel(data, {columns, {}, {}, sortField}, view.View);
+    const int result = static_cast<int>(columns.size()) - 1;
+    if (const int reason = model->ColumnOf("TEXT"); reason >= 0) {
+        model->SetFirstLineColumn(reason);
+        model->SetHintField(result, data.FieldIndex("TEXT"));
+    }
+    if (const int name = model->ColumnOf("REPORTNAME"); name >= 0)
+        model->SetPlaceholder(name, NoName);
+    connect(view.View, &QAbstractItemView::activated, this, [this, summary](const QModelIndex& index) {
+        if (const int row = Summary(summary).Binding->DataRowOf(index); row >= 0)
+            emit RowOpened(summary, row);
+    });
     view.Filter = new ConditionFilterProxy(view.View);
     view.Filter->setSourceModel(model);
     view.Binding = new DataSetView(view.View, model, view.Filter, {.Headers = false, .HorizontalLines = false});
-    const int result = static_cast<int>(columns.size()) - 1;
     for (int column = 0; column < result; ++column)
         view.Binding->StretchColumn(column);
     view.Binding->FixColumn(result, LedColumnWidth);

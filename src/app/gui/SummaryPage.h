@@ -26,6 +26,10 @@ public:
     ConditionFilterProxy* Filter(SummaryId summary) const;
     QTreeView* View(SummaryId summary) const;
 
+signals:
+    // A row was double-clicked or Enter pressed on it: the data set row.
+    void RowOpened(SummaryId summary, int row);
+
 private:
     struct SummaryView {
         QTreeView* View = nullptr;

@@ -1,6 +1,7 @@
 #include "app/gui/fK4Support2.h"
 
 #include "app/gui/ConfigurationPage.h"
+#include "app/gui/NoticePrompt.h"
 #include "app/gui/StatusPane.h"
 #include "app/gui/SummaryPage.h"
 #include "checks/Requirements.h"
@@ -59,6 +60,17 @@ QToolButton* NewCommandButton(QWidget* parent, const char* name, const QString& 
     return button;
 }
 
+// A line above the status row for what the last action did.
+QLabel* NewNoticeLine(QWidget* parent)
+{
+    auto* line = new QLabel(parent);
+    line->setObjectName("lblNotice");
+    line->setStyleSheet("QLabel { background: #eef5fc; border: 1px solid #b9d1ea; padding: 3px 6px; }");
+    line->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    line->hide();
+    return line;
+}
+
 QLabel* NewStatusLabel(QWidget* parent, const QString& caption)
 {
     auto* label = new QLabel(caption, parent);
@@ -68,7 +80,8 @@ QLabel* NewStatusLabel(QWidget* parent, const QString& caption)
 
 } // namespace
 
-TfrmK4Support2::TfrmK4Support2(IPrompt& prompt) : prompt_(prompt)
+TfrmK4Support2::TfrmK4Support2(IPrompt& prompt)
+    : prompt_(prompt), noticeLine_(NewNoticeLine(this)), notices_(std::make_unique<NoticePrompt>(prompt, noticeLine_))
 {
     setObjectName("frmK4Support2");
     setWindowTitle("Orvane Application Dashboard");
@@ -103,11 +116,14 @@ TfrmK4Support2::TfrmK4Support2(IPrompt& prompt) : prompt_(prompt)
     layout->setContentsMargins(8, 8, 8, 6);
     layout->setSpacing(6);
     layout->addLayout(top, 1);
+    layout->addWidget(noticeLine_);
     layout->addWidget(NewStatusRow());
 
     if (const QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
 }
+
+TfrmK4Support2::~TfrmK4Support2() = default;
 
 QWidget* TfrmK4Support2::NewCommandColumn()
 {
@@ -173,8 +189,9 @@ void TfrmK4Support2::Bind(Dashboard& dashboard, TfrmEventEditor& eventEditor, Tf
     tasksPage_->Bind(data.cdsTasks, TasksGridLayout(),
                    [this](int button) { tvTasksBUTTONSPropertiesButtonClick(button); });
     loggingPage_->Bind(data, dashboard.FLogGroupResults, prompt_);
+    connect(summaryPage_, &SummaryPage::RowOpened, this, &TfrmK4Support2::OpenSummaryRow);
     eventActions_ = std::make_unique<EventActions>(
-        data.cdsEvents, prompt_, *this,
+        data.cdsEvents, *notices_, *this,
         [this](const std::string& practiceCode, const std::string& file, const std::string& friendlyName,
                const std::string& targetKey, const std::string& targetURL) {
             UploadFileAndWait(practiceCode, file, friendlyName, targetKey, targetURL);
@@ -244,6 +261,7 @@ void TfrmK4Support2::UploadFileAndWait(const std::string& practiceCode, const st
                                        const std::string& targetURL)
 {
     UploadProgressDialog progress(this);
+    const WindowWait wait;
     ForegroundUpload upload(prompt_, ConnectService, &progress);
     upload.UploadFileAndWait(practiceCode, file, friendlyName, targetKey, targetURL);
 }
@@ -254,10 +272,38 @@ void TfrmK4Support2::tvTasksBUTTONSPropertiesButtonClick(int button)
         if (button == TaskViewButton)
             taskEditor_->ShowDetails();
         else if (button == TaskAbandonButton)
-            AbandonTask(dashboard_->Data().cdsTasks, prompt_, IsProcessRunning);
+            AbandonTask();
         else if (button == TaskDeleteButton)
             prompt_.Inform("Delete task : Not implemented");
     });
+}
+
+// The abandoned job's row stays the current one, showing its new state.
+void TfrmK4Support2::AbandonTask()
+{
+    DataSet& tasks = dashboard_->Data().cdsTasks;
+    const std::string fileId = k4::AbandonTask(tasks, *notices_, IsProcessRunning);
+    for (int row = 0; !fileId.empty() && row < tasks.RecordCount(); ++row)
+        if (tasks.UncutText(row, tasks.FieldIndex("FILEID")) == fileId)
+            tasks.SetCurrentRow(row);
+}
+
+void TfrmK4Support2::OpenSummaryRow(SummaryId summary, int row)
+{
+    const auto [page, binding] = [&]() -> std::pair<QWidget*, DataSetView*> {
+        switch (summary) {
+        case SummaryId::Configuration: return {configurationPage_, configurationPage_->Binding()};
+        case SummaryId::Events: return {eventsPage_, eventsPage_->Binding()};
+        case SummaryId::Tasks: return {tasksPage_, tasksPage_->Binding()};
+        case SummaryId::Logging: return {loggingPage_, loggingPage_->LogFiles()};
+        }
+        throw EQTXUnexpectedState();
+    }();
+    pages_->setCurrentWidget(page);
+    const QModelIndex index = binding->ViewIndexOf(row);
+    binding->View()->setCurrentIndex(index);
+    binding->View()->scrollTo(index);
+    binding->View()->setFocus();
 }
 
 void TfrmK4Support2::Guarded(const QObject* sender, const std::function<void()>& handler, Duration duration)

@@ -11,12 +11,14 @@
 #include <functional>
 #include <memory>
 
+class QLabel;
 class QTabWidget;
 class QToolButton;
 
 namespace k4::gui {
 
 class ConfigurationPage;
+class NoticePrompt;
 class DataSetView;
 class GridPage;
 class LoggingPage;
@@ -29,6 +31,7 @@ class TfrmK4Support2 : public QWidget, public ICheckRunView, public IEventAction
     Q_OBJECT
 public:
     explicit TfrmK4Support2(IPrompt& prompt);
+    ~TfrmK4Support2() override;
 
     // Binds the grids to the data module and the detail windows; before the
     // window is first shown. Nothing here touches a data set's rows.
@@ -66,8 +69,13 @@ private:
     void UploadFileAndWait(const std::string& practiceCode, const std::string& file, const std::string& friendlyName,
                            const std::string& targetKey, const std::string& targetURL);
     void tvTasksBUTTONSPropertiesButtonClick(int button);
+    void AbandonTask();
+    // A Problems row opened: its own page, that row current.
+    void OpenSummaryRow(SummaryId summary, int row);
 
     IPrompt& prompt_;
+    QLabel* noticeLine_;
+    std::unique_ptr<NoticePrompt> notices_; // what the actions tell the user
     Dashboard* dashboard_ = nullptr;
     TfrmEventEditor* eventEditor_ = nullptr;
     TfrmTaskEditor* taskEditor_ = nullptr;

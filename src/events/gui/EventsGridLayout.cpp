@@ -8,15 +8,16 @@ GridPageLayout EventsGridLayout()
 {
     using TextMode = PictureDelegate::TextMode;
     return {{{"PERMISSION", &PermissionPictures(), TextMode::None, PictureColumnWidth},
-             {"REPORTNAME"},
+             {"REPORTNAME", nullptr, TextMode::None, 0, false, false, nullptr, NoName},
              {"PREPROCESSOR", &PreprocessorPictures(), TextMode::Description, 112},
              {"PROVIDER", &ProviderPictures(), TextMode::None, PictureColumnWidth},
              {"FRIENDLYFILENAME"},
              {""},
-             {"RESULT", &LedPictures(), TextMode::None, PictureColumnWidth},
+             // the light, and beside it why
+             {"RESULT", &LedPictures(), TextMode::None, PictureColumnWidth, false, false, "TEXT"},
+             {"TEXT", nullptr, TextMode::None, 0, false, true},
              {"TARGETKEY", nullptr, TextMode::None, 0, true},
-             {"TARGETURL", nullptr, TextMode::None, 0, true},
-             {"TEXT", nullptr, TextMode::None, 0, true}},
+             {"TARGETURL", nullptr, TextMode::None, 0, true}},
             {"PRACTICECODE", "PROJECT"},
             "REPORTNAME",
             Qt::AscendingOrder,

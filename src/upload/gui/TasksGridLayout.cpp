@@ -6,14 +6,17 @@ namespace k4::gui {
 
 GridPageLayout TasksGridLayout()
 {
-    return {{{"PROVIDER", &ProviderPictures(), PictureDelegate::TextMode::None, PictureColumnWidth},
-             {"REPORTNAME"},
+    using TextMode = PictureDelegate::TextMode;
+    return {{{"PROVIDER", &ProviderPictures(), TextMode::None, PictureColumnWidth},
+             {"REPORTNAME", nullptr, TextMode::None, 0, false, false, nullptr, NoName},
              {"FRIENDLYFILENAME"},
              {"CREATED", nullptr, {}, FitDateTime},
              {"LASTSUCCESS", nullptr, {}, FitDateTime},
              {"COMPLETED", nullptr, {}, FitDateTime},
              {""},
-             {"RESULT", &LedPictures(), PictureDelegate::TextMode::None, PictureColumnWidth}},
+             // the light, and beside it why
+             {"RESULT", &LedPictures(), TextMode::None, PictureColumnWidth, false, false, "TEXT"},
+             {"TEXT", nullptr, TextMode::None, 0, false, true}},
             {"PRACTICECODE", "PROJECT"},
             "CREATED",
             Qt::DescendingOrder,
