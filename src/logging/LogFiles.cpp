@@ -10,7 +10,9 @@
 #include "platform/Paths.h"
 
 #include <array>
+#include <cerrno>
 #include <map>
+#include <system_error>
 
 namespace k4 {
 
@@ -91,8 +93,17 @@ bool DeleteCurrentLogFile(DataSet& cdsLogging, TVariantIndex& logGroupResults, I
                                "diagnose faults.\r\nDo you wish to delete it?",
                                {path})))
         return false;
-    platform::DeleteFile(path); // a file that stays is listed again below
+    const bool deleted = platform::DeleteFile(path);
+    const std::string reason = deleted ? "" : std::generic_category().message(errno);
     FillLogFiles(cdsLogging, logGroupResults);
+    if (!deleted) {
+        // The file stays listed; its row is the current one when the user is told why.
+        const int name = cdsLogging.FieldIndex("Text");
+        for (int row = 0; row < cdsLogging.RecordCount(); ++row)
+            if (cdsLogging.UncutText(row, name) == path)
+                cdsLogging.SetCurrentRow(row);
+        throw EInOutError(Format("Cannot delete file \"%s\". %s", {path, reason}));
+    }
     return true;
 }
 

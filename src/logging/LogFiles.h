@@ -24,8 +24,10 @@ void FillLogFiles(DataSet& cdsLogging, TVariantIndex& logGroupResults);
 // row's Name, so that no other file than the one shown is acted on.
 std::string CurrentLogFilePath(const DataSet& cdsLogging);
 
-// Asks before deleting the current row's file; on Yes deletes it (a failure
-// leaves it listed) and lists the files again. True when the user said Yes.
+// Asks before deleting the current row's file; on Yes deletes it and lists
+// the files again. True when the user said Yes. A file that cannot be deleted
+// stays listed, its row current, and EInOutError says why (the error report
+// logs and shows it).
 bool DeleteCurrentLogFile(DataSet& cdsLogging, TVariantIndex& logGroupResults, IPrompt& prompt);
 
 // Opens the current row's file with the desktop's program, not waited for.

@@ -1,6 +1,7 @@
 // The Logging page: settings written on the user's change only, component
 // levels, and the log file buttons.
 #include "GuiTestSupport.h"
+#include "ImmutableFolder.h"
 
 #include "app/gui/SummaryPage.h"
 
@@ -10,11 +11,6 @@
 #include <QHelpEvent>
 #include <QToolTip>
 #include <QTreeView>
-
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 #include <filesystem>
 
@@ -123,17 +119,13 @@ TEST_F(LoggingPageTest, ARefusedComponentLevelShowsTheLevelOnFile)
     dir.Write("Windows/OrvaneLogging.INI", "[K4Client]\r\nLevel=2\r\n");
     Start();
     // A folder in which nobody, root included, can replace a file.
-    const int folder = ::open(WinDir().c_str(), O_RDONLY | O_DIRECTORY);
-    ASSERT_GE(folder, 0);
-    int flags = 0;
-    const bool immutable = ::ioctl(folder, FS_IOC_GETFLAGS, &flags) == 0 &&
-                           ::ioctl(folder, FS_IOC_SETFLAGS, &(flags |= FS_IMMUTABLE_FL)) == 0;
-    if (immutable) {
-        ChooseComponentLevel("K4Client", "Debug");
-        flags &= ~FS_IMMUTABLE_FL;
-        ::ioctl(folder, FS_IOC_SETFLAGS, &flags);
+    bool immutable = false;
+    {
+        const ImmutableFolder hold(WinDir());
+        immutable = hold.Held();
+        if (immutable)
+            ChooseComponentLevel("K4Client", "Debug");
     }
-    ::close(folder);
     if (!immutable)
         GTEST_SKIP() << "no immutable flag on this file system";
     ASSERT_EQ(prompt.Informs.size(), 1u);
@@ -189,6 +181,27 @@ TEST_F(LoggingPageTest, DeleteAsksFirstAndEditOpensTheFile)
     ASSERT_EQ(desktop.Opened.size(), 1u);
     EXPECT_EQ(desktop.Opened[0], ClientFolder() + "/upload.log");
     EXPECT_TRUE(prompt.Informs.empty());
+}
+
+// A file the system will not let go is said so, with the system's reason, and
+// logged; its row stays, current.
+TEST_F(LoggingPageTest, AFileThatCannotBeDeletedIsReportedAndLogged)
+{
+    dir.Write("Program Files/DuvoroDuzo/K4/Client/crash.elf", "x");
+    dir.Write("Program Files/DuvoroDuzo/K4/Client/upload.log", "x");
+    Start();
+    const ImmutableFolder hold(ClientFolder());
+    if (!hold.Held())
+        GTEST_SKIP() << "no immutable flag on this file system";
+    prompt.Answers = {true};
+    ClickRowButton("tsLogging", "tvLogFiles", "Name", "crash.elf", 0);
+    const std::string said = "Cannot delete file \"" + ClientFolder() + "/crash.elf\". Operation not permitted";
+    ASSERT_EQ(prompt.Informs.size(), 1u);
+    EXPECT_EQ(prompt.Informs[0].rfind(said, 0), 0u) << prompt.Informs[0];
+    EXPECT_NE(ReadFile(dir.Path() / "K4Support.log").find(said), std::string::npos);
+    QTreeView* grid = View("tvLogFiles");
+    EXPECT_EQ(Names(grid, "Name"), (std::vector<std::string>{"crash.elf", "upload.log"}));
+    EXPECT_EQ(grid->currentIndex().siblingAtColumn(ColumnOf(grid, "Name")).data().toString(), "crash.elf");
 }
 
 } // namespace

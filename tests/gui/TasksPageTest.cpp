@@ -9,6 +9,9 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTest>
 #include <QTreeView>
 
 #include <filesystem>
@@ -61,9 +64,16 @@ TEST_F(TasksPageTest, ShowsTheQueueWithItsLevels)
     EXPECT_EQ(problems, std::vector<std::string>{"Stuck"});
 }
 
-TEST_F(TasksPageTest, AbandonAsksThenMarksTheJobCompleted)
+TEST_F(TasksPageTest, AbandonAsksThenMarksTheJobCompletedAndTheRowShowsItAtOnce)
 {
     Start();
+    ShowPage("tsTasks");
+    QTreeView* grid = View("tvTasks");
+    const auto cell = [grid](const char* field) {
+        return FindRow(grid, ColumnOf(grid, "REPORTNAME"), "Stuck").siblingAtColumn(ColumnOf(grid, field));
+    };
+    EXPECT_EQ(cell("TEXT").data().toString().left(25), "Task not started. Created");
+    EXPECT_EQ(cell("COMPLETED").data().toString(), "");
     prompt.Answers = {true};
     ClickRowButton("tsTasks", "tvTasks", "REPORTNAME", "Stuck", 1);
     ASSERT_EQ(prompt.Questions.size(), 1u);
@@ -75,6 +85,41 @@ TEST_F(TasksPageTest, AbandonAsksThenMarksTheJobCompleted)
     const std::string index = IndexText();
     EXPECT_NE(index.find(R"(fileId="2" reportName="Stuck")"), std::string::npos);
     EXPECT_NE(index.rfind("completed="), index.find("completed=")) << "both jobs completed now";
+
+    // The snapshot has not caught up, yet the row shows the job completed and
+    // healthy, and stays the current one; the notice line says what was done.
+    EXPECT_NE(cell("COMPLETED").data().toString(), "");
+    EXPECT_EQ(cell("TEXT").data().toString(), "");
+    EXPECT_EQ(cell("RESULT").data(Qt::AccessibleTextRole).toString(), "OK");
+    EXPECT_EQ(grid->currentIndex().siblingAtColumn(0).row(), cell("REPORTNAME").siblingAtColumn(0).row());
+    EXPECT_EQ(Data().cdsTasks.AsString("REPORTNAME"), "Stuck");
+    EXPECT_EQ(Find<QLabel>("lblNotice")->text(), "Task abandoned: Stuck.csv (P1)");
+    EXPECT_TRUE(Main().Summary()->View(SummaryId::Tasks)->model()->rowCount() == 0) << "no longer a problem";
+}
+
+// Double-click and Enter on a Problems row open that row on its own page.
+TEST_F(TasksPageTest, AProblemsRowOpensOnItsOwnPageSelected)
+{
+    Start();
+    QTreeView* box = Main().Summary()->View(SummaryId::Tasks);
+    const QModelIndex stuck = FindRow(box, 1, "Stuck");
+    ASSERT_TRUE(stuck.isValid());
+    EXPECT_EQ(stuck.siblingAtColumn(2).data().toString().left(25), "Task not started. Created");
+    const QPoint at = box->visualRect(stuck).center();
+    QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(box->viewport(), Qt::LeftButton, {}, at);
+    QApplication::processEvents();
+    auto* pages = Find<QTabWidget>("pgSupport");
+    EXPECT_EQ(pages->currentWidget()->objectName(), "tsTasks");
+    QTreeView* grid = View("tvTasks");
+    EXPECT_EQ(grid->currentIndex().siblingAtColumn(ColumnOf(grid, "REPORTNAME")).data().toString(), "Stuck");
+    EXPECT_TRUE(grid->selectionModel()->isSelected(grid->currentIndex()));
+
+    pages->setCurrentIndex(0);
+    box->setFocus();
+    box->setCurrentIndex(stuck);
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(pages->currentWidget()->objectName(), "tsTasks");
 }
 
 TEST_F(TasksPageTest, AbandonOfAJobMissingFromTheIndexReachesTheErrorReport)

@@ -5,6 +5,7 @@
 #include "platform/Desktop.h"
 #include "platform/IniFile.h"
 
+#include "ImmutableFolder.h"
 #include "TempDir.h"
 #include "TestDoubles.h"
 
@@ -128,6 +129,30 @@ TEST_F(LogFilesTest, DeleteAsksFirst)
     EXPECT_TRUE(std::filesystem::exists(keep));
     EXPECT_EQ(Rows(), (std::vector<Row>{{"Other", "keep.log", keep, 1}}));
     EXPECT_EQ(Worst("Eureka Log"), -1);
+}
+
+TEST_F(LogFilesTest, AFileThatCannotBeDeletedStaysCurrentAndTheErrorSaysWhy)
+{
+    dir.Write("DuvoroDuzo/K4/Client/keep.log", "x");
+    const std::string stuck = dir.Write("DuvoroDuzo/K4/Client/stuck.elf", "x");
+    Fill();
+    data.cdsLogging.SetCurrentRow(1); // stuck.elf, added first
+    ASSERT_EQ(CurrentLogFilePath(data.cdsLogging), stuck);
+    const test::ImmutableFolder hold(client);
+    if (!hold.Held())
+        GTEST_SKIP() << "no immutable flag on this file system";
+    ScriptedPrompt yes;
+    yes.Answers = {true};
+    try {
+        DeleteCurrentLogFile(data.cdsLogging, results, yes);
+        ADD_FAILURE() << "deleted";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(e.Message().rfind("Cannot delete file \"" + stuck + "\". ", 0), 0u) << e.Message();
+        EXPECT_GT(e.Message().size(), stuck.size() + 25) << "the system's reason follows";
+    }
+    EXPECT_TRUE(std::filesystem::exists(stuck));
+    EXPECT_EQ(Rows().size(), 2u);
+    EXPECT_EQ(CurrentLogFilePath(data.cdsLogging), stuck);
 }
 
 TEST_F(LogFilesTest, EditOpensTheCurrentFile)
