@@ -189,6 +189,9 @@ std::string AbandonTask(DataSet& cdsTasks, IPrompt& prompt, const ProcessCheck& 
     if (!prompt.Confirm(AbandonQuestion(cdsTasks)))
         return {};
     const std::string fileId = cdsTasks.AsString(TaskField::FILEID);
+    // Named as the user saw the row.
+    const std::string named = cdsTasks.AsString(TaskField::FRIENDLYFILENAME) + " (" +
+                              cdsTasks.AsString(TaskField::PRACTICECODE) + ")";
     std::unique_ptr<TK4ClientJob> abandoned;
     {
         TK4Queue queue(false);
@@ -201,7 +204,7 @@ std::string AbandonTask(DataSet& cdsTasks, IPrompt& prompt, const ProcessCheck& 
         abandoned = queue.GetJob(fileId);
     }
     LoadTasksWith(cdsTasks, abandoned.get());
-    prompt.Notify("Task abandoned: " + abandoned->friendlyFileName + " (" + abandoned->practiceCode + ")");
+    prompt.Notify("Task abandoned: " + named);
     return fileId;
 }
 

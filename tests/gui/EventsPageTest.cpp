@@ -109,13 +109,15 @@ TEST_F(EventsPageTest, RowsAreGroupedByPracticeThenProjectAndSortedByReportName)
     EXPECT_TRUE(view->header()->isHidden());
     EXPECT_FALSE(view->isSortingEnabled());
     EXPECT_EQ(view->editTriggers(), QAbstractItemView::NoEditTriggers);
-    for (const char* hidden : {"TARGETKEY", "TARGETURL", "TEXT"}) {
+    for (const char* hidden : {"TARGETKEY", "TARGETURL"}) {
         EXPECT_TRUE(view->isColumnHidden(ColumnOf(view, hidden))) << hidden;
     }
-    for (const char* field : {"PERMISSION", "REPORTNAME", "PREPROCESSOR", "PROVIDER", "FRIENDLYFILENAME", "RESULT"}) {
+    for (const char* field :
+         {"PERMISSION", "REPORTNAME", "PREPROCESSOR", "PROVIDER", "FRIENDLYFILENAME", "RESULT", "TEXT"}) {
         EXPECT_FALSE(view->isColumnHidden(ColumnOf(view, field))) << field;
     }
-    EXPECT_EQ(Cell("Alpha", "TEXT").data().toString(), "Event not permitted\r\nkey GONE missing\r\n");
+    EXPECT_EQ(Data().cdsEvents.Text(DataRowOf(Cell("Alpha", "TEXT")), EventField::TEXT),
+              "Event not permitted\r\nkey GONE missing\r\n");
 }
 
 TEST_F(EventsPageTest, PicturesAndCutTextsShowTheirFullTextAsHints)

@@ -189,7 +189,7 @@ TEST_F(MainWindowTest, EveryControlHasAnAccessibleNameAndResultsReadAsWords)
     ASSERT_NE(table, nullptr);
     std::vector<std::string> results;
     for (int row = 0; row < table->rowCount(); ++row)
-        results.push_back(table->cellAt(row, 2)->text(QAccessible::Name).toStdString());
+        results.push_back(table->cellAt(row, 3)->text(QAccessible::Name).toStdString()); // after the reason
     std::sort(results.begin(), results.end());
     EXPECT_EQ(results, (std::vector<std::string>{"Problem", "Warning"}));
 }
