@@ -165,45 +165,45 @@ struct OptionSpec {
 };
 
 const OptionSpec Options[] = {
-    {'f', "checks", "FILE", "the checks file (default: K4Support.INI beside k4check)",
+    {'f', "checks", "FILE", "checks file (default: K4Support.INI beside it)",
      [](MonitoringOptions& o, const std::string& v) { return o.ChecksFile = v, std::string(); }},
-    {'t', "timeout", "SECONDS", "give up with UNKNOWN after this many seconds (default: 30)",
+    {'t', "timeout", "SECONDS", "UNKNOWN when not done by then (default: 30)",
      [](MonitoringOptions& o, const std::string& v) {
          const std::optional<int> seconds = WholeNumber(v, 1);
          o.TimeoutSeconds = seconds.value_or(0);
          return seconds ? std::string() : "--timeout needs a whole number of seconds above 0, not '" + v + "'";
      }},
-    {'w', "warning", "RANGE", "WARNING when the number of problems is outside RANGE",
+    {'w', "warning", "RANGE", "WARNING when the problems are outside RANGE",
      [](MonitoringOptions& o, const std::string& v) { return SetRange(o.OnProblems.Warning, "--warning", v); }},
-    {'c', "critical", "RANGE", "CRITICAL when the number of problems is outside RANGE",
+    {'c', "critical", "RANGE", "CRITICAL when the problems are outside RANGE",
      [](MonitoringOptions& o, const std::string& v) { return SetRange(o.OnProblems.Critical, "--critical", v); }},
-    {'W', "warning-warnings", "RANGE", "WARNING when the number of warnings is outside RANGE",
+    {'W', "warning-warnings", "RANGE", "WARNING when the warnings are outside RANGE",
      [](MonitoringOptions& o, const std::string& v) {
          return SetRange(o.OnWarnings.Warning, "--warning-warnings", v);
      }},
-    {'C', "critical-warnings", "RANGE", "CRITICAL when the number of warnings is outside RANGE",
+    {'C', "critical-warnings", "RANGE", "CRITICAL when the warnings are outside RANGE",
      [](MonitoringOptions& o, const std::string& v) {
          return SetRange(o.OnWarnings.Critical, "--critical-warnings", v);
      }},
-    {'l', "max-lines", "N", "list at most N rows after the status line (default: as fit in 8 KB)",
+    {'l', "max-lines", "N", "list at most N rows (default: as fit in 8 KB)",
      [](MonitoringOptions& o, const std::string& v) {
          const std::optional<int> lines = WholeNumber(v, 0);
          o.MaxLines = lines.value_or(-1);
          return lines ? std::string() : "--max-lines needs a whole number of 0 or more, not '" + v + "'";
      }},
-    {'F', "format", "FORMAT", "nagios (default) or prometheus (text exposition for a textfile collector)",
+    {'F', "format", "FORMAT", "nagios (default), or prometheus (textfile)",
      [](MonitoringOptions& o, const std::string& v) {
          o.Format = v == "prometheus" ? MonitoringFormat::Prometheus : MonitoringFormat::Plugin;
          return v == "prometheus" || v == "nagios" ? std::string()
                                                    : "--format is nagios or prometheus, not '" + v + "'";
      }},
-    {'o', "output", "FILE", "write the output in the format to FILE, replacing it at once",
+    {'o', "output", "FILE", "write the FORMAT output to FILE, atomically",
      [](MonitoringOptions& o, const std::string& v) { return o.OutputFile = v, std::string(); }},
-    {'r', "report", "FILE", "also write the support report to FILE (- for stdout)",
+    {'r', "report", "FILE", "also write the support report (- for stdout)",
      [](MonitoringOptions& o, const std::string& v) { return o.ReportFile = v, std::string(); }},
-    {'V', "version", nullptr, "show the version and exit",
+    {'V', "version", nullptr, "show the version",
      [](MonitoringOptions& o, const std::string&) { return o.Version = true, std::string(); }},
-    {'h', "help", nullptr, "show this text and exit",
+    {'h', "help", nullptr, "show this text",
      [](MonitoringOptions& o, const std::string&) { return o.Help = true, std::string(); }},
 };
 
@@ -308,12 +308,18 @@ MonitoringOptions ParseMonitoringArguments(const std::vector<std::string>& args)
 std::string MonitoringUsage()
 {
     std::string synopsis = "Usage: k4check";
+    std::size_t lineStart = 0;
     std::string lines;
     for (const OptionSpec& spec : Options) {
         const std::string value = spec.Value ? std::string(" ") + spec.Value : "";
-        synopsis += " [-" + std::string(1, spec.Short) + value + "]";
+        const std::string item = " [-" + std::string(1, spec.Short) + value + "]";
+        if (synopsis.size() + item.size() - lineStart > 79) {
+            lineStart = synopsis.size() + 1;
+            synopsis += "\n             ";
+        }
+        synopsis += item;
         std::string forms = "  -" + std::string(1, spec.Short) + ", --" + spec.Long + value;
-        forms.resize(std::max<std::size_t>(forms.size() + 1, 36), ' ');
+        forms.resize(std::max<std::size_t>(forms.size() + 1, 32), ' ');
         lines += forms + spec.Help + "\n";
     }
     return synopsis + "\n"

@@ -1,4 +1,5 @@
-# Small installations for the monitoring engine tests, in folder $1:
+# The monitoring engine tests' scratch folder $work, removed at exit together
+# with the engine whose pid is in engine_pid, and small installations in it:
 #   ok.ini     one file required, present: OK
 #   bad.ini    two files required, missing: 2 problems
 #   many.ini   300 files required, missing: more than a plugin output holds
@@ -15,3 +16,14 @@ make_installations() {
     printf '[%d]\nName=Required data file number %03d\nType=2\nPath=%%s\\data\\missing%d.dat\n' "$i" "$i" "$i"
   done >"$d/many.ini"
 }
+
+# Stops the engine, if one runs, and waits for it.
+end_engine() {
+  if [ -n "$engine_pid" ]; then kill "$engine_pid" 2>/dev/null || true; wait "$engine_pid" 2>/dev/null || true; fi
+  engine_pid=
+}
+
+work=$(mktemp -d)
+engine_pid=
+trap 'end_engine; rm -rf "$work"' EXIT
+make_installations "$work"

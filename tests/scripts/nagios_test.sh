@@ -10,14 +10,6 @@ k4check=$1
 nagios=/usr/sbin/nagios4
 . "$(dirname "$0")/monitoring_fixture.sh"
 
-work=$(mktemp -d)
-nagios_pid=
-cleanup() {
-  if [ -n "$nagios_pid" ]; then kill "$nagios_pid" 2>/dev/null || true; wait "$nagios_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-make_installations "$work"
 mkdir -p "$work/checkresults"
 
 # Nagios reads the interval in seconds, checks all services at once at start
@@ -113,7 +105,7 @@ OBJ
 
 "$nagios" -v "$work/nagios.cfg" >"$work/verify.log" 2>&1 || { cat "$work/verify.log"; exit 1; }
 "$nagios" "$work/nagios.cfg" >"$work/run.log" 2>&1 &
-nagios_pid=$!
+engine_pid=$!
 
 # One field of one service's entry in status.dat.
 field() {
@@ -136,7 +128,7 @@ while :; do
     for s in "${services[@]}"; do [ "$(field "$s" has_been_checked)" = 1 ] && checked=$((checked + 1)); done
     [ "$checked" -eq ${#services[@]} ] && break
   fi
-  if ! kill -0 "$nagios_pid" 2>/dev/null; then echo "Nagios ended early:"; cat "$work/run.log"; exit 1; fi
+  if ! kill -0 "$engine_pid" 2>/dev/null; then echo "Nagios ended early:"; cat "$work/run.log"; exit 1; fi
   if [ $SECONDS -ge $deadline ]; then echo "Not every service was checked within 60 s:"; cat "$work/nagios.log"; exit 1; fi
   sleep 1
 done

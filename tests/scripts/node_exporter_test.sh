@@ -11,14 +11,6 @@ k4check=$1
 exporter=/usr/bin/prometheus-node-exporter
 . "$(dirname "$0")/monitoring_fixture.sh"
 
-work=$(mktemp -d)
-exporter_pid=
-cleanup() {
-  if [ -n "$exporter_pid" ]; then kill "$exporter_pid" 2>/dev/null || true; wait "$exporter_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-make_installations "$work"
 mkdir "$work/textfile"
 
 run_k4check() { # WinDir, arguments...
@@ -34,14 +26,14 @@ for attempt in 1 2 3 4 5 6 7 8; do
   port=$((20000 + RANDOM % 20000))
   "$exporter" --web.listen-address="127.0.0.1:$port" --collector.disable-defaults --collector.textfile \
     --collector.textfile.directory="$work/textfile" >"$work/exporter.log" 2>&1 &
-  exporter_pid=$!
+  engine_pid=$!
   for _ in $(seq 1 30); do
     if curl -fsS --max-time 2 "http://127.0.0.1:$port/metrics" >"$work/metrics" 2>/dev/null; then started=1; break; fi
-    kill -0 "$exporter_pid" 2>/dev/null || break
+    kill -0 "$engine_pid" 2>/dev/null || break
     sleep 0.2
   done
   [ -n "$started" ] && break
-  kill "$exporter_pid" 2>/dev/null || true; wait "$exporter_pid" 2>/dev/null || true; exporter_pid=
+  end_engine
 done
 [ -n "$started" ] || { echo "The node exporter did not start:"; cat "$work/exporter.log"; exit 1; }
 
