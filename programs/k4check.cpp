@@ -3,6 +3,7 @@
 #include "platform/ProcessDeadline.h"
 #include "platform/StandardOutput.h"
 
+#include <csignal>
 #include <cstring>
 #include <iostream>
 #include <string_view>
@@ -25,6 +26,8 @@ int Finish(std::string_view output, int exitCode)
 int main(int argc, char** argv)
 {
     using namespace k4;
+    // A closed pipe is a write error to report, not a silent death.
+    std::signal(SIGPIPE, SIG_IGN);
     const MonitoringOptions options = ParseMonitoringArguments(std::vector<std::string>(argv + 1, argv + argc));
     // Asking for help or the version is no verdict either.
     if (!options.Error.empty())

@@ -1,15 +1,12 @@
 #include "platform/StandardOutput.h"
 
 #include <cerrno>
-#include <csignal>
 #include <unistd.h>
 
 namespace k4::platform {
 
 int WriteStandardOutput(std::string_view text)
 {
-    static const bool pipeSignalIgnored = std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
-    (void)pipeSignalIgnored;
     while (!text.empty()) {
         const ssize_t written = ::write(STDOUT_FILENO, text.data(), text.size());
         if (written < 0 && errno == EINTR)

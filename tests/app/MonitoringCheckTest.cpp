@@ -505,6 +505,12 @@ TEST_F(K4CheckProgram, AnOutputThatCannotBeWrittenIsUnknown)
     EXPECT_FALSE(outcome.Signalled);
     EXPECT_EQ(outcome.ExitCode, 3);
     EXPECT_EQ(outcome.Errors, "K4 UNKNOWN - cannot write the output: Broken pipe\n");
+    ASSERT_EQ(::pipe(pipe), 0);
+    ::close(pipe[0]);
+    outcome = RunWithStdout(pipe[1], {"--checks", checks, "--report", "-"}, dir);
+    ::close(pipe[1]);
+    EXPECT_FALSE(outcome.Signalled);
+    EXPECT_EQ(outcome.ExitCode, 3);
 }
 
 TEST_F(K4CheckProgram, AReportOnASpecialFileIsRefusedNotReplaced)
