@@ -1,36 +1,20 @@
 // k4check: the dashboard's check run for scripts and monitoring systems.
 #include "app/MonitoringCheck.h"
+#include "platform/ProcessDeadline.h"
+#include "platform/StandardOutput.h"
 
-#include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string_view>
-#include <unistd.h>
 
 namespace {
-
-// Writes all of the text to stdout; the error number when that fails (a full
-// disk, a reader that went away).
-int WriteOutput(std::string_view text)
-{
-    while (!text.empty()) {
-        const ssize_t written = ::write(STDOUT_FILENO, text.data(), text.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return written < 0 ? errno : ENOSPC;
-        text.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return 0;
-}
 
 // A monitoring system that gets no output must not read the exit code as a
 // verdict on the installation: a failed write is UNKNOWN, said on stderr.
 int Finish(std::string_view output, int exitCode)
 {
-    if (const int error = WriteOutput(output)) {
+    if (const int error = k4::platform::WriteStandardOutput(output)) {
         std::cerr << "K4 UNKNOWN - cannot write the output: " << std::strerror(error) << "\n";
         return k4::ExitUnknown;
     }
@@ -45,13 +29,20 @@ int main(int argc, char** argv)
     // A closed pipe is a write error to report, not a silent death.
     std::signal(SIGPIPE, SIG_IGN);
     const MonitoringOptions options = ParseMonitoringArguments(std::vector<std::string>(argv + 1, argv + argc));
+    // Asking for help or the version is no verdict either.
     if (!options.Error.empty())
-        return Finish(UnknownStatus(options.Error).Output + MonitoringUsage(), ExitUnknown);
+        return Finish(PluginOutput(UnknownSummary(options.Error), options) + MonitoringUsage(), ExitUnknown);
     if (options.Help)
-        return Finish(MonitoringUsage(), 0);
+        return Finish(MonitoringUsage(), ExitUnknown);
+    if (options.Version)
+        return Finish("k4check " K4_PRODUCT_VERSION "\n", ExitUnknown);
+    // Whatever the run is blocked on (a hung network share, a pipe where a file
+    // should be, a held lock), the monitoring system hears by the time-out.
+    platform::ProcessDeadline deadline(std::chrono::seconds(options.TimeoutSeconds),
+                                       "K4 UNKNOWN - check run timed out after " +
+                                           std::to_string(options.TimeoutSeconds) + " s\n",
+                                       ExitUnknown);
     const MonitoringResult result = RunMonitoringCheck(options);
-    const int exitCode = Finish(result.Output, result.ExitCode);
-    if (result.RunAbandoned)
-        std::_Exit(exitCode); // a blocked run thread cannot be stopped or joined
-    return exitCode;
+    deadline.Disarm();
+    return Finish(result.Output, result.ExitCode);
 }

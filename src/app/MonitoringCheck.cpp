@@ -2,63 +2,87 @@
 
 #include "app/Dashboard.h"
 #include "platform/Exceptions.h"
+#include "platform/FileContent.h"
 #include "platform/Paths.h"
 #include "support/SupportReport.h"
 
 #include <algorithm>
 #include <charconv>
-#include <filesystem>
 #include <chrono>
-#include <future>
+#include <filesystem>
+#include <map>
 #include <optional>
-#include <thread>
+#include <tuple>
 
 namespace k4 {
 
 namespace {
 
 // A page of the dashboard as k4check lists it: each row above OK as
-// "<Title>: <name> - <first line of detail>".
+// "<Title>: <name> - <reason>".
 struct MonitoredPage {
     const char* Title;
     const char* Label; // of the performance data
     DataSet TdataK4Support::*Rows;
     int Result;
+    int Group;
     int Name;
-    int SubName; // joined to the name with "/"; -1 for none
-    int Detail;
+    bool GroupInName; // the line names the row "<group>/<name>"
+    int Reason;
 };
 
 const MonitoredPage Pages[] = {
     {"Configuration", "checks", &TdataK4Support::cdsHealthCheck, HealthCheckField::TestResult,
-     HealthCheckField::TestName, -1, HealthCheckField::TestResultText},
+     HealthCheckField::TestGroup, HealthCheckField::TestName, false, HealthCheckField::TestResultText},
     {"Events", "events", &TdataK4Support::cdsEvents, EventField::RESULT, EventField::PROJECT,
-     EventField::REPORTNAME, EventField::TEXT},
+     EventField::REPORTNAME, true, EventField::TEXT},
     {"Tasks", "tasks", &TdataK4Support::cdsTasks, TaskField::RESULT, TaskField::PROJECT,
-     TaskField::REPORTNAME, TaskField::TEXT},
-    {"Logging", "logs", &TdataK4Support::cdsLogging, LogField::Result, LogField::Name, -1,
+     TaskField::REPORTNAME, true, TaskField::TEXT},
+    {"Logging", "logs", &TdataK4Support::cdsLogging, LogField::Result, LogField::Group, LogField::Name, false,
      LogField::Text},
 };
 
 const char* const StateNames[] = {"OK", "WARNING", "CRITICAL", "UNKNOWN"};
 
-// One line of plugin output: a monitoring system reads a '|' as the start of
-// performance data.
+// A single line longer than this would crowd out the rows after it.
+constexpr std::size_t MaxDetailLine = 1000;
+// Room kept for the closing "… and N more" line.
+constexpr std::size_t ClosingLineRoom = 32;
+
+// A text as one line of plugin output: its lines joined with "; ", and '|',
+// which a monitoring system reads as the start of performance data, as '/'.
 std::string PluginText(std::string_view text)
 {
-    std::string line(text.substr(0, text.find_first_of("\r\n")));
+    std::string line;
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find_first_of("\r\n"), text.size());
+        if (end > 0)
+            line += (line.empty() ? "" : "; ") + std::string(text.substr(0, end));
+        text.remove_prefix(std::min(end + 1, text.size()));
+    }
     std::replace(line.begin(), line.end(), '|', '/');
     return line;
 }
 
-// "[Problem] Configuration: K4Client - Not running"
-std::string RowLine(const MonitoredPage& page, const DataSet& data, int row, bool problem)
+// Cut at a character boundary of the UTF-8 text, marked with an ellipsis.
+std::string Shortened(std::string line, std::size_t limit)
 {
-    std::string name = data.Text(row, page.Name);
-    if (page.SubName >= 0)
-        name += "/" + data.Text(row, page.SubName);
-    return std::string(problem ? "[Problem] " : "[Warning] ") + page.Title + ": " + PluginText(name) + " - " +
-           PluginText(data.Text(row, page.Detail)) + "\n";
+    if (line.size() <= limit)
+        return line;
+    std::size_t cut = limit;
+    while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80)
+        --cut;
+    line.resize(cut);
+    return line + "…";
+}
+
+// "[Problem] Configuration: K4Client - Not running"
+std::string DetailLine(const MonitoredRow& row)
+{
+    return Shortened(std::string(row.Result >= rsProblem ? "[Problem] " : "[Warning] ") + row.Page + ": " +
+                         PluginText(row.Name) + " - " + PluginText(row.Reason),
+                     MaxDetailLine) +
+           "\n";
 }
 
 std::string Counted(int count, const std::string& noun)
@@ -66,58 +90,215 @@ std::string Counted(int count, const std::string& noun)
     return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
 
-std::optional<int> PositiveNumber(const std::string& text)
+std::string Decimal(double value)
+{
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 3);
+    return std::string(buffer, result.ptr);
+}
+
+// "'problems'=3;;0;0;": the value, the warning and critical ranges, the minimum.
+std::string CountData(const char* label, int value, const Thresholds& thresholds)
+{
+    auto text = [](const std::optional<ThresholdRange>& range) { return range ? range->Text : ""; };
+    return " '" + std::string(label) + "'=" + std::to_string(value) + ";" + text(thresholds.Warning) + ";" +
+           text(thresholds.Critical) + ";0;";
+}
+
+std::string PerformanceData(const MonitoringSummary& summary, const MonitoringOptions& options)
+{
+    if (!summary.Counted)
+        return "";
+    std::string data = " |";
+    for (const auto& [label, rows] : summary.Rows)
+        data += " '" + label + "'=" + std::to_string(rows);
+    // Without thresholds any problem is critical and any warning a warning.
+    const ThresholdRange anyAtAll{0, 0, false, "0"};
+    const bool given = options.HasThresholds();
+    data += CountData("problems", summary.Problems, given ? options.OnProblems : Thresholds{{}, anyAtAll});
+    data += CountData("warnings", summary.Warnings, given ? options.OnWarnings : Thresholds{anyAtAll, {}});
+    return data + " 'time'=" + Decimal(summary.Seconds) + "s";
+}
+
+// A label value of the text exposition format.
+std::string LabelValue(std::string_view text)
+{
+    std::string escaped;
+    for (const char c : text) {
+        if (c == '\\' || c == '"')
+            escaped += '\\';
+        escaped += c == '\n' ? std::string("\\n") : std::string(1, c);
+    }
+    return escaped;
+}
+
+void Metric(std::string& text, const char* name, const char* help, const std::string& value)
+{
+    text += std::string("# HELP ") + name + " " + help + "\n# TYPE " + name + " gauge\n" + name + " " + value +
+            "\n";
+}
+
+std::optional<int> WholeNumber(const std::string& text, int least)
 {
     int value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value < 1)
+    if (error != std::errc() || end != text.data() + text.size() || value < least)
         return std::nullopt;
     return value;
 }
 
-// What the worker thread and the waiting thread share; the worker keeps it
-// alive when it is abandoned.
-struct MonitoringRun {
-    MonitoringRun(const std::string& checksFile, std::vector<CheckStep> steps)
-        : dashboard(data, {checksFile}, std::move(steps))
-    {
-    }
-    TdataK4Support data;
-    Dashboard dashboard;
-    NullCheckRunView view;
-    std::promise<void> done;
+std::string SetRange(std::optional<ThresholdRange>& target, const char* option, const std::string& value)
+{
+    ParsedRange parsed = ParseThresholdRange(value);
+    target = std::move(parsed.Range);
+    return parsed.Error.empty() ? "" : std::string(option) + ": " + parsed.Error;
+}
+
+// One line per option: its forms, its value and what it does. A switch has no
+// value; Apply returns what was wrong with the value, empty when nothing.
+struct OptionSpec {
+    char Short;
+    const char* Long;
+    const char* Value;
+    const char* Help;
+    std::string (*Apply)(MonitoringOptions& options, const std::string& value);
 };
 
+const OptionSpec Options[] = {
+    {'f', "checks", "FILE", "checks file (default: K4Support.INI beside it)",
+     [](MonitoringOptions& o, const std::string& v) { return o.ChecksFile = v, std::string(); }},
+    {'t', "timeout", "SECONDS", "UNKNOWN when not done by then (default: 30)",
+     [](MonitoringOptions& o, const std::string& v) {
+         const std::optional<int> seconds = WholeNumber(v, 1);
+         o.TimeoutSeconds = seconds.value_or(0);
+         return seconds ? std::string() : "--timeout needs a whole number of seconds above 0, not '" + v + "'";
+     }},
+    {'w', "warning", "RANGE", "WARNING when the problems are outside RANGE",
+     [](MonitoringOptions& o, const std::string& v) { return SetRange(o.OnProblems.Warning, "--warning", v); }},
+    {'c', "critical", "RANGE", "CRITICAL when the problems are outside RANGE",
+     [](MonitoringOptions& o, const std::string& v) { return SetRange(o.OnProblems.Critical, "--critical", v); }},
+    {'W', "warning-warnings", "RANGE", "WARNING when the warnings are outside RANGE",
+     [](MonitoringOptions& o, const std::string& v) {
+         return SetRange(o.OnWarnings.Warning, "--warning-warnings", v);
+     }},
+    {'C', "critical-warnings", "RANGE", "CRITICAL when the warnings are outside RANGE",
+     [](MonitoringOptions& o, const std::string& v) {
+         return SetRange(o.OnWarnings.Critical, "--critical-warnings", v);
+     }},
+    {'l', "max-lines", "N", "list at most N rows (default: as fit in 8 KB)",
+     [](MonitoringOptions& o, const std::string& v) {
+         const std::optional<int> lines = WholeNumber(v, 0);
+         o.MaxLines = lines.value_or(-1);
+         return lines ? std::string() : "--max-lines needs a whole number of 0 or more, not '" + v + "'";
+     }},
+    {'F', "format", "FORMAT", "nagios (default), or prometheus (textfile)",
+     [](MonitoringOptions& o, const std::string& v) {
+         o.Format = v == "prometheus" ? MonitoringFormat::Prometheus : MonitoringFormat::Plugin;
+         return v == "prometheus" || v == "nagios" ? std::string()
+                                                   : "--format is nagios or prometheus, not '" + v + "'";
+     }},
+    {'o', "output", "FILE", "write the FORMAT output to FILE, atomically",
+     [](MonitoringOptions& o, const std::string& v) { return o.OutputFile = v, std::string(); }},
+    {'r', "report", "FILE", "also write the support report (- for stdout)",
+     [](MonitoringOptions& o, const std::string& v) { return o.ReportFile = v, std::string(); }},
+    {'V', "version", nullptr, "show the version",
+     [](MonitoringOptions& o, const std::string&) { return o.Version = true, std::string(); }},
+    {'h', "help", nullptr, "show this text",
+     [](MonitoringOptions& o, const std::string&) { return o.Help = true, std::string(); }},
+};
+
+// The option an argument names ("-t", "-t5", "--timeout", "--timeout=5"), with
+// the value written into it, if any.
+const OptionSpec* FindOption(const std::string& arg, std::optional<std::string>& attached)
+{
+    if (arg.starts_with("--")) {
+        const std::size_t equals = arg.find('=');
+        if (equals != std::string::npos)
+            attached = arg.substr(equals + 1);
+        const std::string name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+        for (const OptionSpec& spec : Options)
+            if (name == spec.Long)
+                return &spec;
+    } else if (arg.size() >= 2 && arg[0] == '-') {
+        if (arg.size() > 2)
+            attached = arg.substr(2);
+        for (const OptionSpec& spec : Options)
+            if (arg[1] == spec.Short)
+                return &spec;
+    }
+    return nullptr;
+}
+
+// What one run found, before its time is taken.
+MonitoringSummary CheckRun(const MonitoringOptions& options, std::vector<CheckStep> steps)
+{
+    // The window shows no rows then; a monitoring system must not show green.
+    if (!platform::FileExists(options.ChecksFile)) {
+        std::error_code ec;
+        const bool other = std::filesystem::exists(platform::ResolvePath(options.ChecksFile), ec);
+        return UnknownSummary((other ? "checks file is not a regular file: " : "checks file not found: ") +
+                              options.ChecksFile);
+    }
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(platform::ResolvePath(options.ChecksFile), ec);
+    if (!ec && size > platform::MaxReadSize)
+        return UnknownSummary("checks file too large: " + options.ChecksFile + " (" + std::to_string(size) +
+                              " bytes)");
+    TdataK4Support data;
+    Dashboard dashboard(data, {options.ChecksFile}, std::move(steps));
+    NullCheckRunView view;
+    std::exception_ptr error;
+    try {
+        dashboard.RunChecks(view);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!options.ReportFile.empty()) {
+        try {
+            // "-" is the standard output, written in place before the status.
+            const std::string report = options.ReportFile == "-" ? "/dev/stdout" : options.ReportFile;
+            WriteSupportReport(dashboard, data, report);
+        } catch (...) {
+            if (!error)
+                error = std::current_exception();
+        }
+    }
+    return error ? FailureSummary(error) : SummarizeRun(data, options);
+}
+
+std::string FormatOutput(const MonitoringSummary& summary, const MonitoringOptions& options)
+{
+    return options.Format == MonitoringFormat::Prometheus ? PrometheusMetrics(summary)
+                                                          : PluginOutput(summary, options);
+}
+
 } // namespace
+
+bool MonitoringOptions::HasThresholds() const
+{
+    return OnProblems.Warning || OnProblems.Critical || OnWarnings.Warning || OnWarnings.Critical;
+}
 
 MonitoringOptions ParseMonitoringArguments(const std::vector<std::string>& args)
 {
     MonitoringOptions options;
-    auto refuse = [&](const std::string& error) {
-        options.Error = error;
-        return options;
-    };
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& option = args[i];
-        if (option == "--help") {
-            options.Help = true;
-            continue;
-        }
-        if (option != "--checks" && option != "--report" && option != "--timeout")
-            return refuse("unknown argument '" + option + "'");
-        if (i + 1 >= args.size() || args[i + 1].empty())
-            return refuse(option + " needs a value");
-        const std::string& value = args[++i];
-        if (option == "--checks") {
-            options.ChecksFile = value;
-        } else if (option == "--report") {
-            options.ReportFile = value;
-        } else {
-            const std::optional<int> seconds = PositiveNumber(value);
-            if (!seconds)
-                return refuse("--timeout needs a whole number of seconds above 0, not '" + value + "'");
-            options.TimeoutSeconds = *seconds;
-        }
+    for (std::size_t i = 0; i < args.size() && options.Error.empty(); ++i) {
+        const std::string& arg = args[i];
+        std::optional<std::string> value;
+        const OptionSpec* spec = FindOption(arg, value);
+        const std::string name = arg.substr(0, arg.starts_with("--") ? arg.find('=') : 2);
+        if (!spec)
+            options.Error = "unknown argument '" + arg + "'";
+        else if (!spec->Value && value)
+            options.Error = name + " takes no value";
+        else if (spec->Value && !value && i + 1 < args.size())
+            value = args[++i];
+        if (!options.Error.empty())
+            break;
+        if (spec->Value && (!value || value->empty()))
+            options.Error = name + " needs a value";
+        else
+            options.Error = spec->Apply(options, value.value_or(""));
     }
     if (options.ChecksFile.empty())
         options.ChecksFile = DefaultChecksFile();
@@ -126,46 +307,73 @@ MonitoringOptions ParseMonitoringArguments(const std::vector<std::string>& args)
 
 std::string MonitoringUsage()
 {
-    return "Usage: k4check [--checks FILE] [--timeout SECONDS] [--report FILE]\n"
-           "Runs the checks of the K4 support dashboard without a window and reports\n"
-           "the result: exit 0 OK, 1 WARNING, 2 CRITICAL, 3 UNKNOWN.\n"
-           "  --checks FILE      the checks file (default: K4Support.INI beside k4check)\n"
-           "  --timeout SECONDS  give up after this many seconds (default: 30)\n"
-           "  --report FILE      also write the support report to FILE (- for stdout)\n"
-           "  --help             show this text\n";
+    std::string synopsis = "Usage: k4check";
+    std::size_t lineStart = 0;
+    std::string lines;
+    for (const OptionSpec& spec : Options) {
+        const std::string value = spec.Value ? std::string(" ") + spec.Value : "";
+        const std::string item = " [-" + std::string(1, spec.Short) + value + "]";
+        if (synopsis.size() + item.size() - lineStart > 79) {
+            lineStart = synopsis.size() + 1;
+            synopsis += "\n             ";
+        }
+        synopsis += item;
+        std::string forms = "  -" + std::string(1, spec.Short) + ", --" + spec.Long + value;
+        forms.resize(std::max<std::size_t>(forms.size() + 1, 32), ' ');
+        lines += forms + spec.Help + "\n";
+    }
+    return synopsis + "\n"
+                      "Runs the checks of the K4 support dashboard without a window and reports the\n"
+                      "result as a monitoring plugin: exit 0 OK, 1 WARNING, 2 CRITICAL, 3 UNKNOWN.\n"
+                      "Without thresholds any problem is CRITICAL and any warning WARNING; with\n"
+                      "thresholds only they decide. RANGE: N (outside 0..N), N: (below N), ~:N\n"
+                      "(above N), N:M (outside N..M), @N:M (inside N..M, ends included).\n\n" +
+           lines;
 }
 
-MonitoringResult MonitoringStatus(const TdataK4Support& data)
+MonitoringSummary SummarizeRun(const TdataK4Support& data, const MonitoringOptions& options)
 {
-    int problems = 0;
-    int warnings = 0;
+    MonitoringSummary summary;
+    summary.Counted = true;
     int rows = 0;
-    std::string counts;
-    std::string lines;
     for (const MonitoredPage& page : Pages) {
         const DataSet& set = data.*page.Rows;
         rows += set.RecordCount();
-        counts += " '" + std::string(page.Label) + "'=" + std::to_string(set.RecordCount());
+        summary.Rows.emplace_back(page.Label, set.RecordCount());
         for (int row = 0; row < set.RecordCount(); ++row) {
             const int32_t result = set.Integer(row, page.Result);
             if (result <= rsOK)
                 continue;
-            (result >= rsProblem ? problems : warnings) += 1;
-            lines += RowLine(page, set, row, result >= rsProblem);
+            (result >= rsProblem ? summary.Problems : summary.Warnings) += 1;
+            const std::string group = set.Text(row, page.Group);
+            const std::string name = set.Text(row, page.Name);
+            summary.Alerts.push_back({std::min<int>(result, rsProblem), page.Title, group,
+                                      page.GroupInName ? group + "/" + name : name,
+                                      set.Text(row, page.Reason)});
         }
     }
-    const std::string performance =
-        " |" + counts + " 'problems'=" + std::to_string(problems) + " 'warnings'=" + std::to_string(warnings) + "\n";
+    std::stable_sort(summary.Alerts.begin(), summary.Alerts.end(),
+                     [](const MonitoredRow& a, const MonitoredRow& b) { return a.Result > b.Result; });
     // Green for an installation where nothing was found would hide it.
-    const std::string nothing = "nothing was checked: no requirements, rules, tasks or log files were found";
-    if (rows == 0)
-        return {ExitUnknown, "K4 UNKNOWN - " + nothing + performance};
-    const int state = problems > 0 ? 2 : warnings > 0 ? 1 : 0;
-    return {state, "K4 " + std::string(StateNames[state]) + " - " + Counted(problems, "problem") + ", " +
-                       Counted(warnings, "warning") + performance + lines};
+    if (rows == 0) {
+        summary.Unknown = "nothing was checked: no requirements, rules, tasks or log files were found";
+        return summary;
+    }
+    if (options.HasThresholds())
+        summary.State = std::max(options.OnProblems.State(summary.Problems), options.OnWarnings.State(summary.Warnings));
+    else
+        summary.State = summary.Problems > 0 ? 2 : summary.Warnings > 0 ? 1 : 0;
+    return summary;
 }
 
-MonitoringResult FailureStatus(std::exception_ptr error)
+MonitoringSummary UnknownSummary(const std::string& text)
+{
+    MonitoringSummary summary;
+    summary.Unknown = text;
+    return summary;
+}
+
+MonitoringSummary FailureSummary(std::exception_ptr error)
 {
     std::string what = "Exception: unknown error";
     try {
@@ -174,12 +382,60 @@ MonitoringResult FailureStatus(std::exception_ptr error)
         what = ExceptionClassName(e) + ": " + e.what();
     } catch (...) {
     }
-    return UnknownStatus(what);
+    return UnknownSummary(what);
 }
 
-MonitoringResult UnknownStatus(const std::string& text)
+std::string PluginOutput(const MonitoringSummary& summary, const MonitoringOptions& options)
 {
-    return {ExitUnknown, "K4 UNKNOWN - " + PluginText(text) + "\n"};
+    const std::string verdict = summary.State == ExitUnknown
+                                    ? PluginText(summary.Unknown)
+                                    : Counted(summary.Problems, "problem") + ", " + Counted(summary.Warnings, "warning");
+    std::string output = "K4 " + std::string(StateNames[summary.State]) + " - " + verdict +
+                         PerformanceData(summary, options) + "\n";
+    const std::size_t lineLimit = options.MaxLines < 0 ? summary.Alerts.size() : std::size_t(options.MaxLines);
+    std::size_t shown = 0;
+    for (; shown < summary.Alerts.size() && shown < lineLimit; ++shown) {
+        const std::string line = DetailLine(summary.Alerts[shown]);
+        const bool last = shown + 1 == summary.Alerts.size();
+        if (output.size() + line.size() + (last ? 0 : ClosingLineRoom) > MaxPluginOutput)
+            break;
+        output += line;
+    }
+    if (shown < summary.Alerts.size())
+        output += "… and " + std::to_string(summary.Alerts.size() - shown) + " more\n";
+    return output;
+}
+
+std::string PrometheusMetrics(const MonitoringSummary& summary)
+{
+    std::string text;
+    Metric(text, "k4_check_status", "State of the last K4 check run, as k4check's exit code: 0 OK, 1 WARNING, "
+                                    "2 CRITICAL, 3 UNKNOWN.", std::to_string(summary.State));
+    if (summary.Counted) {
+        Metric(text, "k4_check_problems", "Rows of the last K4 check run whose result is a problem.",
+               std::to_string(summary.Problems));
+        Metric(text, "k4_check_warnings", "Rows of the last K4 check run whose result is a warning.",
+               std::to_string(summary.Warnings));
+    }
+    Metric(text, "k4_check_duration_seconds", "How long the last K4 check run took.", Decimal(summary.Seconds));
+    Metric(text, "k4_check_last_run_timestamp_seconds", "When the last K4 check run ended, in seconds since 1970.",
+           std::to_string(summary.FinishedAt));
+    if (!summary.Counted)
+        return text;
+    // Two rows of one name (a requirement listed twice) are one series: the worse counts.
+    std::map<std::tuple<std::string, std::string, std::string>, int> series;
+    for (const MonitoredRow& row : summary.Alerts) {
+        int& result = series[{row.Page, row.Group, row.Name}];
+        result = std::max(result, row.Result);
+    }
+    text += "# HELP k4_row_result Result of each row of the last K4 check run above OK: 1 warning, 2 problem.\n"
+            "# TYPE k4_row_result gauge\n";
+    for (const auto& [labels, result] : series) {
+        const auto& [page, group, name] = labels;
+        text += "k4_row_result{page=\"" + LabelValue(page) + "\",group=\"" + LabelValue(group) + "\",name=\"" +
+                LabelValue(name) + "\"} " + std::to_string(result) + "\n";
+    }
+    return text;
 }
 
 MonitoringResult RunMonitoringCheck(const MonitoringOptions& options)
@@ -189,48 +445,25 @@ MonitoringResult RunMonitoringCheck(const MonitoringOptions& options)
 
 MonitoringResult RunMonitoringCheck(const MonitoringOptions& options, std::vector<CheckStep> steps)
 {
-    // The window shows no rows then; a monitoring system must not show green.
-    if (!platform::FileExists(options.ChecksFile)) {
-        std::error_code ec;
-        const bool other = std::filesystem::exists(platform::ResolvePath(options.ChecksFile), ec);
-        return UnknownStatus((other ? "checks file is not a regular file: " : "checks file not found: ") +
-                             options.ChecksFile);
-    }
-    auto run = std::make_shared<MonitoringRun>(options.ChecksFile, std::move(steps));
-    std::future<void> finished = run->done.get_future();
-    std::thread worker([run] {
+    const auto started = std::chrono::steady_clock::now();
+    MonitoringSummary summary = CheckRun(options, std::move(steps));
+    auto takeTime = [&] {
+        summary.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        summary.FinishedAt = std::chrono::duration_cast<std::chrono::seconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count();
+    };
+    takeTime();
+    if (!options.OutputFile.empty()) {
         try {
-            run->dashboard.RunChecks(run->view);
-            run->done.set_value();
+            platform::WriteFileAtomically(options.OutputFile, FormatOutput(summary, options));
         } catch (...) {
-            run->done.set_exception(std::current_exception());
-        }
-    });
-    if (finished.wait_for(std::chrono::seconds(options.TimeoutSeconds)) != std::future_status::ready) {
-        worker.detach();
-        return {ExitUnknown,
-                "K4 UNKNOWN - check run timed out after " + std::to_string(options.TimeoutSeconds) +
-                    " s\n",
-                true};
-    }
-    worker.join();
-    std::exception_ptr error;
-    try {
-        finished.get();
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (!options.ReportFile.empty()) {
-        try {
-            // "-" is the standard output, written in place before the status.
-            const std::string report = options.ReportFile == "-" ? "/dev/stdout" : options.ReportFile;
-            WriteSupportReport(run->dashboard, run->data, report);
-        } catch (...) {
-            if (!error)
-                error = std::current_exception();
+            summary = FailureSummary(std::current_exception());
+            takeTime();
         }
     }
-    return error ? FailureStatus(error) : MonitoringStatus(run->data);
+    const bool metricsOnStdout = options.Format == MonitoringFormat::Prometheus && options.OutputFile.empty();
+    return {summary.State, metricsOnStdout ? PrometheusMetrics(summary) : PluginOutput(summary, options)};
 }
 
 } // namespace k4

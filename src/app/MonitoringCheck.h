@@ -1,11 +1,14 @@
 #pragma once
 // k4check: the check run without a window, for scripts and monitoring systems.
-// The output follows the monitoring plugin convention: a status line with
-// performance data, then one line per row above OK; exit 0 OK, 1 WARNING,
-// 2 CRITICAL, 3 UNKNOWN.
+// The output follows the monitoring plugin conventions: a status line with
+// performance data, then one line per row above OK, most severe first; exit
+// 0 OK, 1 WARNING, 2 CRITICAL, 3 UNKNOWN. The same run can be written as a
+// Prometheus text exposition for a node exporter's textfile collector.
 #include "app/Dashboard.h"
+#include "app/ThresholdRange.h"
 #include "model/dmK4Support.h"
 
+#include <cstdint>
 #include <exception>
 #include <string>
 #include <vector>
@@ -13,13 +16,25 @@
 namespace k4 {
 
 constexpr int ExitUnknown = 3;
+// Nagios keeps about 8 KB of a plugin's output; the rest would be lost unseen.
+constexpr std::size_t MaxPluginOutput = 8000;
+
+enum class MonitoringFormat { Plugin, Prometheus };
 
 struct MonitoringOptions {
     std::string ChecksFile; // K4Support.INI beside the program
     int TimeoutSeconds = 30;
     std::string ReportFile; // empty: no report
+    Thresholds OnProblems;  // -w / -c
+    Thresholds OnWarnings;  // --warning-warnings / --critical-warnings
+    int MaxLines = -1;      // detail lines; -1: as many as fit
+    MonitoringFormat Format = MonitoringFormat::Plugin;
+    std::string OutputFile; // the format's text replaces this file; empty: stdout
     bool Help = false;
+    bool Version = false;
     std::string Error; // what was wrong with the arguments; empty when nothing
+
+    bool HasThresholds() const;
 };
 
 // The arguments after the program name; Error says what was wrong with an
@@ -27,26 +42,52 @@ struct MonitoringOptions {
 MonitoringOptions ParseMonitoringArguments(const std::vector<std::string>& args);
 std::string MonitoringUsage();
 
-struct MonitoringResult {
-    int ExitCode = ExitUnknown;
-    std::string Output; // each line ends with a line feed
-    // The check run did not end in time and still runs: the process must end
-    // without waiting for it (it cannot be stopped safely).
-    bool RunAbandoned = false;
+// A row above OK, as the outputs name it.
+struct MonitoredRow {
+    int Result = 0; // 1 warning, 2 problem
+    std::string Page;
+    std::string Group;
+    std::string Name;
+    std::string Reason; // all of its lines
 };
 
-// The status of a completed run, from the worst result of all four data sets;
-// UNKNOWN when all four are empty, since then nothing was checked.
-MonitoringResult MonitoringStatus(const TdataK4Support& data);
-// UNKNOWN with the error's class and message.
-MonitoringResult FailureStatus(std::exception_ptr error);
-// UNKNOWN with the text, e.g. what was wrong with the arguments.
-MonitoringResult UnknownStatus(const std::string& text);
+// What one run found, from which every output is written, so that they agree.
+struct MonitoringSummary {
+    int State = ExitUnknown;
+    std::string Unknown; // why the state is UNKNOWN; empty otherwise
+    bool Counted = false; // the run ended: the counts below mean something
+    std::vector<std::pair<std::string, int>> Rows; // performance label, row count of each page
+    int Problems = 0;
+    int Warnings = 0;
+    std::vector<MonitoredRow> Alerts; // most severe first, each page in its data set's order
+    double Seconds = 0;               // the run's own time
+    std::int64_t FinishedAt = 0;      // seconds since 1970
+};
 
-// Runs the check run on a worker thread and waits up to the time-out; a
-// checks file that does not exist is UNKNOWN without a run. Writes
-// the report when asked, also after an error (with the rows filled so far),
-// but not after a time-out, while the run still holds the data sets.
+// The summary of a completed run: the state from the thresholds when any is
+// given, else from the worst result; UNKNOWN when all four data sets are
+// empty, since then nothing was checked.
+MonitoringSummary SummarizeRun(const TdataK4Support& data, const MonitoringOptions& options);
+// UNKNOWN with the text, e.g. what was wrong with the arguments.
+MonitoringSummary UnknownSummary(const std::string& text);
+// UNKNOWN with the error's class and message.
+MonitoringSummary FailureSummary(std::exception_ptr error);
+
+// The status line, then the detail lines, cut at maxLines (-1: no limit) and
+// at MaxPluginOutput with a closing "… and N more" line.
+std::string PluginOutput(const MonitoringSummary& summary, const MonitoringOptions& options);
+// The summary for a node exporter's textfile collector.
+std::string PrometheusMetrics(const MonitoringSummary& summary);
+
+struct MonitoringResult {
+    int ExitCode = ExitUnknown;
+    std::string Output; // for the standard output; each line ends with a line feed
+};
+
+// Runs the check run and writes the report and the output file when asked
+// (the report also after an error, with the rows filled so far); a checks
+// file that does not exist or cannot be read whole is UNKNOWN without a run.
+// No time limit: the caller ends the process when it takes too long.
 MonitoringResult RunMonitoringCheck(const MonitoringOptions& options);
 // With another list of steps (tests).
 MonitoringResult RunMonitoringCheck(const MonitoringOptions& options, std::vector<CheckStep> steps);

@@ -14,7 +14,7 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <future>
+#include <regex>
 
 extern char** environ;
 
@@ -34,13 +34,35 @@ TEST(MonitoringArguments, OptionsAndTheirValues)
     EXPECT_EQ(options.TimeoutSeconds, 5);
     EXPECT_EQ(options.ReportFile, "/tmp/r.xml");
     EXPECT_FALSE(options.Help);
+    EXPECT_FALSE(options.HasThresholds());
 
     options = ParseMonitoringArguments({});
     EXPECT_EQ(options.Error, "");
     EXPECT_EQ(std::filesystem::path(options.ChecksFile).filename(), "K4Support.INI");
     EXPECT_EQ(options.TimeoutSeconds, 30);
     EXPECT_EQ(options.ReportFile, "");
+    EXPECT_EQ(options.MaxLines, -1);
+    EXPECT_EQ(options.Format, MonitoringFormat::Plugin);
+
+    // Short forms, values attached, and the rest of the options.
+    options = ParseMonitoringArguments({"-f", "a.ini", "-t7", "-w", "0", "-c10:", "--warning-warnings=~:3",
+                                        "-C", "@1:2", "-l", "0", "--format=prometheus", "-o", "k4.prom", "-r-"});
+    EXPECT_EQ(options.Error, "");
+    EXPECT_EQ(options.ChecksFile, "a.ini");
+    EXPECT_EQ(options.TimeoutSeconds, 7);
+    EXPECT_EQ(options.OnProblems.Warning->Text, "0");
+    EXPECT_EQ(options.OnProblems.Critical->Text, "10:");
+    EXPECT_EQ(options.OnWarnings.Warning->Text, "~:3");
+    EXPECT_TRUE(options.OnWarnings.Critical->Inside);
+    EXPECT_EQ(options.MaxLines, 0);
+    EXPECT_EQ(options.Format, MonitoringFormat::Prometheus);
+    EXPECT_EQ(options.OutputFile, "k4.prom");
+    EXPECT_EQ(options.ReportFile, "-");
+    EXPECT_TRUE(options.HasThresholds());
     EXPECT_TRUE(ParseMonitoringArguments({"--help"}).Help);
+    EXPECT_TRUE(ParseMonitoringArguments({"-h"}).Help);
+    EXPECT_TRUE(ParseMonitoringArguments({"-V"}).Version);
+    EXPECT_TRUE(ParseMonitoringArguments({"--version"}).Version);
 }
 
 TEST(MonitoringArguments, UnknownOrInvalidArgumentsSayWhatWasWrong)
@@ -48,19 +70,31 @@ TEST(MonitoringArguments, UnknownOrInvalidArgumentsSayWhatWasWrong)
     const std::string timeout = "--timeout needs a whole number of seconds above 0, not ";
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{"--verbose"}, "unknown argument '--verbose'"},
+        {{"-x"}, "unknown argument '-x'"},
+        {{"-"}, "unknown argument '-'"},
         {{"checks.ini"}, "unknown argument 'checks.ini'"},
         {{"--checks"}, "--checks needs a value"},
         {{"--checks", ""}, "--checks needs a value"},
+        {{"--checks="}, "--checks needs a value"},
         {{"--timeout"}, "--timeout needs a value"},
+        {{"-t"}, "-t needs a value"},
         {{"--timeout", "0"}, timeout + "'0'"},
         {{"--timeout", "-5"}, timeout + "'-5'"},
-        {{"--timeout", "ten"}, timeout + "'ten'"},
+        {{"-t", "ten"}, timeout + "'ten'"},
         {{"--timeout", "5s"}, timeout + "'5s'"},
         {{"--timeout", "$10"}, timeout + "'$10'"},
         {{"--report"}, "--report needs a value"},
+        {{"-w", "5:1"}, "--warning: not a range: '5:1' (its start is above its end)"},
+        {{"--critical=x"}, "--critical: not a range: 'x' (use N, N:, ~:N, N:M or @N:M, e.g. 10 or 10:20)"},
+        {{"-W", "ten"}, "--warning-warnings: not a range: 'ten' (use N, N:, ~:N, N:M or @N:M, e.g. 10 or 10:20)"},
+        {{"-C", "2:1"}, "--critical-warnings: not a range: '2:1' (its start is above its end)"},
+        {{"--max-lines", "-1"}, "--max-lines needs a whole number of 0 or more, not '-1'"},
+        {{"--format", "json"}, "--format is nagios or prometheus, not 'json'"},
+        {{"--help=yes"}, "--help takes no value"},
+        {{"-Vx"}, "-V takes no value"},
     };
     for (const auto& [args, error] : cases)
-        EXPECT_EQ(ParseMonitoringArguments(args).Error, error);
+        EXPECT_EQ(ParseMonitoringArguments(args).Error, error) << args[0];
 }
 
 void AddRow(DataSet& data, std::initializer_list<std::pair<const char*, FieldValue>> values)
@@ -70,54 +104,187 @@ void AddRow(DataSet& data, std::initializer_list<std::pair<const char*, FieldVal
         data.SetField(name, value);
 }
 
-TEST(MonitoringStatus, WorstResultDecidesAndEveryRowAboveOkIsListed)
+std::string Output(const TdataK4Support& data, const MonitoringOptions& options = {})
+{
+    return PluginOutput(SummarizeRun(data, options), options);
+}
+
+TEST(MonitoringStatus, WorstResultDecidesAndEveryRowAboveOkIsListedMostSevereFirst)
 {
     TdataK4Support data;
     AddRow(data.cdsHealthCheck, {{"TestName", "Fine"}, {"TestResultText", "Present"}, {"TestResult", 0}});
-    MonitoringResult result = MonitoringStatus(data);
-    EXPECT_EQ(result.ExitCode, 0);
-    EXPECT_EQ(result.Output, "K4 OK - 0 problems, 0 warnings | 'checks'=1 'events'=0 'tasks'=0 "
-                             "'logs'=0 'problems'=0 'warnings'=0\n");
+    MonitoringSummary summary = SummarizeRun(data, {});
+    EXPECT_EQ(summary.State, 0);
+    EXPECT_EQ(Output(data), "K4 OK - 0 problems, 0 warnings | 'checks'=1 'events'=0 'tasks'=0 'logs'=0 "
+                            "'problems'=0;;0;0; 'warnings'=0;0;;0; 'time'=0.000s\n");
 
     AddRow(data.cdsHealthCheck, {{"TestName", "Odd"}, {"TestResultText", "?"}, {"TestResult", -1}});
     AddRow(data.cdsLogging, {{"Name", "a.log"}, {"Text", "/pf/a.log"}, {"Result", 1}});
-    result = MonitoringStatus(data);
-    EXPECT_EQ(result.ExitCode, 1);
-    EXPECT_EQ(result.Output, "K4 WARNING - 0 problems, 1 warning | 'checks'=2 'events'=0 'tasks'=0 "
-                             "'logs'=1 'problems'=0 'warnings'=1\n"
-                             "[Warning] Logging: a.log - /pf/a.log\n");
+    EXPECT_EQ(SummarizeRun(data, {}).State, 1);
+    EXPECT_EQ(Output(data), "K4 WARNING - 0 problems, 1 warning | 'checks'=2 'events'=0 'tasks'=0 'logs'=1 "
+                            "'problems'=0;;0;0; 'warnings'=1;0;;0; 'time'=0.000s\n"
+                            "[Warning] Logging: a.log - /pf/a.log\n");
 
+    // The whole reason, its lines joined.
     AddRow(data.cdsEvents, {{"PROJECT", "Proj"}, {"REPORTNAME", "Monthly"},
-                            {"TEXT", "No key file | key1\r\nSecond line"}, {"RESULT", 2}});
+                            {"TEXT", "No key file | key1\r\nSecond line\n\nThird"}, {"RESULT", 2}});
     AddRow(data.cdsTasks, {{"PROJECT", "Proj"}, {"REPORTNAME", "Weekly"}, {"TEXT", "Stalled"},
                            {"RESULT", 1}});
     AddRow(data.cdsHealthCheck, {{"TestName", "K4Client"}, {"TestResultText", "Not running"},
                                  {"TestResult", 2}});
-    result = MonitoringStatus(data);
-    EXPECT_EQ(result.ExitCode, 2);
-    EXPECT_EQ(result.Output, "K4 CRITICAL - 2 problems, 2 warnings | 'checks'=3 'events'=1 'tasks'=1 "
-                             "'logs'=1 'problems'=2 'warnings'=2\n"
-                             "[Problem] Configuration: K4Client - Not running\n"
-                             "[Problem] Events: Proj/Monthly - No key file / key1\n"
-                             "[Warning] Tasks: Proj/Weekly - Stalled\n"
-                             "[Warning] Logging: a.log - /pf/a.log\n");
+    EXPECT_EQ(SummarizeRun(data, {}).State, 2);
+    EXPECT_EQ(Output(data), "K4 CRITICAL - 2 problems, 2 warnings | 'checks'=3 'events'=1 'tasks'=1 'logs'=1 "
+                            "'problems'=2;;0;0; 'warnings'=2;0;;0; 'time'=0.000s\n"
+                            "[Problem] Configuration: K4Client - Not running\n"
+                            "[Problem] Events: Proj/Monthly - No key file / key1; Second line; Third\n"
+                            "[Warning] Tasks: Proj/Weekly - Stalled\n"
+                            "[Warning] Logging: a.log - /pf/a.log\n");
+}
+
+// Problems and warnings rows, in that order on the Configuration page.
+std::unique_ptr<TdataK4Support> WithRows(int problems, int warnings, const std::string& reason = "Missing")
+{
+    auto rows = std::make_unique<TdataK4Support>();
+    TdataK4Support& data = *rows;
+    for (int i = 0; i < problems + warnings; ++i)
+        AddRow(data.cdsHealthCheck, {{"TestName", "File " + std::to_string(i)}, {"TestResultText", reason},
+                                     {"TestResult", i < problems ? 2 : 1}});
+    return rows;
+}
+
+MonitoringOptions WithArguments(const std::vector<std::string>& args)
+{
+    MonitoringOptions options = ParseMonitoringArguments(args);
+    EXPECT_EQ(options.Error, "");
+    return options;
+}
+
+TEST(MonitoringStatus, GivenThresholdsAloneDecide)
+{
+    const struct {
+        int Problems, Warnings;
+        std::vector<std::string> Args;
+        int State;
+    } cases[] = {
+        {3, 0, {"-w", "0", "-c", "5"}, 1},
+        {3, 0, {"-w", "10", "-c", "20"}, 0},
+        {6, 0, {"-w", "0", "-c", "5"}, 2},
+        {3, 9, {"-w", "10"}, 0}, // warnings have no say without their own
+        {0, 9, {"--warning-warnings", "5"}, 1},
+        {0, 9, {"--critical-warnings", "8", "-w", "0"}, 2},
+        {0, 1, {"-c", "1:"}, 2}, // "at least one" read the other way round
+        {2, 0, {"-c", "@2:3"}, 2},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SummarizeRun(*WithRows(c.Problems, c.Warnings), WithArguments(c.Args)).State, c.State)
+            << c.Problems << " " << c.Warnings << " " << c.Args[0] << " " << c.Args[1];
+    EXPECT_EQ(Output(*WithRows(3, 1), WithArguments({"-w", "0", "-C", "@1:2"})),
+              "K4 CRITICAL - 3 problems, 1 warning | 'checks'=4 'events'=0 'tasks'=0 'logs'=0 "
+              "'problems'=3;0;;0; 'warnings'=1;;@1:2;0; 'time'=0.000s\n"
+              "[Problem] Configuration: File 2 - Missing\n[Problem] Configuration: File 1 - Missing\n"
+              "[Problem] Configuration: File 0 - Missing\n[Warning] Configuration: File 3 - Missing\n");
+}
+
+TEST(MonitoringStatus, OutputIsCutWithAClosingLine)
+{
+    // Cut by size: the whole output stays under what an engine keeps.
+    const std::string output = Output(*WithRows(500, 10, std::string(60, 'x')));
+    EXPECT_LE(output.size(), MaxPluginOutput);
+    EXPECT_GT(output.size(), MaxPluginOutput - 200);
+    const std::size_t closing = output.rfind("… and ");
+    ASSERT_NE(closing, std::string::npos);
+    const int shown = static_cast<int>(std::count(output.begin(), output.begin() + closing, '\n')) - 1;
+    EXPECT_EQ(output.substr(closing), "… and " + std::to_string(510 - shown) + " more\n");
+
+    // Cut by count; a list that fits whole has no closing line.
+    EXPECT_EQ(Output(*WithRows(1, 2), WithArguments({"--max-lines", "1"})),
+              "K4 CRITICAL - 1 problem, 2 warnings | 'checks'=3 'events'=0 'tasks'=0 'logs'=0 "
+              "'problems'=1;;0;0; 'warnings'=2;0;;0; 'time'=0.000s\n"
+              "[Problem] Configuration: File 0 - Missing\n… and 2 more\n");
+    const std::string none = Output(*WithRows(1, 2), WithArguments({"-l", "0"}));
+    EXPECT_EQ(none.substr(none.find('\n') + 1), "… and 3 more\n");
+    EXPECT_EQ(Output(*WithRows(1, 2), WithArguments({"-l", "3"})).find("more"), std::string::npos);
+
+    // One very long reason is shortened, not left out.
+    TdataK4Support data;
+    AddRow(data.cdsTasks, {{"PROJECT", "Flu"}, {"REPORTNAME", "Jabs"}, {"TEXT", std::string(20000, 'y')},
+                           {"RESULT", 2}});
+    const std::string one = Output(data);
+    EXPECT_LT(one.size(), 1300u);
+    EXPECT_EQ(one.substr(one.size() - 6), "yy…\n");
+}
+
+// The value of a metric line "name value" of an exposition.
+std::string MetricValue(const std::string& exposition, const std::string& series)
+{
+    const std::size_t at = exposition.find("\n" + series + " ");
+    if (at == std::string::npos)
+        return "(none)";
+    const std::size_t start = at + series.size() + 2;
+    return exposition.substr(start, exposition.find('\n', start) - start);
+}
+
+TEST(MonitoringStatus, StatusPerformanceDataAndMetricsAgree)
+{
+    for (const auto& [problems, warnings] : {std::pair{0, 0}, {0, 2}, {3, 1}}) {
+        MonitoringSummary summary = SummarizeRun(*WithRows(problems, warnings + 1), {});
+        summary.Seconds = 0.25;
+        const std::string plugin = PluginOutput(summary, {});
+        const std::string metrics = PrometheusMetrics(summary);
+        EXPECT_EQ(MetricValue(metrics, "k4_check_status"), std::to_string(summary.State));
+        EXPECT_NE(plugin.find("K4 " + std::string(summary.State == 2 ? "CRITICAL" : "WARNING") + " - " +
+                              std::to_string(problems) + " problem"),
+                  std::string::npos);
+        EXPECT_EQ(MetricValue(metrics, "k4_check_problems"), std::to_string(problems));
+        EXPECT_NE(plugin.find("'problems'=" + std::to_string(problems) + ";"), std::string::npos);
+        EXPECT_EQ(MetricValue(metrics, "k4_check_warnings"), std::to_string(warnings + 1));
+        EXPECT_NE(plugin.find("'warnings'=" + std::to_string(warnings + 1) + ";"), std::string::npos);
+        EXPECT_EQ(MetricValue(metrics, "k4_check_duration_seconds"), "0.250");
+        EXPECT_NE(plugin.find("'time'=0.250s"), std::string::npos);
+        const auto rows = std::count(metrics.begin(), metrics.end(), '}');
+        EXPECT_EQ(rows, problems + warnings + 1);
+    }
+}
+
+TEST(MonitoringStatus, MetricsNameEachRowOnceWithEscapedLabels)
+{
+    TdataK4Support data;
+    AddRow(data.cdsHealthCheck, {{"TestGroup", "Files"}, {"TestName", "Data \"A\" \\ one\nline"},
+                                 {"TestResultText", "Missing"}, {"TestResult", 1}});
+    AddRow(data.cdsHealthCheck, {{"TestGroup", "Files"}, {"TestName", "Data \"A\" \\ one\nline"},
+                                 {"TestResultText", "Missing"}, {"TestResult", 2}});
+    AddRow(data.cdsTasks, {{"PROJECT", "Flu"}, {"REPORTNAME", "Jabs"}, {"TEXT", "Stalled"}, {"RESULT", 1}});
+    MonitoringSummary summary = SummarizeRun(data, {});
+    summary.FinishedAt = 1700000000;
+    const std::string metrics = PrometheusMetrics(summary);
+    EXPECT_EQ(metrics.substr(metrics.find("\nk4_check_last_run") + 1),
+              "k4_check_last_run_timestamp_seconds 1700000000\n"
+              "# HELP k4_row_result Result of each row of the last K4 check run above OK: 1 warning, 2 problem.\n"
+              "# TYPE k4_row_result gauge\n"
+              "k4_row_result{page=\"Configuration\",group=\"Files\",name=\"Data \\\"A\\\" \\\\ one\\nline\"} 2\n"
+              "k4_row_result{page=\"Tasks\",group=\"Flu\",name=\"Flu/Jabs\"} 1\n");
 }
 
 TEST(MonitoringStatus, NothingCheckedIsUnknownNotGreen)
 {
-    const MonitoringResult result = MonitoringStatus(TdataK4Support());
-    EXPECT_EQ(result.ExitCode, 3);
-    EXPECT_EQ(result.Output, "K4 UNKNOWN - nothing was checked: no requirements, rules, tasks or log files "
-                             "were found | 'checks'=0 'events'=0 'tasks'=0 'logs'=0 'problems'=0 "
-                             "'warnings'=0\n");
+    const MonitoringSummary summary = SummarizeRun(TdataK4Support(), {});
+    EXPECT_EQ(summary.State, 3);
+    EXPECT_EQ(PluginOutput(summary, {}),
+              "K4 UNKNOWN - nothing was checked: no requirements, rules, tasks or log files were found | "
+              "'checks'=0 'events'=0 'tasks'=0 'logs'=0 'problems'=0;;0;0; 'warnings'=0;0;;0; 'time'=0.000s\n");
+    EXPECT_EQ(MetricValue(PrometheusMetrics(summary), "k4_check_status"), "3");
 }
 
-TEST(MonitoringStatus, FailureNamesTheErrorClass)
+TEST(MonitoringStatus, FailureNamesTheErrorClassAndCountsNothing)
 {
-    const MonitoringResult result =
-        FailureStatus(std::make_exception_ptr(EConvertError("'x' is not a valid integer value")));
-    EXPECT_EQ(result.ExitCode, 3);
-    EXPECT_EQ(result.Output, "K4 UNKNOWN - EConvertError: 'x' is not a valid integer value\n");
+    const MonitoringSummary summary =
+        FailureSummary(std::make_exception_ptr(EConvertError("'x' is not a valid integer value")));
+    EXPECT_EQ(summary.State, 3);
+    EXPECT_EQ(PluginOutput(summary, {}), "K4 UNKNOWN - EConvertError: 'x' is not a valid integer value\n");
+    const std::string metrics = PrometheusMetrics(summary);
+    EXPECT_EQ(MetricValue(metrics, "k4_check_status"), "3");
+    EXPECT_EQ(metrics.find("k4_check_problems"), std::string::npos);
+    EXPECT_EQ(metrics.find("k4_row_result"), std::string::npos);
 }
 
 // k4check run as a process, from the folder the test programs are built into.
@@ -140,6 +307,8 @@ protected:
         while (std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe))
             output.append(buffer, got);
         const int status = pclose(pipe);
+        // The run's own time varies.
+        output = std::regex_replace(output, std::regex("'time'=[0-9]+\\.[0-9]{3}s"), "'time'=Ts");
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
     }
     std::string Quoted(const std::string& path) { return "'" + path + "'"; }
@@ -154,9 +323,18 @@ protected:
 
 TEST_F(K4CheckProgram, UsageOnHelpAndOnBadArguments)
 {
-    const Outcome help = Run("--help");
-    EXPECT_EQ(help.ExitCode, 0);
-    EXPECT_EQ(help.Output, MonitoringUsage());
+    // Neither help nor the version is a verdict on an installation.
+    for (const char* option : {"--help", "-h"}) {
+        const Outcome help = Run(option);
+        EXPECT_EQ(help.ExitCode, 3);
+        EXPECT_EQ(help.Output, MonitoringUsage());
+    }
+    for (const char* option : {"--version", "-V"}) {
+        const Outcome version = Run(option);
+        EXPECT_EQ(version.ExitCode, 3);
+        EXPECT_TRUE(std::regex_match(version.Output, std::regex("k4check [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+            << version.Output;
+    }
     const Outcome bad = Run("--frobnicate");
     EXPECT_EQ(bad.ExitCode, 3);
     EXPECT_EQ(bad.Output, "K4 UNKNOWN - unknown argument '--frobnicate'\n" + MonitoringUsage());
@@ -192,7 +370,7 @@ TEST_F(K4CheckProgram, ReportsTheRunAndWritesTheSupportReport)
     EXPECT_EQ(outcome.ExitCode, 2);
     EXPECT_EQ(outcome.Output,
               "K4 CRITICAL - 1 problem, 1 warning | 'checks'=1 'events'=0 'tasks'=0 'logs'=1 "
-              "'problems'=1 'warnings'=1\n"
+              "'problems'=1;;0;0; 'warnings'=1;0;;0; 'time'=Ts\n"
               "[Problem] Configuration: Data file - Missing\n"
               "[Warning] Logging: client.log - " + dir.Str() + "/pf/DuvoroDuzo/K4/Client/client.log\n");
     const std::string xml = ReadFile(report);
@@ -209,7 +387,7 @@ TEST_F(K4CheckProgram, CountsAndListsTheEventRowsAndReportsThem)
     const Outcome outcome = Run("--checks " + Checks("") + " --report " + Quoted(report));
     EXPECT_EQ(outcome.ExitCode, 2); // the rules name no target key, and ".pub" is missing
     EXPECT_EQ(outcome.Output, "K4 CRITICAL - 1 problem, 1 warning | 'checks'=1 'events'=2 'tasks'=0 'logs'=0 "
-                              "'problems'=1 'warnings'=1\n"
+                              "'problems'=1;;0;0; 'warnings'=1;0;;0; 'time'=Ts\n"
                               "[Problem] Configuration: .pub - Missing\n"
                               "[Warning] Events: Flu/Jabs - Event requires explicit permission\n");
     const std::string xml = ReadFile(report);
@@ -229,28 +407,49 @@ TEST_F(K4CheckProgram, AnErrorIsUnknownAndTheReportKeepsWhatWasFilled)
     EXPECT_NE(ReadFile(report).find("<Name>client.log</Name>"), std::string::npos);
 }
 
+TEST_F(K4CheckProgram, AChecksFileTooLargeToReadIsUnknown)
+{
+    dir.Write("pf/DuvoroDuzo/K4/Client/client.log", "log"); // something else is found
+    const std::string checks = dir.Write("K4Support.INI", "[1]\nName=Data file\nType=2\nPath=%s\\x.dat\n");
+    std::filesystem::resize_file(checks, 50 * 1024 * 1024);
+    const Outcome outcome = Run("--checks " + Quoted(checks));
+    EXPECT_EQ(outcome.ExitCode, 3);
+    EXPECT_EQ(outcome.Output, "K4 UNKNOWN - checks file too large: " + checks + " (52428800 bytes)\n");
+}
+
 TEST_F(K4CheckProgram, ARunThatDoesNotEndInTimeIsUnknown)
 {
-    // A step blocked as a read of a hung network share would be.
-    std::promise<void> release;
-    auto ended = std::make_shared<std::promise<void>>();
-    std::shared_future<void> released = release.get_future().share();
-    const CheckStep blocked{std::nullopt,
-                            [released, ended](Dashboard&, ICheckRunView&) {
-                                released.wait();
-                                ended->set_value();
-                            },
-                            std::nullopt, std::nullopt};
-    MonitoringOptions options;
-    options.ChecksFile = dir.Write("K4Support.INI", "");
-    options.TimeoutSeconds = 1;
-    const MonitoringResult result = RunMonitoringCheck(options, {blocked});
-    EXPECT_EQ(result.ExitCode, 3);
-    EXPECT_EQ(result.Output, "K4 UNKNOWN - check run timed out after 1 s\n");
-    EXPECT_TRUE(result.RunAbandoned);
-    std::future<void> done = ended->get_future();
-    release.set_value();
-    done.wait();
+    // Another computer's lock on the rules, left behind: the run waits for it
+    // to go stale, longer than the time-out.
+    store.Write("reportEvents.lck", "OTHER-PC");
+    const Outcome outcome = Run("-f " + Checks("") + " -t 1");
+    EXPECT_EQ(outcome.ExitCode, 3);
+    EXPECT_EQ(outcome.Output, "K4 UNKNOWN - check run timed out after 1 s\n");
+}
+
+TEST_F(K4CheckProgram, WritesTheSameRunAsMetricsForATextfileCollector)
+{
+    const std::string metrics = dir.Str() + "/k4.prom";
+    dir.Write("k4.prom", "old");
+    const Outcome outcome =
+        Run("-f " + Checks("[1]\nName=Data file\nType=2\nPath=%s\\missing.dat\n") + " -w 5 -c 9 " +
+            "--format prometheus --output " + Quoted(metrics));
+    EXPECT_EQ(outcome.ExitCode, 0);
+    EXPECT_EQ(outcome.Output, "K4 OK - 1 problem, 0 warnings | 'checks'=1 'events'=0 'tasks'=0 'logs'=0 "
+                              "'problems'=1;5;9;0; 'warnings'=0;;;0; 'time'=Ts\n"
+                              "[Problem] Configuration: Data file - Missing\n");
+    const std::string written = ReadFile(metrics);
+    EXPECT_NE(written.find("\nk4_check_status 0\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("\nk4_check_problems 1\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("\nk4_row_result{page=\"Configuration\",group=\"\",name=\"Data file\"} 2\n"),
+              std::string::npos)
+        << written;
+
+    // Without a file the metrics go to the standard output; an error is UNKNOWN there too.
+    const Outcome failed = Run("-f " + Quoted(dir.Str() + "/none.ini") + " -F prometheus");
+    EXPECT_EQ(failed.ExitCode, 3);
+    EXPECT_EQ(failed.Output.rfind("# HELP k4_check_status ", 0), 0u) << failed.Output;
+    EXPECT_NE(failed.Output.find("\nk4_check_status 3\n"), std::string::npos) << failed.Output;
 }
 
 // k4check with its stdout on a full device or on a pipe nobody reads.
@@ -303,6 +502,12 @@ TEST_F(K4CheckProgram, AnOutputThatCannotBeWrittenIsUnknown)
     EXPECT_FALSE(outcome.Signalled);
     EXPECT_EQ(outcome.ExitCode, 3);
     EXPECT_EQ(outcome.Errors, "K4 UNKNOWN - cannot write the output: Broken pipe\n");
+    ASSERT_EQ(::pipe(pipe), 0);
+    ::close(pipe[0]);
+    outcome = RunWithStdout(pipe[1], {"--checks", checks, "--report", "-"}, dir);
+    ::close(pipe[1]);
+    EXPECT_FALSE(outcome.Signalled);
+    EXPECT_EQ(outcome.ExitCode, 3);
 }
 
 TEST_F(K4CheckProgram, AReportOnASpecialFileIsRefusedNotReplaced)
