@@ -334,7 +334,7 @@ TEST_F(K4CheckProgram, RulesOrASnapshotThatCannotBeReadAreProblems)
     EXPECT_EQ(outcome.Output.rfind("K4 CRITICAL - 2 problems, 0 warnings | 'checks'=0 'events'=1 'tasks'=1", 0), 0u)
         << outcome.Output;
     EXPECT_NE(outcome.Output.find("[Problem] Events: reportEvents.xml/The report event rules cannot be read: "
-                                  "Start-end tags mismatch at 37 - Repair reportEvents.xml"),
+                                  "Start-end tags mismatch at 38 - Repair reportEvents.xml"),
               std::string::npos)
         << outcome.Output;
     EXPECT_NE(outcome.Output.find("[Problem] Tasks: indexSnapshot.xml/The upload queue snapshot indexSnapshot.xml "

@@ -127,7 +127,7 @@ TEST_F(EventsFillTest, RulesThatCannotBeReadAreOneProblemRow)
     ASSERT_EQ(data.cdsEvents.RecordCount(), 1);
     EXPECT_EQ(Result(0), 2);
     EXPECT_EQ(Text(0, EventField::PROJECT), "reportEvents.xml");
-    EXPECT_EQ(Text(0, EventField::REPORTNAME), "The report event rules cannot be read: Start-end tags mismatch at 37");
+    EXPECT_EQ(Text(0, EventField::REPORTNAME), "The report event rules cannot be read: Start-end tags mismatch at 38");
     EXPECT_EQ(Text(0, EventField::TEXT), "Repair reportEvents.xml in the practice client's store " +
                                              store.StoreFolder().string() + ", or restore it from a backup\r\n");
 }

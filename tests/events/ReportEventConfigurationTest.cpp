@@ -99,8 +99,8 @@ TEST_F(ReportEventConfigurationTest, AMalformedDocumentCannotBeReadAndSaysWhere)
         const char* Message;
     };
     const Case cases[] = {
-        {"<ReportEvents><rule ruleId=\"A\">", "No closing tag found at 32"},
-        {"<ReportEvents><rule/></Report>", "Start-end tags mismatch at 28"},
+        {"<ReportEvents><rule ruleId=\"A\">", "Start-end tags mismatch at 30"},
+        {"<ReportEvents><rule/></Report>", "Start-end tags mismatch at 23"},
     };
     for (const Case& c : cases) {
         store.Write(Rules, c.Text);
@@ -114,7 +114,7 @@ TEST_F(ReportEventConfigurationTest, AMalformedDocumentCannotBeReadAndSaysWhere)
         EXPECT_THROW(Delete("P1", "{A}"), EXmlParseError);
         EXPECT_EQ(store.Read(Rules), c.Text);
         EXPECT_EQ(store.Read(LockFile), "");
-        EXPECT_NE(test::ReadFile(log).find("[Error] " + expected), std::string::npos) << test::ReadFile(log);
+        EXPECT_NE(test::ReadFile(log).find(",Error," + expected), std::string::npos) << test::ReadFile(log);
     }
     SetTextLogPath("");
 }

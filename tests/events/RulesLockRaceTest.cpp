@@ -7,9 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <random>
+#include <thread>
+#include <unistd.h>
 #include <string>
 
 namespace k4 {
@@ -30,9 +34,15 @@ void DeleteSide(char side)
     const char* chosen = std::getenv(RaceSide);
     if (chosen == nullptr || *chosen != side)
         GTEST_SKIP() << "run by RulesLockRace.TwoProcessesLoseNoDelete";
+    // Pauses of a random length between the Deletes, so that the two meet at
+    // every moment of each other's Delete; the other waits for the lock in
+    // steps of 500 ms, and finds it free within a few.
+    std::minstd_rand random(static_cast<unsigned>(::getpid()));
+    std::uniform_int_distribution<int> pause(0, 400);
     for (int n = 0; n < RulesPerProcess; ++n) {
         TReportEventConfiguration configuration;
         configuration.DeleteRule("P1", "{" + RuleId(side, n) + "}");
+        std::this_thread::sleep_for(std::chrono::milliseconds(pause(random)));
     }
 }
 

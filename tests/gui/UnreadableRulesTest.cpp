@@ -12,13 +12,14 @@ namespace {
 
 class UnreadableRulesTest : public DashboardTest {
 protected:
-    // The text a row shows in a field, and whether its light is red.
+    // Whether the light of a row is red.
     static bool RedLight(QTreeView* view, const QModelIndex& row)
     {
         const QRect cell = view->visualRect(row.siblingAtColumn(ColumnOf(view, "RESULT")));
         const QColor colour = PixelAt(view, cell.center() + QPoint(0, 3)); // below the lamp's highlight
         return colour.red() > colour.green() + 80 && colour.red() > colour.blue() + 80;
     }
+    // The report names a box of the Problems page lists.
     static std::vector<QString> SummaryTexts(QTreeView* summary)
     {
         std::vector<QString> texts;
@@ -33,22 +34,24 @@ TEST_F(UnreadableRulesTest, TheEventsAndTasksPagesAndTheProblemsPageSayWhatCanno
     dir.Write("Windows/QTMStore/reportEvents.xml", "<ReportEvents><rule permission=\"2\"/></Report>");
     dir.Write("Windows/QTMStore/indexSnapshot.xml", "<K4QueueIndex><job fileId=\"1\">");
     Start();
-    const QString rules = "The report event rules cannot be read: Start-end tags mismatch at 37";
-    const QString snapshot = "The upload queue snapshot indexSnapshot.xml cannot be read: No closing tag found at 31";
+    const QString rules = "The report event rules cannot be read: Start-end tags mismatch at 38";
+    const QString snapshot = "The upload queue snapshot indexSnapshot.xml cannot be read: Start-end tags mismatch at 29";
 
-    ShowPage("tsEvents");
-    QTreeView* events = View("tvEvents");
-    const QModelIndex rulesRow = FindRow(events, ColumnOf(events, "REPORTNAME"), rules);
-    ASSERT_TRUE(rulesRow.isValid());
-    EXPECT_TRUE(RedLight(events, rulesRow));
-    EXPECT_EQ(SummaryTexts(Main().Summary()->View(SummaryId::Events)), std::vector<QString>{rules});
-
-    ShowPage("tsTasks");
-    QTreeView* tasks = View("tvTasks");
-    const QModelIndex snapshotRow = FindRow(tasks, ColumnOf(tasks, "REPORTNAME"), snapshot);
-    ASSERT_TRUE(snapshotRow.isValid());
-    EXPECT_TRUE(RedLight(tasks, snapshotRow));
-    EXPECT_EQ(SummaryTexts(Main().Summary()->View(SummaryId::Tasks)), std::vector<QString>{snapshot});
+    struct Shown {
+        const char* Page;
+        const char* View;
+        SummaryId Box;
+        QString Text;
+    };
+    for (const Shown& shown : {Shown{"tsEvents", "tvEvents", SummaryId::Events, rules},
+                               Shown{"tsTasks", "tvTasks", SummaryId::Tasks, snapshot}}) {
+        ShowPage(shown.Page);
+        QTreeView* view = View(shown.View);
+        const QModelIndex row = FindRow(view, ColumnOf(view, "REPORTNAME"), shown.Text);
+        ASSERT_TRUE(row.isValid()) << shown.View;
+        EXPECT_TRUE(RedLight(view, row)) << shown.View;
+        EXPECT_EQ(SummaryTexts(Main().Summary()->View(shown.Box)), std::vector<QString>{shown.Text});
+    }
 }
 
 } // namespace

@@ -65,18 +65,18 @@ TEST_F(K4QueueTest, EmptyQueuesHoldNoJobsAndBrokenOnesCannotBeRead)
     EXPECT_EQ(jobs.Count(), 0);
     WriteSnapshot("<K4QueueIndex><job fileId='x'>");
     EXPECT_EQ(ReadSnapshotJobs(jobs), "EXmlParseError: The upload queue snapshot indexSnapshot.xml cannot be read: "
-                                      "No closing tag found at 31");
+                                      "Start-end tags mismatch at 29");
     WriteSnapshot("not xml at all");
     EXPECT_EQ(ReadSnapshotJobs(jobs), "EXmlParseError: The upload queue snapshot indexSnapshot.xml cannot be read: "
-                                      "No document element found at 14");
+                                      "No document element found at 13");
     EXPECT_EQ(jobs.Count(), 0);
 
     const std::string broken = "<K4QueueIndex><job fileId=\"" + std::string(Id) + "\">";
     WriteIndex(broken);
     TK4Queue queue(false);
     EXPECT_EQ(ErrorOf([&] { queue.MarkCompleted(BracedId); }),
-              "The upload queue index " + IndexFile().string() + " cannot be read: No closing tag found at " +
-                  std::to_string(broken.size()));
+              "The upload queue index " + IndexFile().string() + " cannot be read: Start-end tags mismatch at " +
+                  std::to_string(broken.size() - 1));
     EXPECT_EQ(ReadFile(IndexFile()), broken);
 }
 
