@@ -1,6 +1,7 @@
 #include "app/Dashboard.h"
 
 #include "app/KeyFileChecks.h"
+#include "app/ServiceTokenCheck.h"
 #include "checks/PracticeStatus.h"
 #include "checks/Requirements.h"
 #include "events/EventsFill.h"
@@ -52,6 +53,7 @@ void FillHealthCheck(Dashboard& dashboard, ICheckRunView& view)
     LoadRequirements(dashboard.Settings().ChecksFile, checks,
                      [&view](const std::string& caption) { view.SetCaption(caption); });
     CheckKeyFiles(checks);
+    CheckServiceToken(checks);
     dashboard.UpdateCheckGroupResults();
 }
 

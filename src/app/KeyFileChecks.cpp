@@ -2,6 +2,7 @@
 
 #include "checks/Requirements.h"
 #include "events/ReportEventConfiguration.h"
+#include "framework/QTXXmlUtils.h"
 #include "model/K4ClientConfiguration.h"
 #include "platform/Convert.h"
 #include "platform/Exceptions.h"
@@ -36,7 +37,11 @@ ThcFileReq KeyRequirement(std::string_view targetKey, KeyFileLookup& keys)
 void CheckKeyFiles(DataSet& cdsHealthCheck)
 {
     TReportRuleList rules;
-    ReadAllRules(rules);
+    try {
+        ReadAllRules(rules);
+    } catch (const EXmlParseError&) {
+        return; // the Events page says why; the run goes on to it
+    }
     KeyFileLookup keys;
     // Keys compare as a TVariantIndex compares them (trimmed, case-sensitive);
     // a hash set, because that index sorts itself anew at every lookup after an

@@ -1,6 +1,8 @@
 #include "events/EventsFill.h"
 
 #include "events/ReportEventConfiguration.h"
+#include "framework/QTMLib.h"
+#include "framework/QTXXmlUtils.h"
 #include "model/K4ClientConfiguration.h"
 #include "model/dmK4Support.h"
 #include "platform/Exceptions.h"
@@ -46,6 +48,18 @@ void AddEventRow(DataSet& cdsEvents, const TReportRule& rule, const EventAssessm
     cdsEvents.SetField(EventField::RESULT, int32_t{assessment.Result});
 }
 
+// The page's one row when the rules cannot be read: a Problem that says why
+// and what to do, so that the Events box shows it too.
+void AddUnreadableRulesRow(DataSet& cdsEvents, const std::string& message)
+{
+    cdsEvents.Insert();
+    cdsEvents.SetField(EventField::PROJECT, std::string("reportEvents.xml"));
+    cdsEvents.SetField(EventField::REPORTNAME, message);
+    cdsEvents.SetField(EventField::TEXT, "Repair reportEvents.xml in the practice client's store " +
+                                             QTMStoreFolder() + ", or restore it from a backup\r\n");
+    cdsEvents.SetField(EventField::RESULT, int32_t{rsProblem});
+}
+
 } // namespace
 
 void EventAssessment::AddFinding(int severity, std::string_view text)
@@ -74,7 +88,12 @@ void FillEvents(DataSet& cdsEvents)
 {
     cdsEvents.EmptyDataSet();
     TReportRuleList rules;
-    ReadAllRules(rules);
+    try {
+        ReadAllRules(rules);
+    } catch (const EXmlParseError& e) {
+        AddUnreadableRulesRow(cdsEvents, e.Message());
+        return;
+    }
     KeyFileLookup keys;
     cdsEvents.Reserve(rules.Count());
     for (int i = 0; i < rules.Count(); ++i) {

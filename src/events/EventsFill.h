@@ -22,8 +22,9 @@ struct EventAssessment {
 // Errors of the key lookup other than a missing key file pass on.
 EventAssessment AssessRule(const TReportRule& rule, KeyFileLookup& keys);
 
-// Empties cdsEvents and adds one row per rule of the rules document. An error
-// while reading the rules ends it before any row is added.
+// Empties cdsEvents and adds one row per rule of the rules document. A rules
+// document that cannot be read gives one Problem row saying why; any other
+// error while reading the rules ends it before any row is added.
 void FillEvents(DataSet& cdsEvents);
 
 } // namespace k4

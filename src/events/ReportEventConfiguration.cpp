@@ -17,6 +17,11 @@ const char* const RulesItem = "reportEvents.xml";
 const char* const LockItem = "reportEvents.lck";
 const char* const EmptyDocument = "<?xml version=\"1.0\" encoding=\"utf-8\"?><ReportEvents />";
 
+// A rules document is a root and its rules; nesting beyond this is no rules
+// document, and indenting it on save would make it grow with the square of
+// its depth.
+constexpr int MaxRulesDepth = 64;
+
 constexpr std::chrono::milliseconds LockWait{500};
 // The wait after which a lock still held is taken to be stale: about 5.5 s.
 constexpr int LockWaits = 11;
@@ -55,12 +60,19 @@ std::unique_ptr<TReportRule> TReportEventConfigurationBase::ReadRule(pugi::xml_n
 }
 
 // Written back whole by a Delete, so what other components keep in it stays;
-// parsed in place, so that a large document is not copied again.
+// parsed in place, so that a large document is not copied again. A document
+// that cannot be read is said so, never taken for one without rules.
 void TReportEventConfigurationBase::LoadDocument(std::string text)
 {
     document_.reset();
     text_ = std::move(text);
-    LoadXmlInPlace(document_, text_, pugi::parse_full);
+    try {
+        ParseXmlInPlace(document_, text_, pugi::parse_full, MaxRulesDepth);
+    } catch (const EXmlParseError& e) {
+        const std::string message = "The report event rules cannot be read: " + e.Message();
+        Log(message, LogLevel::Error);
+        throw EXmlParseError(message);
+    }
 }
 
 template <class Body>
@@ -86,24 +98,30 @@ void TReportEventConfigurationBase::GetRules(TReportRuleList& list, std::string_
     });
 }
 
+// Each look at the lock, and the write that takes it, happen under the store's
+// guard of the item, so that two processes never both find it free and both
+// take it. The guard is let go between the waits.
 void TReportEventConfiguration::Lock()
 {
     try {
         std::unique_ptr<IQTMLib> store = OpenStore();
-        std::string holder = store->ReadText(LockItem);
-        LogFmt("Lock file content \"%s\"", {holder}, LogLevel::Debug);
-        int waits = 0;
-        while (!holder.empty()) {
+        for (int waits = 0;; ++waits) {
+            std::string holder;
+            {
+                const auto guard = store->GuardItem(LockItem);
+                holder = store->ReadText(LockItem);
+                if (waits == 0)
+                    LogFmt("Lock file content \"%s\"", {holder}, LogLevel::Debug);
+                if (holder.empty() || waits >= LockWaits) {
+                    if (!holder.empty())
+                        Log("Deleting lock file", LogLevel::Warning);
+                    store->WriteText(LockItem, platform::GetEnv("ComputerName"));
+                    return;
+                }
+            }
             LogFmt("%s locked by %s", {LockItem, holder}, LogLevel::Debug);
             platform::Clock().Sleep(LockWait);
-            if (++waits >= LockWaits) {
-                Log("Deleting lock file", LogLevel::Warning);
-                store->WriteText(LockItem, "");
-                break;
-            }
-            holder = store->ReadText(LockItem);
         }
-        store->WriteText(LockItem, platform::GetEnv("ComputerName"));
     } catch (const std::exception& e) {
         LogFmt("[%s] %s", {ExceptionClassName(e), e.what()}, LogLevel::Debug);
     }

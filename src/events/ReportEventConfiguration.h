@@ -38,7 +38,10 @@ public:
 
 protected:
     pugi::xml_document& Document() { return document_; }
-    // Loads the document from its text, parsed where it lies (it is kept).
+    // Loads the document from its text, parsed where it lies (it is kept). A
+    // text that does not parse, or nests deeper than a rules document does,
+    // is logged at Error and raises EXmlParseError "The report event rules
+    // cannot be read: <the parser's message> at <offset>".
     void LoadDocument(std::string text);
     // Runs body between Lock and Unlock; Unlock runs also when body fails, and
     // an Unlock that fails itself replaces body's error.
@@ -58,7 +61,7 @@ public:
     void Lock() override;
     void Unlock() override;
     // An empty item reads as the empty ReportEvents document; a text that does
-    // not parse leaves the document empty.
+    // not parse raises EXmlParseError (see LoadDocument).
     void Load() override;
     void Save() override;
 

@@ -49,6 +49,11 @@ public:
         return 0;
     }
 
+    std::unique_ptr<platform::FileUpdateLock> GuardItem(std::string_view name) override
+    {
+        return std::make_unique<platform::FileUpdateLock>(ItemPath(name));
+    }
+
 private:
     std::string ItemPath(std::string_view name) const
     {

@@ -2,6 +2,8 @@
 // The practice client's store of named texts. The stand-in keeps each item as a
 // file in the store folder: Folder of section Store in %WinDir%\QTMClient.INI,
 // by default the folder QTMStore beside that file.
+#include "platform/FileContent.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -22,6 +24,10 @@ public:
     virtual std::string ReadText(std::string_view name) = 0;
     // Replaces the item's text atomically; the result is not read by callers.
     virtual int32_t WriteText(std::string_view name, std::string_view text) = 0;
+    // Holds off every other caller, in any process, that guards the same item
+    // until the guard is destroyed, so that a read of the item and the write
+    // that depends on it are one step. Waits while another holds it.
+    virtual std::unique_ptr<platform::FileUpdateLock> GuardItem(std::string_view name) = 0;
 };
 
 // Creates the component. Raises EOleSysError when it is not installed (the

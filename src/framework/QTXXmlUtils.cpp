@@ -102,6 +102,30 @@ std::string XmlText(std::string_view text)
     return out;
 }
 
+// Finds the first element deeper than the limit, walking without recursion.
+class DepthWalker : public pugi::xml_tree_walker {
+public:
+    explicit DepthWalker(int maxDepth) : maxDepth_(maxDepth) {}
+    bool for_each(pugi::xml_node& node) override
+    {
+        if (node.type() != pugi::node_element || depth() < maxDepth_)
+            return true;
+        tooDeep_ = node;
+        return false;
+    }
+    pugi::xml_node TooDeep() const { return tooDeep_; }
+
+private:
+    int maxDepth_;
+    pugi::xml_node tooDeep_;
+};
+
+[[noreturn]] void RefuseParse(pugi::xml_document& doc, const std::string& message, std::ptrdiff_t offset)
+{
+    doc.reset();
+    throw EXmlParseError(message + " at " + std::to_string(offset));
+}
+
 } // namespace
 
 void UseXPath(pugi::xml_document&) {}
@@ -206,6 +230,21 @@ void LoadXmlInPlace(pugi::xml_document& doc, std::string& text, unsigned options
     doc.reset();
     if (!doc.load_buffer_inplace(text.data(), text.size(), options))
         doc.reset();
+}
+
+void ParseXmlInPlace(pugi::xml_document& doc, std::string& text, unsigned options, int maxDepth)
+{
+    doc.reset();
+    const pugi::xml_parse_result parsed = doc.load_buffer_inplace(text.data(), text.size(), options);
+    if (!parsed)
+        RefuseParse(doc, parsed.description(), parsed.offset);
+    if (maxDepth == NoDepthLimit)
+        return;
+    DepthWalker walker(maxDepth);
+    doc.traverse(walker);
+    if (walker.TooDeep())
+        RefuseParse(doc, "Elements nested deeper than " + std::to_string(maxDepth) + " levels",
+                    walker.TooDeep().offset_debug());
 }
 
 std::string DocumentXml(const pugi::xml_document& doc)

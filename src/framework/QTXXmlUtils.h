@@ -1,6 +1,7 @@
 #pragma once
 // Helpers over pugixml, the XML DOM with XPath 1.0 of the system. Values never
 // go into an XPath text: they are bound as variables ($name).
+#include "framework/QTXExceptions.h"
 #include "platform/DateTime.h"
 
 #include <pugixml.hpp>
@@ -12,6 +13,9 @@
 #include <vector>
 
 namespace k4 {
+
+// A stored document that does not parse; the message is the parser's and the offset.
+K4_DECLARE_EXCEPTION(EXmlParseError, EQTXException)
 
 // pugixml always selects with XPath 1.0; kept so that callers state it.
 void UseXPath(pugi::xml_document& doc);
@@ -42,6 +46,12 @@ void LoadXml(pugi::xml_document& doc, std::string_view text);
 // comments, processing instructions and the declaration are kept, for a
 // document that is written back whole.
 void LoadXmlInPlace(pugi::xml_document& doc, std::string& text, unsigned options = pugi::parse_default);
+// As LoadXmlInPlace, but a text that does not parse, or whose elements nest
+// deeper than maxDepth levels, raises EXmlParseError with the parser's message
+// and the byte offset ("Start-end tags mismatch at 120"); the document is then
+// empty. A maxDepth of NoDepthLimit looks at no depth.
+inline constexpr int NoDepthLimit = 0;
+void ParseXmlInPlace(pugi::xml_document& doc, std::string& text, unsigned options, int maxDepth);
 std::string DocumentXml(const pugi::xml_document& doc);
 // Saves atomically (temporary file, flush, rename); EInOutError on failure.
 void SaveXml(const pugi::xml_document& doc, std::string_view path);

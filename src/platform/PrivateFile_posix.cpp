@@ -4,6 +4,7 @@
 #include "platform/Paths.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -33,9 +34,11 @@ private:
 
 } // namespace
 
-std::string ReadPrivateFile(std::string_view path)
+std::string ReadPrivateFile(std::string_view path, std::size_t limit)
 {
-    const int fd = ::open(ResolvePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking, so that opening a pipe does not wait for a writer; the
+    // type is checked on what was opened.
+    const int fd = ::open(ResolvePath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         Refuse(path, std::generic_category().message(errno));
     Descriptor file(fd);
@@ -47,9 +50,14 @@ std::string ReadPrivateFile(std::string_view path)
         Refuse(path, "It is not a regular file");
     if ((info.st_mode & (S_IRGRP | S_IROTH)) != 0)
         Refuse(path, "Its group or other users may read it; only its owner may (chmod 600)");
+    const auto tooLarge = [&] { Refuse(path, "It is larger than " + std::to_string(limit) + " bytes"); };
+    if (static_cast<std::uintmax_t>(info.st_size) > limit)
+        tooLarge();
     std::string content;
     char buffer[4096];
     for (;;) {
+        if (content.size() > limit) // grown since it was looked at
+            tooLarge();
         const ssize_t got = ::read(file.Get(), buffer, sizeof buffer);
         if (got < 0 && errno == EINTR)
             continue;

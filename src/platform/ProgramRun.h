@@ -10,7 +10,9 @@ namespace k4::platform {
 // Starts the program (a path, or a name looked up on PATH) with the arguments
 // and waits up to timeoutMs for it to end. Returns its exit code (128 plus the
 // signal when a signal ended it), or nothing when the time ran out: the
-// program is then killed and reaped. EFOpenError when it cannot be started.
+// program runs in a process group of its own, and the whole group (the
+// programs it started too) is then killed; the program is reaped. EFOpenError
+// when it cannot be started.
 std::optional<int> RunProgramAndWait(const std::string& program, const std::vector<std::string>& arguments,
                                      int timeoutMs);
 

@@ -45,8 +45,14 @@ std::optional<int> RunProgramAndWait(const std::string& program, const std::vect
         argv.push_back(word.data());
     argv.push_back(nullptr);
 
+    // In a process group of its own, so that the programs it starts end with it.
+    posix_spawnattr_t attributes;
+    ::posix_spawnattr_init(&attributes);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    ::posix_spawnattr_setpgroup(&attributes, 0);
     pid_t child = 0;
-    const int error = ::posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv.data(), environ);
+    const int error = ::posix_spawnp(&child, program.c_str(), nullptr, &attributes, argv.data(), environ);
+    ::posix_spawnattr_destroy(&attributes);
     if (error != 0)
         throw EFOpenError("Cannot start \"" + program + "\". " + std::generic_category().message(error));
 
@@ -55,7 +61,7 @@ std::optional<int> RunProgramAndWait(const std::string& program, const std::vect
     int status = 0;
     while (!Reaped(child, status, WNOHANG)) {
         if (std::chrono::steady_clock::now() >= deadline) {
-            ::kill(child, SIGKILL);
+            ::kill(-child, SIGKILL); // the whole group: its children too
             Reaped(child, status, 0);
             return std::nullopt;
         }

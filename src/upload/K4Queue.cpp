@@ -1,5 +1,7 @@
 #include "upload/K4Queue.h"
 
+#include "framework/QTXExceptions.h"
+#include "framework/QTXLogging.h"
 #include "framework/QTXXmlUtils.h"
 #include "model/K4ClientConfiguration.h"
 #include "platform/Clock.h"
@@ -23,11 +25,17 @@ constexpr unsigned SaveOptions = pugi::format_raw | pugi::format_no_declaration;
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
 // Parses the text where it lies, so that a large index is not copied once
-// more: the text must live as long as the document.
-void ParseIndex(pugi::xml_document& document, std::string& text)
+// more: the text must live as long as the document. An index that does not
+// parse is said so, never taken for an empty queue.
+void ParseIndex(pugi::xml_document& document, std::string& text, const std::string& what)
 {
-    if (!document.load_buffer_inplace(text.data(), text.size(), ParseOptions, pugi::encoding_auto))
-        document.reset();
+    try {
+        ParseXmlInPlace(document, text, ParseOptions, NoDepthLimit);
+    } catch (const EXmlParseError& e) {
+        const std::string message = "The " + what + " cannot be read: " + e.Message();
+        Log(message, LogLevel::Error);
+        throw EXmlParseError(message);
+    }
 }
 
 std::string IndexText(const pugi::xml_document& document, bool byteOrderMark)
@@ -37,12 +45,16 @@ std::string IndexText(const pugi::xml_document& document, bool byteOrderMark)
     return out.str();
 }
 
-// The token is needed only to upload: without a token file the jobs carry none.
+// The token is needed only to upload, which reads it again and refuses a file
+// that cannot be used; the Configuration page says why. A listing goes on
+// without it: then the jobs carry none.
 std::string TokenForJobs()
 {
-    if (!platform::FileExists(ServiceTokenPath()))
+    try {
+        return ReadServiceToken();
+    } catch (const Exception&) {
         return {};
-    return ReadServiceToken();
+    }
 }
 
 } // namespace
@@ -117,7 +129,7 @@ void TK4Queue::LoadIndex()
         indexText_ = Library->ReadText("indexSnapshot.xml");
         if (indexText_.empty())
             indexText_ = EmptyQueueIndex;
-        ParseIndex(Document, indexText_);
+        ParseIndex(Document, indexText_, "upload queue snapshot indexSnapshot.xml");
         return;
     }
     const std::string path = K4QueueIndexPath();
@@ -125,7 +137,7 @@ void TK4Queue::LoadIndex()
         platform::WriteFileAtomically(path, EmptyQueueIndex);
     indexText_ = platform::ReadWholeFile(path);
     hasByteOrderMark_ = std::string_view(indexText_).starts_with(ByteOrderMark);
-    ParseIndex(Document, indexText_);
+    ParseIndex(Document, indexText_, "upload queue index " + path);
 }
 
 // The live index is never opened for writing: the new one is written beside

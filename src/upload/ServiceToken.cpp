@@ -2,12 +2,13 @@
 
 #include "framework/QTXExceptions.h"
 #include "model/K4ClientConfiguration.h"
-#include "platform/Convert.h"
 #include "platform/Format.h"
 #include "platform/IniFile.h"
 #include "platform/PrivateFile.h"
 
 #include <cctype>
+#include <cstddef>
+#include <string_view>
 
 namespace k4 {
 
@@ -28,6 +29,19 @@ bool IsBracedGuid(std::string_view text)
     return true;
 }
 
+// A braced GUID on a line of its own, with room for blanks, a byte order mark
+// and line ends; anything larger is no token file.
+constexpr std::size_t MaxTokenFileSize = 256;
+
+// Blanks and line ends only: a GUID followed by other bytes (NULs) is not one.
+std::string_view TrimLine(std::string_view text)
+{
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
 } // namespace
 
 std::string ServiceTokenPath()
@@ -41,10 +55,11 @@ std::string ServiceTokenPath()
 std::string ReadServiceToken()
 {
     const std::string path = ServiceTokenPath();
-    std::string token = platform::Trim(platform::ReadPrivateFile(path));
+    const std::string content = platform::ReadPrivateFile(path, MaxTokenFileSize);
+    const std::string_view token = TrimLine(content);
     if (!IsBracedGuid(token))
         throw EQTXException("The service token file \"" + path + "\" does not hold a braced GUID");
-    return token;
+    return std::string(token);
 }
 
 } // namespace k4

@@ -1,6 +1,8 @@
 #include "upload/Tasks.h"
 
+#include "framework/QTMLib.h"
 #include "framework/QTXExceptions.h"
+#include "framework/QTXXmlUtils.h"
 #include "model/K4ClientConfiguration.h"
 #include "model/dmK4Support.h"
 #include "platform/Clock.h"
@@ -138,6 +140,19 @@ void DeleteIfPresent(const std::string& path)
         throw EInOutError("Cannot delete file \"" + path + "\". " + std::generic_category().message(errno));
 }
 
+// The page's one row when the queue cannot be read: a Problem that says why
+// and what to do, so that the Tasks box shows it too.
+void AddUnreadableQueueRow(DataSet& tasks, const std::string& message)
+{
+    tasks.Insert();
+    tasks.SetField(TaskField::PROJECT, std::string("indexSnapshot.xml"));
+    tasks.SetField(TaskField::REPORTNAME, message);
+    tasks.SetField(TaskField::TEXT, "Let the practice client write the queue snapshot again (restart it), or "
+                                    "restore indexSnapshot.xml in its store " +
+                                        QTMStoreFolder() + "\r\n");
+    tasks.SetField(TaskField::RESULT, int32_t{rsProblem});
+}
+
 std::string AbandonQuestion(const DataSet& tasks)
 {
     return Format("You have requested to abandon an K4 task\r\n\r\n"
@@ -153,10 +168,13 @@ void LoadTasksWith(DataSet& cdsTasks, const TK4ClientJob* changed)
 {
     cdsTasks.EmptyDataSet();
     TOwnerList<TK4ClientJob> jobs;
-    {
+    try {
         TK4Queue queue;
         queue.OpenLibrary();
         queue.GetAllJobs(jobs);
+    } catch (const EXmlParseError& e) {
+        AddUnreadableQueueRow(cdsTasks, e.Message());
+        return;
     }
     const Assessing context;
     cdsTasks.Reserve(jobs.Count());

@@ -11,8 +11,9 @@
 namespace k4 {
 
 // Empties cdsTasks and fills it from the queue snapshot, one assessed row per
-// job (the data set's usual insert, so the last job comes first). An error of
-// the store or of a job's values ends it before any row is added.
+// job (the data set's usual insert, so the last job comes first). A snapshot
+// that does not parse gives one Problem row saying why; an error of the store
+// or of a job's values ends it before any row is added.
 void LoadTasks(DataSet& cdsTasks);
 
 // Whether a process whose executable name is processName (or, unless

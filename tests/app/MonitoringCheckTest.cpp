@@ -529,5 +529,40 @@ TEST_F(K4CheckProgram, AReportOnASpecialFileIsRefusedNotReplaced)
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "-"));
 }
 
+// What cannot be read is counted as a problem, never read as health.
+TEST_F(K4CheckProgram, RulesOrASnapshotThatCannotBeReadAreProblems)
+{
+    store.Write("reportEvents.xml", "<ReportEvents><rule permission=\"2\"/></Report>");
+    store.Write("indexSnapshot.xml", "<K4QueueIndex><job fileId=\"1\">");
+    const Outcome outcome = Run("--checks " + Checks(""));
+    EXPECT_EQ(outcome.ExitCode, 2);
+    EXPECT_EQ(outcome.Output.rfind("K4 CRITICAL - 2 problems, 0 warnings | 'checks'=0 'events'=1 'tasks'=1", 0), 0u)
+        << outcome.Output;
+    EXPECT_NE(outcome.Output.find("[Problem] Events: reportEvents.xml/The report event rules cannot be read: "
+                                  "Start-end tags mismatch at 38 - Repair reportEvents.xml"),
+              std::string::npos)
+        << outcome.Output;
+    EXPECT_NE(outcome.Output.find("[Problem] Tasks: indexSnapshot.xml/The upload queue snapshot indexSnapshot.xml "
+                                  "cannot be read: "),
+              std::string::npos)
+        << outcome.Output;
+}
+
+// A token file others may read is a Configuration problem; the tasks are
+// still listed.
+TEST_F(K4CheckProgram, ATokenFileOthersMayReadIsAProblemAndTheTasksAreListed)
+{
+    const std::string token =
+        dir.Write("pf/DuvoroDuzo/K4/Client/service.token", "{0F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F9}");
+    std::filesystem::permissions(token, std::filesystem::perms::others_read, std::filesystem::perm_options::add);
+    store.Write("indexSnapshot.xml", "<K4QueueIndex><job fileId=\"1\" project=\"Flu\"/></K4QueueIndex>");
+    const Outcome outcome = Run("--checks " + Checks(""));
+    EXPECT_EQ(outcome.ExitCode, 2);
+    EXPECT_NE(outcome.Output.find("'tasks'=1"), std::string::npos) << outcome.Output;
+    EXPECT_NE(outcome.Output.find("[Problem] Configuration: service.token - Cannot be used\n"), std::string::npos)
+        << outcome.Output;
+    EXPECT_EQ(outcome.Output.find("0F1E2D3C"), std::string::npos) << outcome.Output;
+}
+
 } // namespace
 } // namespace k4

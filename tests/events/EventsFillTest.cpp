@@ -117,5 +117,20 @@ TEST_F(EventsFillTest, AReadingFailureEndsTheFillBeforeAnyRow)
     EXPECT_EQ(data.cdsEvents.RecordCount(), 0);
 }
 
+// A document that does not parse is one Problem row that says why and what
+// to do, never an empty page.
+TEST_F(EventsFillTest, RulesThatCannotBeReadAreOneProblemRow)
+{
+    store.Write("reportEvents.xml", "<ReportEvents><rule permission=\"2\"/></Report>");
+    data.cdsEvents.Insert();
+    FillEvents(data.cdsEvents);
+    ASSERT_EQ(data.cdsEvents.RecordCount(), 1);
+    EXPECT_EQ(Result(0), 2);
+    EXPECT_EQ(Text(0, EventField::PROJECT), "reportEvents.xml");
+    EXPECT_EQ(Text(0, EventField::REPORTNAME), "The report event rules cannot be read: Start-end tags mismatch at 38");
+    EXPECT_EQ(Text(0, EventField::TEXT), "Repair reportEvents.xml in the practice client's store " +
+                                             store.StoreFolder().string() + ", or restore it from a backup\r\n");
+}
+
 } // namespace
 } // namespace k4

@@ -2,6 +2,8 @@
 
 #include "RulesStore.h"
 #include "framework/QTXExceptions.h"
+#include "framework/QTXLogging.h"
+#include "framework/QTXXmlUtils.h"
 #include "platform/Exceptions.h"
 
 #include <gtest/gtest.h>
@@ -79,14 +81,77 @@ TEST_F(ReportEventConfigurationTest, ReadsEveryRuleInDocumentOrderAndReleasesThe
     EXPECT_EQ(clock.Slept, 0ms);
 }
 
-TEST_F(ReportEventConfigurationTest, NoDocumentOrAMalformedOneHoldsNoRules)
+TEST_F(ReportEventConfigurationTest, NoDocumentHoldsNoRules)
 {
     ReadAll();
     EXPECT_EQ(rules.Count(), 0);
     EXPECT_FALSE(store.Has(Rules)) << "reading writes nothing but the lock";
-    store.Write(Rules, "<ReportEvents><rule ruleId=\"A\">");
+}
+
+// A document cut short or broken is said so, with the parser's message and
+// where it stopped, and logged at Error; a Delete on it writes nothing.
+TEST_F(ReportEventConfigurationTest, AMalformedDocumentCannotBeReadAndSaysWhere)
+{
+    const std::filesystem::path log = store.dir.Path() / "K4Support.log";
+    SetTextLogPath(log.string());
+    struct Case {
+        std::string Text;
+        const char* Message;
+    };
+    const Case cases[] = {
+        {"<ReportEvents><rule ruleId=\"A\">", "Start-end tags mismatch at 30"},
+        {"<ReportEvents><rule/></Report>", "Start-end tags mismatch at 23"},
+    };
+    for (const Case& c : cases) {
+        store.Write(Rules, c.Text);
+        const std::string expected = std::string("The report event rules cannot be read: ") + c.Message;
+        try {
+            ReadAll();
+            ADD_FAILURE() << "read as " << rules.Count() << " rules: " << c.Text;
+        } catch (const EXmlParseError& e) {
+            EXPECT_EQ(e.Message(), expected);
+        }
+        EXPECT_THROW(Delete("P1", "{A}"), EXmlParseError);
+        EXPECT_EQ(store.Read(Rules), c.Text);
+        EXPECT_EQ(store.Read(LockFile), "");
+        EXPECT_NE(test::ReadFile(log).find(",Error," + expected), std::string::npos) << test::ReadFile(log);
+    }
+    SetTextLogPath("");
+}
+
+// Nesting far beyond a rules document is refused as it is read: a Delete
+// leaves it as it was instead of writing it back indented at every level.
+TEST_F(ReportEventConfigurationTest, ADeeplyNestedDocumentIsRefusedAndADeleteLeavesItUnchanged)
+{
+    const auto nested = [](int levels) {
+        std::string open, close;
+        for (int i = 0; i < levels; ++i) {
+            open += "<n>";
+            close += "</n>";
+        }
+        return open + close;
+    };
+    const std::string rule = RuleXml({{"ruleId", "A"}, {"practiceCode", "P1"}});
+    const std::string deep = RulesXml(rule + nested(3000));
+    store.Write(Rules, deep);
+    EXPECT_THROW(ReadAll(), EXmlParseError);
+    try {
+        Delete("P1", "{A}");
+        ADD_FAILURE() << "deleted; the document is now " << store.Read(Rules).size() << " bytes";
+    } catch (const EXmlParseError& e) {
+        EXPECT_NE(e.Message().find("Elements nested deeper than 64 levels at "), std::string::npos) << e.Message();
+    }
+    EXPECT_EQ(store.Read(Rules), deep);
+    EXPECT_EQ(store.Read(LockFile), "");
+
+    // The root and 63 more levels are still a document that can be read.
+    store.Write(Rules, RulesXml(rule + nested(63)));
     ReadAll();
-    EXPECT_EQ(rules.Count(), 0);
+    EXPECT_EQ(rules.Count(), 1);
+    Delete("P1", "{A}");
+    EXPECT_EQ(store.Read(Rules).find("ruleId"), std::string::npos);
+    store.Write(Rules, RulesXml(rule + nested(64)));
+    EXPECT_THROW(ReadAll(), EXmlParseError);
 }
 
 TEST_F(ReportEventConfigurationTest, PermissionIsAnEightBitInteger)

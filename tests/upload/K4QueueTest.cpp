@@ -55,18 +55,28 @@ TEST_F(K4QueueTest, FileModeCreatesTheEmptyIndexWhenMissing)
     EXPECT_EQ(ReadFile(IndexFile()), EmptyQueueIndex);
 }
 
-TEST_F(K4QueueTest, EmptyOrBrokenIndexesHoldNoJobs)
+// An empty snapshot is an empty queue; a broken one or a broken index is said
+// so, with the parser's message and where it stopped, and nothing is written.
+TEST_F(K4QueueTest, EmptyQueuesHoldNoJobsAndBrokenOnesCannotBeRead)
 {
-    for (const std::string text : {"", "<K4QueueIndex><job fileId='x'>", "not xml at all"}) {
-        WriteSnapshot(text);
-        TOwnerList<TK4ClientJob> jobs;
-        EXPECT_EQ(ReadSnapshotJobs(jobs), "");
-        EXPECT_EQ(jobs.Count(), 0) << text;
-    }
+    WriteSnapshot("");
+    TOwnerList<TK4ClientJob> jobs;
+    EXPECT_EQ(ReadSnapshotJobs(jobs), "");
+    EXPECT_EQ(jobs.Count(), 0);
+    WriteSnapshot("<K4QueueIndex><job fileId='x'>");
+    EXPECT_EQ(ReadSnapshotJobs(jobs), "EXmlParseError: The upload queue snapshot indexSnapshot.xml cannot be read: "
+                                      "Start-end tags mismatch at 29");
+    WriteSnapshot("not xml at all");
+    EXPECT_EQ(ReadSnapshotJobs(jobs), "EXmlParseError: The upload queue snapshot indexSnapshot.xml cannot be read: "
+                                      "No document element found at 13");
+    EXPECT_EQ(jobs.Count(), 0);
+
     const std::string broken = "<K4QueueIndex><job fileId=\"" + std::string(Id) + "\">";
     WriteIndex(broken);
     TK4Queue queue(false);
-    EXPECT_EQ(ErrorOf([&] { queue.MarkCompleted(BracedId); }), "Job not found");
+    EXPECT_EQ(ErrorOf([&] { queue.MarkCompleted(BracedId); }),
+              "The upload queue index " + IndexFile().string() + " cannot be read: Start-end tags mismatch at " +
+                  std::to_string(broken.size() - 1));
     EXPECT_EQ(ReadFile(IndexFile()), broken);
 }
 

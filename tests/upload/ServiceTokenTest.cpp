@@ -4,7 +4,10 @@
 #include "platform/Exceptions.h"
 #include "upload/K4Queue.h"
 
+#include <fcntl.h>
+#include <future>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace k4 {
 namespace {
@@ -82,7 +85,32 @@ TEST_F(ServiceTokenTest, JobsCarryTheTokenButTheIndexNever)
     queue.MarkCompleted("{1}");
     EXPECT_EQ(test::ReadFile(IndexFile()).find("0F1E2D3C"), std::string::npos);
     WriteToken(Token, fs::perms::owner_read | fs::perms::others_read);
-    EXPECT_THROW(queue.GetJob("{1}"), EFOpenError);
+    EXPECT_EQ(queue.GetJob("{1}")->token, "") << "a file others may read is refused where it is used";
+}
+
+// What is not a token file is refused at once: a pipe is not waited on, and a
+// large file is not read (nor a GUID followed by NULs taken for a token).
+TEST_F(ServiceTokenTest, RefusesPipesLargeFilesAndTrailingBytes)
+{
+    const std::string path = (Client() / "service.token").string();
+    fs::create_directories(Client());
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    auto refusal = std::async(std::launch::async, Refusal);
+    if (refusal.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        ADD_FAILURE() << "waits on the pipe";
+        const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK); // lets the reader go
+        refusal.wait();
+        ::close(writer);
+    } else {
+        EXPECT_EQ(refusal.get(), "Cannot open file \"" + path + "\". It is not a regular file");
+    }
+    fs::remove(path);
+
+    WriteToken(Token);
+    fs::resize_file(path, 4 * 1024 * 1024); // sparse: the GUID and then NULs
+    EXPECT_EQ(Refusal(), "Cannot open file \"" + path + "\". It is larger than 256 bytes");
+    WriteToken(std::string(Token) + std::string(8, '\0') + "\n");
+    EXPECT_EQ(Refusal(), "The service token file \"" + path + "\" does not hold a braced GUID");
 }
 
 } // namespace

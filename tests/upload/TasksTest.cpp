@@ -141,6 +141,32 @@ TEST_F(TasksTest, FailuresLeaveNoRows)
     EXPECT_EQ(tasks_.RecordCount(), 0);
 }
 
+// A snapshot that does not parse is one Problem row saying why and what to do.
+TEST_F(TasksTest, ASnapshotThatCannotBeReadIsOneProblemRow)
+{
+    WriteSnapshot(Index(Job("1", Now, 0, 0)).substr(0, 80));
+    LoadTasks(tasks_);
+    ASSERT_EQ(tasks_.RecordCount(), 1);
+    EXPECT_EQ(tasks_.Integer(0, TaskField::RESULT), 2);
+    EXPECT_EQ(tasks_.Text(0, TaskField::PROJECT), "indexSnapshot.xml");
+    EXPECT_EQ(tasks_.Text(0, TaskField::REPORTNAME).rfind(
+                  "The upload queue snapshot indexSnapshot.xml cannot be read: ", 0), 0u);
+    EXPECT_NE(tasks_.Text(0, TaskField::TEXT).find("restore indexSnapshot.xml in its store " + Store().string()),
+              std::string::npos);
+}
+
+// Listing needs no token: a token file others may read is refused only where
+// it is used, and the jobs are listed.
+TEST_F(TasksTest, ATokenFileOthersMayReadDoesNotStopTheListing)
+{
+    const std::string token = dir_.Write("PF/DuvoroDuzo/K4/Client/service.token",
+                                         "{0F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F9}");
+    fs::permissions(token, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    WriteSnapshot(Index(Job("1", Now, 0, 0) + Job("2", Now, 0, 0)));
+    LoadTasks(tasks_);
+    EXPECT_EQ(tasks_.RecordCount(), 2);
+}
+
 // The queued copy is a file in the queue folder, named by the identifier: an
 // identifier with a path in it names none.
 TEST_F(TasksTest, IdentifiersNameOnlyFilesInTheQueueFolder)
