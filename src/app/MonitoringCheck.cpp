@@ -3,6 +3,8 @@
 #include "app/Dashboard.h"
 #include "platform/Exceptions.h"
 #include "platform/Paths.h"
+#include "app/SupportBundleRequest.h"
+#include "support/HtmlReport.h"
 #include "support/SupportReport.h"
 
 #include <algorithm>
@@ -88,6 +90,32 @@ struct MonitoringRun {
     std::promise<void> done;
 };
 
+// report.html and the support bundle when asked; the bundle's path and SHA-256
+// as lines for the output. The first failure goes to error.
+std::string WriteRequestedFiles(const MonitoringOptions& options, Dashboard& dashboard, std::exception_ptr& error)
+{
+    std::string lines;
+    try {
+        if (!options.HtmlFile.empty())
+            WriteHtmlReport(dashboard, dashboard.Data(), options.HtmlFile);
+        if (!options.BundleFolder.empty()) {
+            SilentBundleProgress silent;
+            const BundleResult bundle = WriteSupportBundle(MakeBundleRequest(dashboard, options.BundleFolder), silent);
+            lines = "Support bundle: " + bundle.Path + "\nSHA-256: " + bundle.Sha256 + "\n";
+        }
+    } catch (...) {
+        if (!error)
+            error = std::current_exception();
+    }
+    return lines;
+}
+
+MonitoringResult WithLines(MonitoringResult result, const std::string& lines)
+{
+    result.Output += lines;
+    return result;
+}
+
 } // namespace
 
 MonitoringOptions ParseMonitoringArguments(const std::vector<std::string>& args)
@@ -103,7 +131,8 @@ MonitoringOptions ParseMonitoringArguments(const std::vector<std::string>& args)
             options.Help = true;
             continue;
         }
-        if (option != "--checks" && option != "--report" && option != "--timeout")
+        if (option != "--checks" && option != "--report" && option != "--timeout" && option != "--html" &&
+            option != "--bundle")
             return refuse("unknown argument '" + option + "'");
         if (i + 1 >= args.size() || args[i + 1].empty())
             return refuse(option + " needs a value");
@@ -112,6 +141,10 @@ MonitoringOptions ParseMonitoringArguments(const std::vector<std::string>& args)
             options.ChecksFile = value;
         } else if (option == "--report") {
             options.ReportFile = value;
+        } else if (option == "--html") {
+            options.HtmlFile = value;
+        } else if (option == "--bundle") {
+            options.BundleFolder = value;
         } else {
             const std::optional<int> seconds = PositiveNumber(value);
             if (!seconds)
@@ -126,12 +159,16 @@ MonitoringOptions ParseMonitoringArguments(const std::vector<std::string>& args)
 
 std::string MonitoringUsage()
 {
-    return "Usage: k4check [--checks FILE] [--timeout SECONDS] [--report FILE]\n"
+    return "Usage: k4check [--checks FILE] [--timeout SECONDS] [--report FILE] [--html FILE]\n"
+           "               [--bundle FOLDER]\n"
            "Runs the checks of the K4 support dashboard without a window and reports\n"
            "the result: exit 0 OK, 1 WARNING, 2 CRITICAL, 3 UNKNOWN.\n"
            "  --checks FILE      the checks file (default: K4Support.INI beside k4check)\n"
            "  --timeout SECONDS  give up after this many seconds (default: 30)\n"
            "  --report FILE      also write the support report to FILE (- for stdout)\n"
+           "  --html FILE        also write the support report as HTML to FILE\n"
+           "  --bundle FOLDER    also write the support bundle into FOLDER and print\n"
+           "                     its path and SHA-256\n"
            "  --help             show this text\n";
 }
 
@@ -230,7 +267,8 @@ MonitoringResult RunMonitoringCheck(const MonitoringOptions& options, std::vecto
                 error = std::current_exception();
         }
     }
-    return error ? FailureStatus(error) : MonitoringStatus(run->data);
+    const std::string written = WriteRequestedFiles(options, run->dashboard, error);
+    return error ? FailureStatus(error) : WithLines(MonitoringStatus(run->data), written);
 }
 
 } // namespace k4

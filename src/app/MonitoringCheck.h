@@ -18,6 +18,8 @@ struct MonitoringOptions {
     std::string ChecksFile; // K4Support.INI beside the program
     int TimeoutSeconds = 30;
     std::string ReportFile; // empty: no report
+    std::string HtmlFile;     // empty: no report.html
+    std::string BundleFolder; // empty: no support bundle
     bool Help = false;
     std::string Error; // what was wrong with the arguments; empty when nothing
 };

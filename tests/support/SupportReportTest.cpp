@@ -168,11 +168,12 @@ TEST_F(SupportReportTest, ASecondReportReplacesTheFirst)
               1);
 }
 
-TEST_F(SupportReportTest, ShowingTheReportOpensIt)
+TEST_F(SupportReportTest, ShowingTheReportWritesBothAndOpensTheHtml)
 {
     ShowSupportReport(facts, data);
-    EXPECT_EQ(desktop.Opened, (std::vector<std::string>{(Folder() / "report.xml").string()}));
+    EXPECT_EQ(desktop.Opened, (std::vector<std::string>{(Folder() / "report.html").string()}));
     EXPECT_TRUE(std::filesystem::is_regular_file(Folder() / "report.xml"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(Folder() / "report.html"));
 }
 
 TEST_F(SupportReportTest, CollectionFolderIsCreatedOnceAndReused)
