@@ -21,7 +21,8 @@ TEST(RedactionTest, EachRuleOnTheTextsItIsMeantFor)
     };
     const std::vector<Case> cases = {
         {"sent {6f9619ff-8b86-d011-b42d-00c04fc964ff} ok\n", "sent {********} ok\n", "service token 1;"},
-        {"Token=6F9619FF-8B86-D011-B42D-00C04FC964FF\n", "Token=********\n", "service token 1;secret INI value 1;"},
+        {"Token={6F9619FF-8B86-D011-B42D-00C04FC964FF}\n", "Token=********\n", "service token 1;secret INI value 1;"},
+        {"Token=6F9619FF-8B86-D011-B42D-00C04FC964FF\n", "Token=********\n", "service token 1;"},
         {"password = x\r\nPWD=y\nClientSecret=z\nApiKey=k\nAPI_KEY=k\n", "password = ********\r\nPWD=********\n"
          "ClientSecret=********\nApiKey=********\nAPI_KEY=********\n", "secret INI value 5;"},
         {"Server=k4.example\nPassword=\nPassword=********\n", "Server=k4.example\nPassword=\nPassword=********\n", ""},
