@@ -113,14 +113,18 @@ LoadedItem LoadClientFile(const CollectedItem& item, int64_t limit, Run& run)
 
 LoadedItem LoadItem(const BundleItem& item, const BundleLimits& limits, Run& run)
 {
-    if (item.Generated)
+    if (item.Generated) {
+        run.Done(static_cast<int64_t>(item.Generated->size()));
         return {false, *item.Generated, static_cast<int64_t>(item.Generated->size()), std::nullopt, ""};
+    }
     if (!item.Collected->StoreText)
         return LoadClientFile(*item.Collected, limits.FileBytes, run);
     const auto store = CoQTMLib::Create();
     store->Initialise(0);
     LoadedItem loaded{false, store->ReadText(item.Collected->Name), std::nullopt, std::nullopt, ""};
     loaded.SourceSize = static_cast<int64_t>(loaded.Content.size());
+    run.AddTotal(*loaded.SourceSize);
+    run.Done(*loaded.SourceSize);
     if (loaded.Content.size() > static_cast<std::size_t>(limits.FileBytes)) {
         loaded.Truncation = "truncated: kept the last " + std::to_string(limits.FileBytes) + " bytes of " +
                             std::to_string(loaded.Content.size());
