@@ -35,18 +35,24 @@ const ReportPage Pages[] = {
 // Traffic-light colours of the dashboard's result pictures; the printed page
 // keeps them (print-color-adjust).
 const char Style[] = R"(@page { size: A4; margin: 12mm; }
+@page wide { size: A4 landscape; margin: 10mm; }
+section.wide { page: wide; }
 * { -webkit-print-color-adjust: exact; print-color-adjust: exact; }
 body { font-family: "DejaVu Sans", Arial, sans-serif; font-size: 10pt; color: #222; margin: 0 auto; max-width: 190mm; }
+@media screen { body { padding: 8mm; } }
 h1 { font-size: 16pt; margin: 0 0 4mm; }
 h2 { font-size: 12pt; margin: 6mm 0 2mm; break-after: avoid; }
 table { border-collapse: collapse; width: 100%; }
-th, td { border: 1px solid #bbb; padding: 1mm 1.5mm; text-align: left; vertical-align: top; white-space: pre-wrap; overflow-wrap: anywhere; }
+th, td { border: 1px solid #bbb; padding: 1mm 1.5mm; text-align: left; vertical-align: top; white-space: pre-wrap; overflow-wrap: break-word; }
 th { background: #eee; }
 thead { display: table-header-group; }
 tr { break-inside: avoid; }
 table.facts { width: auto; }
-table.facts th { width: 35mm; }
+table.facts th { width: 40mm; }
+table.findings td:nth-child(-n+2) { white-space: nowrap; }
+table.findings th:nth-child(5) { width: 28%; }
 table.data { table-layout: fixed; font-size: 6.5pt; }
+table.data th, table.data td { overflow-wrap: anywhere; }
 .counts { display: flex; gap: 4mm; }
 .count { flex: 1; border-radius: 2mm; padding: 2mm 3mm; font-size: 11pt; }
 .count .number { font-size: 18pt; font-weight: bold; display: block; }
@@ -182,9 +188,11 @@ void WriteFindings(HtmlOut& out, const TdataK4Support& data)
 // Every field of every row in the data set's order, as report.xml holds them.
 void WritePageTable(HtmlOut& out, const ReportPage& page, const DataSet& rows, const FormatSettings& formats)
 {
-    out << "<h2>" << page.Title << "</h2>\n";
+    // Pages of many fields print across the sheet.
+    out << (rows.Fields().size() > 8 ? "<section class=\"wide\">" : "<section>");
+    out << "\n<h2>" << page.Title << "</h2>\n";
     if (rows.RecordCount() == 0) {
-        out << "<p>No rows.</p>\n";
+        out << "<p>No rows.</p>\n</section>\n";
         return;
     }
     out << "<table class=\"data\">\n<thead><tr>";
@@ -206,7 +214,7 @@ void WritePageTable(HtmlOut& out, const ReportPage& page, const DataSet& rows, c
         }
         out << "</tr>\n";
     }
-    out << "</tbody>\n</table>\n";
+    out << "</tbody>\n</table>\n</section>\n";
 }
 
 } // namespace
