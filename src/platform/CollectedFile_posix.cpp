@@ -20,7 +20,10 @@ namespace {
     throw EFOpenError("Cannot open file \"" + path + "\". " + reason);
 }
 
-std::string Reason(int error) { return std::generic_category().message(error); }
+std::string Reason(int error)
+{
+    return std::generic_category().message(error);
+}
 
 } // namespace
 
@@ -36,7 +39,8 @@ std::optional<CollectedFile> CollectedFile::Open(std::string_view folder, std::s
     }
     // The last component is never followed, and not blocking on open, so that
     // a pipe in a log's place is refused rather than waited on.
-    const int fd = ::openat(dir, resolved.filename().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd =
+        ::openat(dir, resolved.filename().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     const int openError = errno;
     ::close(dir);
     if (fd < 0 && openError == ENOENT)

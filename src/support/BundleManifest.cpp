@@ -29,7 +29,10 @@ std::string Quoted(std::string_view text)
     return out + "\"";
 }
 
-std::string Number(const std::optional<int64_t>& value) { return value ? std::to_string(*value) : "null"; }
+std::string Number(const std::optional<int64_t>& value)
+{
+    return value ? std::to_string(*value) : "null";
+}
 
 std::string Field(const char* name, const std::string& json, bool last = false)
 {

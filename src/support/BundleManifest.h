@@ -11,8 +11,8 @@
 namespace k4 {
 
 struct ManifestEntry {
-    std::string Name;   // in the archive
-    std::string Source; // where it came from
+    std::string Name;                  // in the archive
+    std::string Source;                // where it came from
     std::optional<int64_t> Size;       // of the member; none when there is no member
     std::optional<int64_t> SourceSize; // as found
     std::optional<int64_t> Modified;   // seconds since 1970, UTC

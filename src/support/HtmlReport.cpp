@@ -17,7 +17,7 @@ struct ReportPage {
     DataSet TdataK4Support::*Rows;
     int Result;
     int Name;
-    int SubName;    // joined to the name with "/"; -1 for none
+    int SubName; // joined to the name with "/"; -1 for none
     int Detail;
     int Resolution; // -1 for none
 };
@@ -27,8 +27,8 @@ const ReportPage Pages[] = {
      HealthCheckField::TestResultText, HealthCheckField::Resolution},
     {"Events", &TdataK4Support::cdsEvents, EventField::RESULT, EventField::PROJECT, EventField::REPORTNAME,
      EventField::TEXT, -1},
-    {"Tasks", &TdataK4Support::cdsTasks, TaskField::RESULT, TaskField::PROJECT, TaskField::REPORTNAME,
-     TaskField::TEXT, -1},
+    {"Tasks", &TdataK4Support::cdsTasks, TaskField::RESULT, TaskField::PROJECT, TaskField::REPORTNAME, TaskField::TEXT,
+     -1},
     {"Logging", &TdataK4Support::cdsLogging, LogField::Result, LogField::Name, -1, LogField::Text, -1},
 };
 
@@ -136,8 +136,8 @@ void WriteCounts(HtmlOut& out, const TdataK4Support& data)
         }
     }
     out << "<h2>Results</h2>\n<div class=\"counts\">\n";
-    const std::array<std::pair<int, const char*>, 3> boxes = {{{rsProblem, "Problems"}, {rsWarning, "Warnings"},
-                                                               {rsOK, "OK"}}};
+    const std::array<std::pair<int, const char*>, 3> boxes = {
+        {{rsProblem, "Problems"}, {rsWarning, "Warnings"}, {rsOK, "OK"}}};
     for (const auto& [result, label] : boxes) {
         out << "<div class=\"count " << ResultLook(result).second << "\"><span class=\"number\">"
             << std::to_string(counts[static_cast<std::size_t>(result)]) << "</span>" << label << "</div>\n";

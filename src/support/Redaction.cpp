@@ -8,8 +8,8 @@ namespace k4 {
 namespace {
 
 // Parts of key names that say the value is a secret.
-const char* const SecretKeyParts[] = {"token",      "password",   "passwd",     "pwd",        "secret",
-                                      "apikey",     "api_key",    "api-key",    "passphrase", "credential",
+const char* const SecretKeyParts[] = {"token",      "password",    "passwd",    "pwd",        "secret",
+                                      "apikey",     "api_key",     "api-key",   "passphrase", "credential",
                                       "privatekey", "private_key", "accesskey", "access_key"};
 
 std::string Lower(std::string_view text)
@@ -87,7 +87,10 @@ Redactor::Redactor(std::vector<std::string> secrets)
     }
 }
 
-bool Redactor::IsText(std::string_view content) { return content.find('\0') == std::string_view::npos; }
+bool Redactor::IsText(std::string_view content)
+{
+    return content.find('\0') == std::string_view::npos;
+}
 
 int Redactor::ReplaceSecrets(std::string& content, bool keepLength) const
 {

@@ -30,7 +30,10 @@ namespace {
 constexpr int64_t MiB = 1024 * 1024;
 constexpr std::size_t Piece = 1 << 20; // read, packed and checked for a cancel in pieces of this size
 
-std::string MiBText(int64_t bytes) { return std::to_string(bytes / MiB) + " MiB"; }
+std::string MiBText(int64_t bytes)
+{
+    return std::to_string(bytes / MiB) + " MiB";
+}
 
 // What the bundle is made of, in its order after the manifest.
 struct BundleItem {
@@ -101,7 +104,8 @@ LoadedItem LoadClientFile(const CollectedItem& item, int64_t limit, Run& run)
     std::size_t used = 0;
     while (used < loaded.Content.size()) {
         const std::size_t want = std::min(Piece, loaded.Content.size() - used);
-        const std::size_t got = file->ReadAt(size - kept + static_cast<int64_t>(used), loaded.Content.data() + used, want);
+        const std::size_t got =
+            file->ReadAt(size - kept + static_cast<int64_t>(used), loaded.Content.data() + used, want);
         used += got;
         run.Done(static_cast<int64_t>(got));
         if (got < want)
@@ -158,8 +162,8 @@ Gathered Gather(const BundleRequest& request, const std::vector<BundleItem>& ite
         const BundleItem& item = items[i];
         run.Item(static_cast<int>(i) + 1, item.Source);
         ManifestEntry entry{item.Name, item.Source, std::nullopt, std::nullopt, std::nullopt, "", ""};
-        const std::string leftOut = "left out: the bundle limit of " + MiBText(request.Limits.BundleBytes) +
-                                    " was reached";
+        const std::string leftOut =
+            "left out: the bundle limit of " + MiBText(request.Limits.BundleBytes) + " was reached";
         if (full) {
             entry.Outcome = leftOut;
             gathered.Entries.push_back(entry);
@@ -178,7 +182,8 @@ Gathered Gather(const BundleRequest& request, const std::vector<BundleItem>& ite
         entry.Modified = loaded.Modified;
         if (loaded.Missing)
             entry.Outcome = "missing";
-        else if (entry.Outcome.empty() && used + static_cast<int64_t>(loaded.Content.size()) > request.Limits.BundleBytes) {
+        else if (entry.Outcome.empty() &&
+                 used + static_cast<int64_t>(loaded.Content.size()) > request.Limits.BundleBytes) {
             full = true;
             entry.Outcome = leftOut;
         }
@@ -225,7 +230,8 @@ la_ssize_t WriteZip(archive*, void* data, const void* buffer, size_t length)
 
 class ZipWriter {
 public:
-    ZipWriter(std::string path, ZipOutput& output) : path_(std::move(path)), zip_(archive_write_new(), &archive_write_free)
+    ZipWriter(std::string path, ZipOutput& output)
+        : path_(std::move(path)), zip_(archive_write_new(), &archive_write_free)
     {
         if (!zip_ || archive_write_set_format_zip(zip_.get()) != ARCHIVE_OK ||
             archive_write_zip_set_compression_deflate(zip_.get()) != ARCHIVE_OK ||

@@ -51,7 +51,7 @@ public:
 struct BundleRequest {
     std::string Folder; // where the bundle goes
     SystemFacts Facts;
-    std::string ReportXml;  // made from the data sets on the thread that owns them
+    std::string ReportXml; // made from the data sets on the thread that owns them
     std::string ReportHtml;
     std::vector<std::string> Secrets; // their text is removed from every item
     BundleLimits Limits;

@@ -16,8 +16,8 @@ namespace {
 namespace fs = std::filesystem;
 using test::Quoted;
 using test::RunCommand;
-using test::Script;
 using test::ScopedEnv;
+using test::Script;
 using test::TempDir;
 
 const char Token[] = "{6F9619FF-8B86-D011-B42D-00C04FC964FF}";
@@ -53,8 +53,8 @@ TEST(K4CheckBundle, WritesTheBundleAndTheHtmlReportWithoutTheToken)
               sha.substr(9, 64) + "  " + fs::path(bundle).filename().string() + "\n");
     EXPECT_TRUE(fs::is_regular_file(html));
 
-    const test::CommandResult read =
-        RunCommand("python3 " + Script("check_bundle.py") + " " + Quoted(bundle) + " 6F9619FF-8B86-D011-B42D-00C04FC964FF");
+    const test::CommandResult read = RunCommand("python3 " + Script("check_bundle.py") + " " + Quoted(bundle) +
+                                                " 6F9619FF-8B86-D011-B42D-00C04FC964FF");
     const std::string& outcomes = read.Output;
     EXPECT_EQ(read.ExitCode, 0) << outcomes;
     EXPECT_NE(outcomes.find("client-logs/K4Client.log\tredacted: service token \u00d71\n"), std::string::npos)

@@ -28,9 +28,15 @@ inline CommandResult RunCommand(const std::string& command)
     return result;
 }
 
-inline std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+inline std::string Quoted(const std::string& text)
+{
+    return "'" + text + "'";
+}
 
 // A checker script of tests/support (the test program defines K4_SOURCE_DIR).
-inline std::string Script(const char* name) { return Quoted(std::string(K4_SOURCE_DIR) + "/tests/support/" + name); }
+inline std::string Script(const char* name)
+{
+    return Quoted(std::string(K4_SOURCE_DIR) + "/tests/support/" + name);
+}
 
 } // namespace k4::test

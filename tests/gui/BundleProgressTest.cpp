@@ -48,9 +48,8 @@ TEST_F(BundleProgressTest, AQuickBundleShowsNoDialog)
     request.ReportXml = "<report/>";
     bool dialogSeen = false;
     QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        dialogSeen = dialogSeen || QApplication::activeModalWidget() != nullptr;
-    });
+    QObject::connect(&watch, &QTimer::timeout,
+                     [&] { dialogSeen = dialogSeen || QApplication::activeModalWidget() != nullptr; });
     watch.start(5);
     const auto result = gui::WriteBundleWithProgress(nullptr, request);
     ASSERT_TRUE(result);

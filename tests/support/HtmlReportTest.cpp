@@ -64,10 +64,9 @@ TEST(HtmlReportTest, ParsedReportShowsCountsFindingsMostSevereFirstAndEveryRowEs
     const std::vector<std::string> lines = Lines(parsed.Output);
     EXPECT_EQ(Starting(lines, "scripts"), std::vector<std::string>{"scripts 0"});
     EXPECT_EQ(Starting(lines, "external"), std::vector<std::string>{"external 0"});
-    EXPECT_EQ(Starting(lines, "count"),
-              (std::vector<std::string>{"count problem 1", "count warning 1", "count ok 2"}));
-    EXPECT_EQ(Starting(lines, "colour"), (std::vector<std::string>{"colour problem #f8d0cc", "colour warning #fdedb8",
-                                                                   "colour ok #cfe8d0"}));
+    EXPECT_EQ(Starting(lines, "count"), (std::vector<std::string>{"count problem 1", "count warning 1", "count ok 2"}));
+    EXPECT_EQ(Starting(lines, "colour"),
+              (std::vector<std::string>{"colour problem #f8d0cc", "colour warning #fdedb8", "colour ok #cfe8d0"}));
     EXPECT_EQ(Starting(lines, "row facts"),
               (std::vector<std::string>{"row facts|:Practice|:P&1", "row facts|:Clinical system|:Kestrel <Clinical>",
                                         "row facts|:Computer|:PC1", "row facts|:User|:alice",

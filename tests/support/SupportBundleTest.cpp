@@ -19,8 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 using test::Quoted;
 using test::RunCommand;
-using test::Script;
 using test::ScopedEnv;
+using test::Script;
 using test::TempDir;
 
 const char Token[] = "{6F9619FF-8B86-D011-B42D-00C04FC964FF}";
@@ -103,8 +103,9 @@ protected:
 
 TEST_F(SupportBundleTest, EveryItemIsAsItsManifestSaysAndNoSecretIsInside)
 {
-    Log("K4Client.log", std::string("12:00 sent with token ") + Token + "\n12:01 posted to "
-                        "https://bob:pa55@upload.example/k4 and http://tok@host/\nPassword = hunter2\r\n");
+    Log("K4Client.log", std::string("12:00 sent with token ") + Token +
+                            "\n12:01 posted to "
+                            "https://bob:pa55@upload.example/k4 and http://tok@host/\nPassword = hunter2\r\n");
     Log("K4Client.csl", std::string("[Service]\nToken=") + Token + "\nApiKey=abc123\nServer=upload.example\n");
     const std::string binary = std::string("ELF\0\1\2", 6) + "x" + "6f9619ff-8b86-d011-b42d-00c04fc964ff" + "y";
     Log("Trace.elf", binary);
@@ -146,7 +147,8 @@ TEST_F(SupportBundleTest, EveryItemIsAsItsManifestSaysAndNoSecretIsInside)
     const test::CommandResult sum =
         RunCommand("cd " + Quoted(Folder().string()) + " && sha256sum -c " + Quoted(bundle.Path + ".sha256"));
     EXPECT_EQ(sum.ExitCode, 0) << sum.Output;
-    EXPECT_EQ(test::ReadFile(bundle.Path + ".sha256"), bundle.Sha256 + "  " + fs::path(bundle.Path).filename().string() + "\n");
+    EXPECT_EQ(test::ReadFile(bundle.Path + ".sha256"),
+              bundle.Sha256 + "  " + fs::path(bundle.Path).filename().string() + "\n");
     struct stat info {};
     ASSERT_EQ(::stat(bundle.Path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
@@ -163,7 +165,8 @@ TEST_F(SupportBundleTest, LargeLogKeepsItsLastBytesAndSaysSo)
     Log("Big.log", big);
     const BundleResult bundle = Write();
     EXPECT_EQ(Outcomes(bundle).at("client-logs/Big.log"), "truncated: kept the last 26214400 bytes of 31457280");
-    const test::CommandResult member = RunCommand("unzip -p " + Quoted(bundle.Path) + " client-logs/Big.log | sha256sum");
+    const test::CommandResult member =
+        RunCommand("unzip -p " + Quoted(bundle.Path) + " client-logs/Big.log | sha256sum");
     const test::CommandResult tail =
         RunCommand("tail -c 26214400 " + Quoted(dir.Str() + "/" + Client() + "Big.log") + " | sha256sum");
     EXPECT_EQ(member.Output, tail.Output);

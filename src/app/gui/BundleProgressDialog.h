@@ -51,7 +51,8 @@ private:
 
 // Writes the bundle; nothing when the user cancelled it. A failure is raised
 // again on the window's thread.
-std::optional<BundleResult> WriteBundleWithProgress(QWidget* owner, const BundleRequest& request,
-                                                    std::chrono::milliseconds showAfter = std::chrono::milliseconds(500));
+std::optional<BundleResult>
+WriteBundleWithProgress(QWidget* owner, const BundleRequest& request,
+                        std::chrono::milliseconds showAfter = std::chrono::milliseconds(500));
 
 } // namespace k4::gui
