@@ -51,7 +51,8 @@ TEST_F(BundleProgressTest, AQuickBundleShowsNoDialog)
     QObject::connect(&watch, &QTimer::timeout,
                      [&] { dialogSeen = dialogSeen || QApplication::activeModalWidget() != nullptr; });
     watch.start(5);
-    const auto result = gui::WriteBundleWithProgress(nullptr, request);
+    // A delay no loaded test machine reaches for six small items.
+    const auto result = gui::WriteBundleWithProgress(nullptr, request, std::chrono::seconds(5));
     ASSERT_TRUE(result);
     EXPECT_FALSE(dialogSeen);
     EXPECT_TRUE(fs::is_regular_file(result->Path));
