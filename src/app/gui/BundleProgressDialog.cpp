@@ -15,18 +15,6 @@
 
 namespace k4::gui {
 
-namespace {
-
-QLabel* ValueLabel(const char* objectName, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(objectName);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    return label;
-}
-
-} // namespace
-
 void SharedBundleProgress::Progress(const BundleProgress& progress)
 {
     const std::lock_guard lock(mutex_);
