@@ -4,6 +4,8 @@
 #include "platform/Exceptions.h"
 #include "platform/FileContent.h"
 #include "platform/Paths.h"
+#include "app/SupportBundleRequest.h"
+#include "support/HtmlReport.h"
 #include "support/SupportReport.h"
 
 #include <algorithm>
@@ -201,6 +203,10 @@ const OptionSpec Options[] = {
      [](MonitoringOptions& o, const std::string& v) { return o.OutputFile = v, std::string(); }},
     {'r', "report", "FILE", "also write the support report (- for stdout)",
      [](MonitoringOptions& o, const std::string& v) { return o.ReportFile = v, std::string(); }},
+    {'P', "html", "FILE", "also write the printable report (HTML) to FILE",
+     [](MonitoringOptions& o, const std::string& v) { return o.HtmlFile = v, std::string(); }},
+    {'b', "bundle", "FOLDER", "also write the support bundle into FOLDER; print its path and SHA-256",
+     [](MonitoringOptions& o, const std::string& v) { return o.BundleFolder = v, std::string(); }},
     {'V', "version", nullptr, "show the version",
      [](MonitoringOptions& o, const std::string&) { return o.Version = true, std::string(); }},
     {'h', "help", nullptr, "show this text",
@@ -227,6 +233,26 @@ const OptionSpec* FindOption(const std::string& arg, std::optional<std::string>&
                 return &spec;
     }
     return nullptr;
+}
+
+// report.html and the support bundle when asked; the bundle's path and SHA-256
+// as lines for the output. The first failure goes to error.
+std::string WriteRequestedFiles(const MonitoringOptions& options, Dashboard& dashboard, std::exception_ptr& error)
+{
+    std::string lines;
+    try {
+        if (!options.HtmlFile.empty())
+            WriteHtmlReport(dashboard, dashboard.Data(), options.HtmlFile);
+        if (!options.BundleFolder.empty()) {
+            SilentBundleProgress silent;
+            const BundleResult bundle = WriteSupportBundle(MakeBundleRequest(dashboard, options.BundleFolder), silent);
+            lines = "Support bundle: " + bundle.Path + "\nSHA-256: " + bundle.Sha256 + "\n";
+        }
+    } catch (...) {
+        if (!error)
+            error = std::current_exception();
+    }
+    return lines;
 }
 
 // What one run found, before its time is taken.
@@ -263,7 +289,12 @@ MonitoringSummary CheckRun(const MonitoringOptions& options, std::vector<CheckSt
                 error = std::current_exception();
         }
     }
-    return error ? FailureSummary(error) : SummarizeRun(data, options);
+    const std::string written = WriteRequestedFiles(options, dashboard, error);
+    if (error)
+        return FailureSummary(error);
+    MonitoringSummary summary = SummarizeRun(data, options);
+    summary.FilesWritten = written;
+    return summary;
 }
 
 std::string FormatOutput(const MonitoringSummary& summary, const MonitoringOptions& options)
@@ -463,7 +494,8 @@ MonitoringResult RunMonitoringCheck(const MonitoringOptions& options, std::vecto
         }
     }
     const bool metricsOnStdout = options.Format == MonitoringFormat::Prometheus && options.OutputFile.empty();
-    return {summary.State, metricsOnStdout ? PrometheusMetrics(summary) : PluginOutput(summary, options)};
+    return {summary.State,
+            metricsOnStdout ? PrometheusMetrics(summary) : PluginOutput(summary, options) + summary.FilesWritten};
 }
 
 } // namespace k4

@@ -30,6 +30,8 @@ struct MonitoringOptions {
     int MaxLines = -1;      // detail lines; -1: as many as fit
     MonitoringFormat Format = MonitoringFormat::Plugin;
     std::string OutputFile; // the format's text replaces this file; empty: stdout
+    std::string HtmlFile;     // empty: no report.html
+    std::string BundleFolder; // empty: no support bundle
     bool Help = false;
     bool Version = false;
     std::string Error; // what was wrong with the arguments; empty when nothing
@@ -62,6 +64,7 @@ struct MonitoringSummary {
     std::vector<MonitoredRow> Alerts; // most severe first, each page in its data set's order
     double Seconds = 0;               // the run's own time
     std::int64_t FinishedAt = 0;      // seconds since 1970
+    std::string FilesWritten;         // lines naming the bundle written, for the plugin output's end
 };
 
 // The summary of a completed run: the state from the thresholds when any is

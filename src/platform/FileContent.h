@@ -25,10 +25,10 @@ void WriteFileAtomically(std::string_view path, std::string_view content);
 // sink, so that a large file is never held whole.
 using ContentSink = std::function<void(std::string_view piece)>;
 void WriteFileAtomically(std::string_view path, const std::function<void(const ContentSink&)>& produce);
-// Copies a regular file the same way: the target never holds part of a copy.
-// EFOpenError when the source cannot be read, EInOutError when the target
-// cannot be written.
-void CopyFileAtomically(std::string_view source, std::string_view target);
+// The same for a file that only its owner may read or write (mode 0600, also
+// when it replaces a file of another mode): copies of the installation's files
+// and what is made from them.
+void WritePrivateFileAtomically(std::string_view path, const std::function<void(const ContentSink&)>& produce);
 // The whole content of a regular file of at most limit bytes; EFOpenError
 // when it cannot be read, is not a regular file (a pipe is never waited on) or
 // is larger.

@@ -139,21 +139,6 @@ void WriteInPlace(std::string_view path, const WriteTarget& target, const std::f
         WriteFailed(path, errno);
 }
 
-// Copies what is left of source to fd in blocks.
-bool CopyAll(int source, int fd)
-{
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(source, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return got == 0;
-        if (!WriteAll(fd, std::string_view(buffer, static_cast<std::size_t>(got))))
-            return false;
-    }
-}
-
 // A name for the temporary file beside target, unique in this process.
 fs::path TemporaryName(const fs::path& target)
 {
@@ -265,8 +250,8 @@ void RemoveOrphanedCopies(const fs::path& target)
 
 // Fills a temporary copy through fill and renames it over the target, so that
 // readers see the old file or the whole new one. fill returns false with errno
-// set on failure.
-void ReplaceFile(std::string_view path, const std::function<bool(int fd)>& fill)
+// set on failure. A private file is made (and left) readable by its owner only.
+void ReplaceFile(std::string_view path, const std::function<bool(int fd)>& fill, bool privateFile = false)
 {
     const WriteTarget target = FindWriteTarget(path);
     if (target.stream)
@@ -276,9 +261,10 @@ void ReplaceFile(std::string_view path, const std::function<bool(int fd)>& fill)
     if (existed && !S_ISREG(existing.st_mode))
         WriteFailed(path, "It is not a regular file, so it is not replaced");
     // A new file gets 0666 less the umask; a replaced one keeps its mode.
-    const mode_t mode = existed ? existing.st_mode & 07777 : 0666;
+    const mode_t mode = privateFile ? 0600 : existed ? existing.st_mode & 07777 : 0666;
     TemporaryFile temporary(target.path, existed ? mode & 0777 : mode);
-    bool ok = temporary.Fd() >= 0 && (!existed || ::fchmod(temporary.Fd(), mode) == 0) && fill(temporary.Fd()) &&
+    const bool setMode = existed || privateFile;
+    bool ok = temporary.Fd() >= 0 && (!setMode || ::fchmod(temporary.Fd(), mode) == 0) && fill(temporary.Fd()) &&
               ::fsync(temporary.Fd()) == 0 && temporary.Replace();
     if (!ok)
         WriteFailed(path, errno);
@@ -293,9 +279,11 @@ void WriteFileAtomically(std::string_view path, std::string_view content)
     ReplaceFile(path, [&](int fd) { return WriteAll(fd, content); });
 }
 
-void WriteFileAtomically(std::string_view path, const std::function<void(const ContentSink&)>& produce)
+namespace {
+
+std::function<bool(int fd)> Producing(const std::function<void(const ContentSink&)>& produce)
 {
-    ReplaceFile(path, [&](int fd) {
+    return [&produce](int fd) {
         int error = 0;
         produce([&](std::string_view piece) {
             if (error == 0 && !WriteAll(fd, piece))
@@ -303,20 +291,19 @@ void WriteFileAtomically(std::string_view path, const std::function<void(const C
         });
         errno = error;
         return error == 0;
-    });
+    };
 }
 
-void CopyFileAtomically(std::string_view source, std::string_view target)
+} // namespace
+
+void WriteFileAtomically(std::string_view path, const std::function<void(const ContentSink&)>& produce)
 {
-    // Not blocking on open, so that a FIFO in the source's place is refused
-    // rather than waited on.
-    Descriptor in(::open(ResolvePath(source).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    struct stat info {};
-    if (in.Get() < 0 || ::fstat(in.Get(), &info) != 0 || !S_ISREG(info.st_mode) || ::fcntl(in.Get(), F_SETFL, 0) != 0) {
-        const int error = in.Get() < 0 ? errno : EINVAL;
-        throw EFOpenError("Cannot open file \"" + std::string(source) + "\". " + Reason(error));
-    }
-    ReplaceFile(target, [&](int fd) { return CopyAll(in.Get(), fd); });
+    ReplaceFile(path, Producing(produce));
+}
+
+void WritePrivateFileAtomically(std::string_view path, const std::function<void(const ContentSink&)>& produce)
+{
+    ReplaceFile(path, Producing(produce), true);
 }
 
 std::string ReadWholeFile(std::string_view path, std::size_t limit)

@@ -2,7 +2,7 @@
 
 #include "framework/QTMLib.h"
 #include "framework/QTXLogging.h"
-#include "platform/Desktop.h"
+#include "platform/CollectedFile.h"
 #include "platform/Environment.h"
 #include "platform/Exceptions.h"
 #include "platform/FileContent.h"
@@ -17,50 +17,68 @@ namespace {
 const char* const StoreTexts[] = {"reportEvents.xml", "delta.xml", "indexSnapshot.xml"};
 const char* const LogPatterns[] = {"*.elf", "*.log", "*.csl"};
 
-void WriteStoreTexts(const std::string& folder)
+void WriteStoreTexts(const std::vector<CollectedItem>& items, const std::string& folder)
 {
     const auto store = CoQTMLib::Create();
     store->Initialise(0);
-    for (const char* name : StoreTexts)
-        WriteTextFile(store->ReadText(name), FormatPath("%s\\%s", {folder, name}));
+    for (const CollectedItem& item : items) {
+        if (item.StoreText)
+            WriteTextFile(store->ReadText(item.Name), FormatPath("%s\\%s", {folder, item.Name}));
+    }
 }
 
 // The client's own files are copied in-process, never through a command line;
 // a missing source is no news to the user, as before.
-void Copy(const std::string& source, const std::string& folder, const std::string& name)
+void Copy(const CollectedItem& item, const std::string& folder)
 {
     try {
-        platform::CopyFileAtomically(source, FormatPath("%s\\%s", {folder, name}));
+        if (const auto file = platform::CollectedFile::Open(item.Folder, item.Name))
+            platform::CopyToPrivateFile(*file, FormatPath("%s\\%s", {folder, item.Name}));
     } catch (const EInOutError& e) {
         LogFmt("File collection: %s", {e.Message()}, LogLevel::Warning);
-    } catch (const EFOpenError&) {
-    }
-}
-
-void CopyClientFiles(const std::string& folder)
-{
-    const std::string programFiles = platform::GetEnv("ProgramFiles");
-    Copy(FormatPath("%s\\Duvoroduzo\\K4\\Client\\Queue\\index.xml", {programFiles}), folder, "index.xml");
-    const std::string client = FormatPath("%s\\DuvoroDuzo\\K4\\Client", {programFiles});
-    for (const char* pattern : LogPatterns) {
-        for (const platform::SearchRec& file : platform::FindFiles(FormatPath("%s\\%s", {client, pattern})))
-            Copy(FormatPath("%s\\%s", {client, file.Name}), folder, file.Name);
+    } catch (const EFOpenError& e) {
+        LogFmt("File collection: %s", {e.Message()}, LogLevel::Warning);
     }
 }
 
 } // namespace
 
+std::string CollectedItem::Source() const
+{
+    return StoreText ? "QTM store text " + Name : FormatPath("%s\\%s", {Folder, Name});
+}
+
+std::vector<CollectedItem> CollectionItems()
+{
+    std::vector<CollectedItem> items;
+    for (const char* name : StoreTexts)
+        items.push_back({true, "", name, std::string("store/") + name});
+    const std::string programFiles = platform::GetEnv("ProgramFiles");
+    items.push_back({false, FormatPath("%s\\Duvoroduzo\\K4\\Client\\Queue", {programFiles}), "index.xml",
+                     "queue/index.xml"});
+    const std::string client = FormatPath("%s\\DuvoroDuzo\\K4\\Client", {programFiles});
+    const platform::FolderListing listing(client);
+    for (const char* pattern : LogPatterns) {
+        for (const platform::SearchRec& file : listing.Find(pattern))
+            items.push_back({false, client, file.Name, "client-logs/" + file.Name});
+    }
+    return items;
+}
+
 void WriteTextFile(std::string_view text, const std::string& path)
 {
-    platform::WriteFileAtomically(path, text);
+    platform::WritePrivateFileAtomically(path, [&](const platform::ContentSink& sink) { sink(text); });
 }
 
 std::string CollectFiles()
 {
     const std::string folder = CollectionFolder();
-    WriteStoreTexts(folder);
-    CopyClientFiles(folder);
-    platform::Desktop().Open(folder);
+    const std::vector<CollectedItem> items = CollectionItems();
+    WriteStoreTexts(items, folder);
+    for (const CollectedItem& item : items) {
+        if (!item.StoreText)
+            Copy(item, folder);
+    }
     return folder;
 }
 

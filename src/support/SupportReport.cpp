@@ -1,5 +1,7 @@
 #include "support/SupportReport.h"
 
+#include "support/HtmlReport.h"
+
 #include "framework/QTXXmlUtils.h"
 #include "platform/Clock.h"
 #include "platform/Desktop.h"
@@ -121,20 +123,24 @@ std::string CollectionFolder()
     return folder;
 }
 
+void WriteSupportReport(const SystemFacts& facts, TdataK4Support& data, const platform::ContentSink& sink)
+{
+    ReportWriter out(sink);
+    out.Write(Declaration + ("<" + std::string(RootName) + ">\n"));
+    WriteSystem(out, facts);
+    WriteDataSetList(out, data.cdsHealthCheck, "check");
+    WriteDataSetList(out, data.cdsEvents, "event");
+    WriteDataSetList(out, data.cdsTasks, "task");
+    WriteDataSetList(out, data.cdsLogging, "log");
+    out.Write("</" + std::string(RootName) + ">\n");
+    out.Flush();
+}
+
 void WriteSupportReport(const SystemFacts& facts, TdataK4Support& data, const std::string& path)
 {
     // Written as it is made: the report of a large practice is tens of MB.
-    platform::WriteFileAtomically(path, [&](const platform::ContentSink& sink) {
-        ReportWriter out(sink);
-        out.Write(Declaration + ("<" + std::string(RootName) + ">\n"));
-        WriteSystem(out, facts);
-        WriteDataSetList(out, data.cdsHealthCheck, "check");
-        WriteDataSetList(out, data.cdsEvents, "event");
-        WriteDataSetList(out, data.cdsTasks, "task");
-        WriteDataSetList(out, data.cdsLogging, "log");
-        out.Write("</" + std::string(RootName) + ">\n");
-        out.Flush();
-    });
+    platform::WriteFileAtomically(
+        path, [&](const platform::ContentSink& sink) { WriteSupportReport(facts, data, sink); });
 }
 
 std::string WriteSupportReport(const SystemFacts& facts, TdataK4Support& data)
@@ -146,7 +152,10 @@ std::string WriteSupportReport(const SystemFacts& facts, TdataK4Support& data)
 
 void ShowSupportReport(const SystemFacts& facts, TdataK4Support& data)
 {
-    platform::Desktop().Open(WriteSupportReport(facts, data));
+    WriteSupportReport(facts, data);
+    const std::string html = FormatPath("%s\\report.html", {CollectionFolder()});
+    WriteHtmlReport(facts, data, html);
+    platform::Desktop().Open(html);
 }
 
 } // namespace k4

@@ -3,6 +3,7 @@
 // four result data sets as the last check run left them.
 #include "model/SystemFacts.h"
 #include "model/dmK4Support.h"
+#include "platform/FileContent.h"
 
 #include <string>
 
@@ -13,13 +14,16 @@ namespace k4 {
 // naming the folder when it cannot be created.
 std::string CollectionFolder();
 
+// Hands the report to the sink piece by piece.
+void WriteSupportReport(const SystemFacts& facts, TdataK4Support& data, const platform::ContentSink& sink);
 // Writes the report to the path, replacing any earlier file atomically. Each
 // data set is left on its last row.
 void WriteSupportReport(const SystemFacts& facts, TdataK4Support& data, const std::string& path);
 // Writes report.xml into the collection folder; returns its path.
 std::string WriteSupportReport(const SystemFacts& facts, TdataK4Support& data);
 
-// Writes the report and opens it with the desktop's program, not waited for.
+// Writes report.xml and report.html into the collection folder and opens
+// report.html with the desktop's program, not waited for.
 void ShowSupportReport(const SystemFacts& facts, TdataK4Support& data);
 
 } // namespace k4

@@ -1,5 +1,6 @@
 #include "widgets/Look.h"
 
+#include <QLabel>
 #include <QWidget>
 
 namespace k4::gui {
@@ -15,6 +16,14 @@ void ApplyWindowLook(QWidget* window)
     window->setFont(font);
     window->setAutoFillBackground(true);
     window->setBackgroundRole(QPalette::Base);
+}
+
+QLabel* ValueLabel(const char* objectName, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(objectName);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
 }
 
 } // namespace k4::gui

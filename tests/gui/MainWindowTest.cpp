@@ -389,13 +389,14 @@ TEST_F(MainWindowTest, FailingStepReachesTheErrorReportAndTheWindowStaysUsable)
     EXPECT_EQ(prompt.Informs.size(), 2u);
 }
 
-TEST_F(MainWindowTest, ReportButtonWritesAndOpensTheSupportReport)
+TEST_F(MainWindowTest, ReportButtonWritesBothReportsAndOpensTheHtml)
 {
     Start();
     ClickButton("cxButton1");
     EXPECT_TRUE(prompt.Informs.empty());
     ASSERT_EQ(desktop.Opened.size(), 1u);
-    EXPECT_NE(desktop.Opened[0].find("report.xml"), std::string::npos);
+    EXPECT_EQ(desktop.Opened[0], dir.Str() + "/Temp/K4/report.html");
+    EXPECT_TRUE(std::filesystem::exists(dir.Str() + "/Temp/K4/report.xml"));
 }
 
 TEST_F(MainWindowTest, SaveFilesCollectsIntoTheReportFolderAndOpensIt)
@@ -410,6 +411,15 @@ TEST_F(MainWindowTest, SaveFilesCollectsIntoTheReportFolderAndOpensIt)
     EXPECT_EQ(desktop.Opened[1], folder);
     for (const char* name : {"report.xml", "reportEvents.xml", "delta.xml", "indexSnapshot.xml", "upload.log"})
         EXPECT_TRUE(std::filesystem::exists(folder + "/" + name)) << name;
+    int bundles = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("K4Support-") && name.ends_with(".zip")) {
+            ++bundles;
+            EXPECT_TRUE(std::filesystem::exists(entry.path().string() + ".sha256")) << name;
+        }
+    }
+    EXPECT_EQ(bundles, 1);
 }
 
 } // namespace

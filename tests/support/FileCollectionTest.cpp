@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <map>
 
@@ -49,14 +51,39 @@ protected:
     test::RecordingDesktop desktop;
 };
 
-TEST_F(FileCollectionTest, GathersStoreTextsIndexAndLogsThenOpensTheFolder)
+TEST_F(FileCollectionTest, GathersStoreTextsIndexAndLogsReadableByTheOwnerOnly)
 {
+    dir.Write("temp/K4/K4Client.log", "an earlier copy, readable by all");
+    ::chmod((Folder() / "K4Client.log").c_str(), 0644);
     EXPECT_EQ(CollectFiles(), dir.Str() + "/temp/K4");
     const std::map<std::string, std::string> expected = {
         {"reportEvents.xml", "<rules/>"},  {"delta.xml", ""},           {"indexSnapshot.xml", "<index/>"},
         {"index.xml", "<index>live</index>"}, {"K4Client.log", "log one"}, {"K4Client.elf", "elf one"}};
     EXPECT_EQ(Collected(), expected); // no .csl files is fine; no token, no keys
-    EXPECT_EQ(desktop.Opened, std::vector<std::string>{dir.Str() + "/temp/K4"});
+    for (const auto& entry : fs::directory_iterator(Folder())) {
+        struct stat info {};
+        ASSERT_EQ(::stat(entry.path().c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << entry.path();
+    }
+    EXPECT_TRUE(desktop.Opened.empty()) << "the folder opens once the bundle is written";
+}
+
+// A link in the client folder named like a log, pointing at the token, a
+// private key or a system file, is not followed; nor is a pipe read.
+TEST_F(FileCollectionTest, LinksAndPipesAreNeverFollowedOrRead)
+{
+    const fs::path client = dir.Path() / "pf/DuvoroDuzo/K4/Client";
+    fs::create_symlink(client / "service.token", client / "token.log");
+    fs::create_symlink(client / "Keys/target.key", client / "key.elf");
+    fs::create_symlink("/etc/passwd", client / "shadow.csl");
+    fs::create_symlink(client / "K4Client.log", client / "inside.log");
+    ASSERT_EQ(::mkfifo((client / "pipe.log").c_str(), 0600), 0);
+    fs::create_symlink(client / "pipe.log", client / "pipe-link.log");
+    CollectFiles();
+    for (const char* name : {"token.log", "key.elf", "shadow.csl", "inside.log", "pipe.log", "pipe-link.log"})
+        EXPECT_FALSE(fs::exists(Folder() / name)) << name;
+    for (const auto& [name, content] : Collected())
+        EXPECT_EQ(content.find(Token), std::string::npos) << name;
 }
 
 TEST_F(FileCollectionTest, SecondCollectionReplacesSameNamesAndKeepsTheRest)
@@ -78,19 +105,17 @@ TEST_F(FileCollectionTest, SecondCollectionReplacesSameNamesAndKeepsTheRest)
         EXPECT_NE(entry.path().filename().string().front(), '.') << "a temporary copy was left";
 }
 
-TEST_F(FileCollectionTest, NoStoreStopsBeforeAnyCopyOrOpening)
+TEST_F(FileCollectionTest, NoStoreStopsBeforeAnyCopy)
 {
     fs::remove_all(dir.Path() / "win" / "QTMStore");
     EXPECT_THROW(CollectFiles(), EOleSysError);
     EXPECT_FALSE(fs::exists(Folder() / "index.xml"));
-    EXPECT_TRUE(desktop.Opened.empty());
 }
 
 TEST_F(FileCollectionTest, UnwritableFolderIsAnInputOutputError)
 {
     dir.Write("temp/K4", "a file where the folder should be");
     EXPECT_THROW(CollectFiles(), EInOutError);
-    EXPECT_TRUE(desktop.Opened.empty());
 }
 
 } // namespace

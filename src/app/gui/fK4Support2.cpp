@@ -1,5 +1,7 @@
 #include "app/gui/fK4Support2.h"
 
+#include "app/SupportBundleRequest.h"
+#include "app/gui/BundleProgressDialog.h"
 #include "app/gui/ConfigurationPage.h"
 #include "app/gui/NoticePrompt.h"
 #include "app/gui/StatusPane.h"
@@ -11,6 +13,7 @@
 #include "framework/QTMLib.h"
 #include "framework/QTXExceptions.h"
 #include "logging/gui/LoggingPage.h"
+#include "platform/Desktop.h"
 #include "support/FileCollection.h"
 #include "support/SupportReport.h"
 #include "upload/Tasks.h"
@@ -232,10 +235,18 @@ void TfrmK4Support2::cxButton1Click()
     Guarded(sender(), [this] { ShowSupportReport(*dashboard_, dashboard_->Data()); }, Duration::Long);
 }
 
-// "Save files"
+// "Save files": the loose files, then the bundle beside them; the folder
+// opens when both are there.
 void TfrmK4Support2::btnRefreshClick()
 {
-    Guarded(sender(), [] { CollectFiles(); }, Duration::Long);
+    Guarded(sender(), [this] {
+        const std::string folder = CollectFiles();
+        if (!WriteBundleWithProgress(this, MakeBundleRequest(*dashboard_, folder))) {
+            prompt_.Inform("Saving files was cancelled: no support bundle was written.");
+            return;
+        }
+        platform::Desktop().Open(folder);
+    }, Duration::Long);
 }
 
 void TfrmK4Support2::tvEventsBUTTONSPropertiesButtonClick(int button)

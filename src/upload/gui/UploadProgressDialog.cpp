@@ -16,14 +16,6 @@ namespace k4::gui {
 
 namespace {
 
-QLabel* ValueLabel(const char* objectName, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(objectName);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    return label;
-}
-
 // The bar counts in thousandths, so that files beyond 2 GiB fit its range.
 int Permille(int64_t sent, int64_t total)
 {

@@ -1,0 +1,48 @@
+#pragma once
+// Files of the installation read for the support collection. A folder of the
+// installation may hold links that point anywhere (a "token.log" pointing at
+// the service token or a private key): a collected file is opened without
+// following a link and must be a regular file of that folder, never a pipe or
+// a device, which could block the reader or feed it without end.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace k4::platform {
+
+class CollectedFile {
+public:
+    // The file of that name directly in the folder; nothing when there is no
+    // such entry. EFOpenError naming the path when it is a link, not a regular
+    // file, or cannot be opened. Never waits on a pipe.
+    static std::optional<CollectedFile> Open(std::string_view folder, std::string_view name);
+
+    ~CollectedFile();
+    CollectedFile(CollectedFile&& other) noexcept;
+    CollectedFile& operator=(CollectedFile&&) = delete;
+    CollectedFile(const CollectedFile&) = delete;
+    CollectedFile& operator=(const CollectedFile&) = delete;
+
+    const std::string& Path() const { return path_; }
+    int64_t Size() const { return size_; }
+    int64_t ModifiedUnixTime() const { return modified_; } // seconds since 1970, UTC
+    // Up to size bytes from offset, fewer only at the end of the file.
+    // EInOutError naming the path when the read fails.
+    std::size_t ReadAt(int64_t offset, char* buffer, std::size_t size) const;
+
+private:
+    CollectedFile(int fd, std::string path, int64_t size, int64_t modified);
+
+    int fd_;
+    std::string path_;
+    int64_t size_;
+    int64_t modified_;
+};
+
+// Copies the file to target by way of a temporary file renamed over it; the
+// copy may be read by its owner only. EInOutError when it cannot be written.
+void CopyToPrivateFile(const CollectedFile& file, std::string_view target);
+
+} // namespace k4::platform

@@ -1,0 +1,82 @@
+#include "support/BundleManifest.h"
+
+#include "platform/Convert.h"
+
+#include <chrono>
+#include <cstdio>
+
+namespace k4 {
+
+namespace {
+
+// A JSON string of any text: made valid UTF-8 first, as the XML files are.
+std::string Quoted(std::string_view text)
+{
+    std::string out = "\"";
+    for (const char c : platform::AnsiFallbackToUtf8(text)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string Number(const std::optional<int64_t>& value)
+{
+    return value ? std::to_string(*value) : "null";
+}
+
+std::string Field(const char* name, const std::string& json, bool last = false)
+{
+    return std::string("\"") + name + "\": " + json + (last ? "" : ", ");
+}
+
+} // namespace
+
+std::string UtcTimeText(int64_t secondsSince1970)
+{
+    using namespace std::chrono;
+    const sys_seconds time{seconds(secondsSince1970)};
+    const sys_days day = floor<days>(time);
+    const year_month_day date{day};
+    const hh_mm_ss clock{time - day};
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                  static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
+                  static_cast<int>(clock.seconds().count()));
+    return text;
+}
+
+std::string ManifestJson(const ManifestHeader& header, const std::vector<ManifestEntry>& entries)
+{
+    const SystemFacts& facts = header.Facts;
+    std::string json = "{\n  " + Field("product", Quoted("K4 support dashboard")) +
+                       Field("version", Quoted(K4_PRODUCT_VERSION)) + "\n  " +
+                       Field("created", Quoted(header.Created)) + Field("practiceCode", Quoted(facts.FPracticeCode)) +
+                       "\n  " + Field("computer", Quoted(facts.FComputerName)) +
+                       Field("operatingSystem", Quoted(facts.FOperatingSystem)) + "\n  " +
+                       Field("limits", "{" + Field("fileBytes", std::to_string(header.FileLimit)) +
+                                           Field("bundleBytes", std::to_string(header.BundleLimit), true) + "}") +
+                       "\n  \"items\": [";
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const ManifestEntry& entry = entries[i];
+        json += std::string(i == 0 ? "" : ",") + "\n    {" + Field("name", Quoted(entry.Name)) +
+                Field("source", Quoted(entry.Source)) + Field("size", Number(entry.Size)) +
+                Field("sourceSize", Number(entry.SourceSize)) +
+                Field("modified", entry.Modified ? Quoted(UtcTimeText(*entry.Modified)) : "null") +
+                Field("sha256", entry.Sha256.empty() ? "null" : Quoted(entry.Sha256)) +
+                Field("outcome", Quoted(entry.Outcome), true) + "}";
+    }
+    return json + "\n  ]\n}\n";
+}
+
+} // namespace k4

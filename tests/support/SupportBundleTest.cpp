@@ -1,0 +1,217 @@
+#include "support/SupportBundle.h"
+
+#include "Commands.h"
+#include "TempDir.h"
+#include "framework/QTXLogging.h"
+#include "platform/Exceptions.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+
+namespace k4 {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Quoted;
+using test::RunCommand;
+using test::ScopedEnv;
+using test::Script;
+using test::TempDir;
+
+const char Token[] = "{6F9619FF-8B86-D011-B42D-00C04FC964FF}";
+const char BareToken[] = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
+
+class CancelAt : public IBundleProgress {
+public:
+    explicit CancelAt(int call) : cancelAt_(call) {}
+    void Progress(const BundleProgress& progress) override
+    {
+        ++calls_;
+        last_ = progress;
+    }
+    bool Cancelled() override { return cancelAt_ > 0 && calls_ >= cancelAt_; }
+    int Calls() const { return calls_; }
+    const BundleProgress& Last() const { return last_; }
+
+private:
+    int cancelAt_;
+    int calls_ = 0;
+    BundleProgress last_;
+};
+
+class SupportBundleTest : public ::testing::Test {
+protected:
+    SupportBundleTest()
+    {
+        fs::create_directories(Folder());
+        fs::create_directories(dir.Path() / "win" / "QTMStore");
+        dir.Write("win/QTMStore/reportEvents.xml", "<rules url=\"https://alice:s3cret@reports.example\"/>");
+        dir.Write("pf/DuvoroDuzo/K4/Client/Queue/index.xml", "<index/>");
+        dir.Write(Client() + "service.token", Token);
+        ::chmod((dir.Str() + "/" + Client() + "service.token").c_str(), 0600);
+        dir.Write(Client() + "Keys/target.key", "PRIVATE KEY");
+        request.Folder = Folder().string();
+        request.Facts = {"PR 01/x", "EMIS", "alice", "WS-7", "Windows_NT"};
+        request.ReportXml = "<report/>";
+        request.ReportHtml = "<html></html>";
+        request.Secrets = {BareToken};
+        SetTextLogPath(dir.Str() + "/dashboard.log");
+    }
+    ~SupportBundleTest() override { SetTextLogPath(""); }
+
+    static std::string Client() { return "pf/DuvoroDuzo/K4/Client/"; }
+    fs::path Folder() const { return dir.Path() / "temp" / "K4"; }
+    std::string Log(const std::string& name, std::string_view content) { return dir.Write(Client() + name, content); }
+
+    BundleResult Write(IBundleProgress&& progress = CancelAt(0)) { return WriteSupportBundle(request, progress); }
+
+    // What Python's zip reader finds: each entry's outcome by name.
+    std::map<std::string, std::string> Outcomes(const BundleResult& bundle)
+    {
+        const test::CommandResult read =
+            RunCommand("python3 " + Script("check_bundle.py") + " " + Quoted(bundle.Path) + " " + BareToken);
+        EXPECT_EQ(read.ExitCode, 0) << read.Output;
+        std::map<std::string, std::string> outcomes;
+        std::size_t start = 0;
+        for (std::size_t end; (end = read.Output.find('\n', start)) != std::string::npos; start = end + 1) {
+            const std::string line = read.Output.substr(start, end - start);
+            const std::size_t tab = line.find('\t');
+            outcomes[line.substr(0, tab)] = tab == std::string::npos ? "" : line.substr(tab + 1);
+        }
+        return outcomes;
+    }
+    std::vector<std::string> FolderNames() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(Folder()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    TempDir dir;
+    ScopedEnv temp{"Temp", (dir.Str() + "/temp").c_str()};
+    ScopedEnv win{"WinDir", (dir.Str() + "/win").c_str()};
+    ScopedEnv programFiles{"ProgramFiles", (dir.Str() + "/pf").c_str()};
+    BundleRequest request;
+};
+
+TEST_F(SupportBundleTest, EveryItemIsAsItsManifestSaysAndNoSecretIsInside)
+{
+    Log("K4Client.log", std::string("12:00 sent with token ") + Token +
+                            "\n12:01 posted to "
+                            "https://bob:pa55@upload.example/k4 and http://tok@host/\nPassword = hunter2\r\n");
+    Log("K4Client.csl", std::string("[Service]\nToken=") + Token + "\nApiKey=abc123\nServer=upload.example\n");
+    const std::string binary = std::string("ELF\0\1\2", 6) + "x" + "6f9619ff-8b86-d011-b42d-00c04fc964ff" + "y";
+    Log("Trace.elf", binary);
+    fs::create_symlink(dir.Path() / Client() / "service.token", dir.Path() / Client() / "token.log");
+    fs::create_symlink(dir.Path() / Client() / "Keys/target.key", dir.Path() / Client() / "key.elf");
+    fs::create_symlink("/etc/shadow", dir.Path() / Client() / "shadow.csl");
+
+    const BundleResult bundle = Write();
+
+    EXPECT_EQ(fs::path(bundle.Path).parent_path(), Folder());
+    EXPECT_TRUE(fs::path(bundle.Path).filename().string().starts_with("K4Support-PR_01_x-WS-7-"));
+    EXPECT_EQ(fs::path(bundle.Path).extension(), ".zip");
+    const std::string link = "failed: Cannot open file \"" + dir.Str() + "/" + Client();
+    const std::string notFollowed = "\". It is a link; links are not followed";
+    const std::map<std::string, std::string> expected = {
+        {"report.xml", "copied"},
+        {"report.html", "copied"},
+        {"store/reportEvents.xml", "redacted: URL credentials \u00d71"},
+        {"store/delta.xml", "copied"},
+        {"store/indexSnapshot.xml", "copied"},
+        {"queue/index.xml", "copied"},
+        {"client-logs/Trace.elf", "redacted: service token \u00d71"},
+        {"client-logs/key.elf", link + "key.elf" + notFollowed},
+        {"client-logs/K4Client.log",
+         "redacted: service token \u00d71; redacted: secret INI value \u00d71; redacted: URL credentials \u00d72"},
+        {"client-logs/token.log", link + "token.log" + notFollowed},
+        {"client-logs/K4Client.csl", "redacted: service token \u00d71; redacted: secret INI value \u00d72"},
+        {"client-logs/shadow.csl", link + "shadow.csl" + notFollowed},
+    };
+    EXPECT_EQ(Outcomes(bundle), expected);
+
+    const test::CommandResult members = RunCommand("unzip -p " + Quoted(bundle.Path) + " client-logs/K4Client.log");
+    EXPECT_EQ(members.Output, "12:00 sent with token {********}\n12:01 posted to https://****:****@upload.example/k4 "
+                              "and http://****@host/\nPassword = ********\r\n");
+    const test::CommandResult elf = RunCommand("unzip -p " + Quoted(bundle.Path) + " client-logs/Trace.elf");
+    EXPECT_EQ(elf.Output.size(), binary.size()) << "a binary file keeps its layout";
+
+    EXPECT_EQ(RunCommand("unzip -tq " + Quoted(bundle.Path)).ExitCode, 0);
+    const test::CommandResult sum =
+        RunCommand("cd " + Quoted(Folder().string()) + " && sha256sum -c " + Quoted(bundle.Path + ".sha256"));
+    EXPECT_EQ(sum.ExitCode, 0) << sum.Output;
+    EXPECT_EQ(test::ReadFile(bundle.Path + ".sha256"),
+              bundle.Sha256 + "  " + fs::path(bundle.Path).filename().string() + "\n");
+    struct stat info {};
+    ASSERT_EQ(::stat(bundle.Path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    const fs::path log = dir.Path() / "dashboard.log";
+    if (fs::exists(log))
+        EXPECT_EQ(test::ReadFile(log).find(BareToken), std::string::npos);
+}
+
+TEST_F(SupportBundleTest, LargeLogKeepsItsLastBytesAndSaysSo)
+{
+    std::string big(30 * 1024 * 1024, 'a');
+    big.replace(big.size() - 5, 5, "tail\n");
+    big.replace(0, 5, "head\n");
+    Log("Big.log", big);
+    const BundleResult bundle = Write();
+    EXPECT_EQ(Outcomes(bundle).at("client-logs/Big.log"), "truncated: kept the last 26214400 bytes of 31457280");
+    const test::CommandResult member =
+        RunCommand("unzip -p " + Quoted(bundle.Path) + " client-logs/Big.log | sha256sum");
+    const test::CommandResult tail =
+        RunCommand("tail -c 26214400 " + Quoted(dir.Str() + "/" + Client() + "Big.log") + " | sha256sum");
+    EXPECT_EQ(member.Output, tail.Output);
+}
+
+TEST_F(SupportBundleTest, BundleLimitLeavesLaterItemsOutWithTheReason)
+{
+    request.Limits.BundleBytes = 1024 * 1024;
+    Log("A.log", std::string(600 * 1024, 'a'));
+    Log("B.log", std::string(600 * 1024, 'b'));
+    Log("C.log", "small, but after the limit was reached");
+    const auto outcomes = Outcomes(Write());
+    EXPECT_EQ(outcomes.at("client-logs/A.log"), "copied");
+    EXPECT_EQ(outcomes.at("client-logs/B.log"), "left out: the bundle limit of 1 MiB was reached");
+    EXPECT_EQ(outcomes.at("client-logs/C.log"), "left out: the bundle limit of 1 MiB was reached");
+}
+
+TEST_F(SupportBundleTest, LimitsComeFromTheChecksFile)
+{
+    const std::vector<std::pair<std::string, std::pair<int64_t, int64_t>>> cases = {
+        {"", {25, 250}},
+        {"[SupportBundle]\nFileLimitMB=5\nBundleLimitMB=40\n", {5, 40}},
+        {"[SupportBundle]\nFileLimitMB=0\nBundleLimitMB=lots\n", {25, 250}},
+    };
+    for (const auto& [ini, limits] : cases) {
+        const BundleLimits read = ReadBundleLimits(dir.Write("K4Support.INI", ini));
+        EXPECT_EQ(read.FileBytes, limits.first * 1024 * 1024) << ini;
+        EXPECT_EQ(read.BundleBytes, limits.second * 1024 * 1024) << ini;
+    }
+}
+
+TEST_F(SupportBundleTest, CancelledRunLeavesNoFile)
+{
+    Log("K4Client.log", std::string(3 * 1024 * 1024, 'x'));
+    CancelAt count(0);
+    Write(std::move(count));
+    for (const auto& entry : fs::directory_iterator(Folder()))
+        fs::remove(entry.path());
+    // While reading the items and while packing them.
+    for (const int call : {1, 5, count.Calls() - 2}) {
+        CancelAt cancel(call);
+        EXPECT_THROW(WriteSupportBundle(request, cancel), EBundleCancelled) << call;
+        EXPECT_EQ(FolderNames(), std::vector<std::string>{}) << call;
+    }
+}
+
+} // namespace
+} // namespace k4
