@@ -11,6 +11,7 @@ int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
     Q_INIT_RESOURCE(k4support);
+    QApplication::setOrganizationName("Orvane");
     QApplication::setApplicationName("K4Support");
     QApplication::setApplicationDisplayName("Orvane Support Dashboard");
 

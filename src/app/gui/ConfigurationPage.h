@@ -11,6 +11,8 @@ class QTreeView;
 namespace k4::gui {
 
 class DataSetView;
+class GridFilterBox;
+class GridView;
 
 class ConfigurationPage : public QWidget {
     Q_OBJECT
@@ -19,11 +21,15 @@ public:
 
     void Bind(TdataK4Support& data, Dashboard& dashboard);
     void ShowSystemInfo(const std::string& user, const std::string& computer, const std::string& os);
+    // After a check run: the page shows its first rows, not where the fill ended.
+    void ShowTop();
 
     DataSetView* Binding() const { return binding_; }
+    GridFilterBox* Filter() const { return filter_; }
 
 private:
-    QTreeView* healthCheckView_;
+    GridFilterBox* filter_;
+    GridView* healthCheckView_;
     QLineEdit* userNameBox_;
     QLineEdit* computerNameBox_;
     QLineEdit* operatingSystemBox_;

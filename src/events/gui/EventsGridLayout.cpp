@@ -7,16 +7,17 @@ namespace k4::gui {
 GridPageLayout EventsGridLayout()
 {
     using TextMode = PictureDelegate::TextMode;
-    return {{{"PERMISSION", &PermissionPictures(), TextMode::None, PictureColumnWidth},
-             {"REPORTNAME"},
-             {"PREPROCESSOR", &PreprocessorPictures(), TextMode::Description, 112},
-             {"PROVIDER", &ProviderPictures(), TextMode::None, PictureColumnWidth},
-             {"FRIENDLYFILENAME"},
-             {""},
-             {"RESULT", &LedPictures(), TextMode::None, PictureColumnWidth},
-             {"TARGETKEY", nullptr, TextMode::None, 0, true},
-             {"TARGETURL", nullptr, TextMode::None, 0, true},
-             {"TEXT", nullptr, TextMode::None, 0, true}},
+    return {{{.Field = "PERMISSION", .Pictures = &PermissionPictures(), .Width = PictureColumnWidth, .Caption = "Permission"},
+             {.Field = "REPORTNAME", .Caption = "Report"},
+             {.Field = "PREPROCESSOR", .Pictures = &PreprocessorPictures(), .Text = TextMode::Description, .Width = 112,
+              .Caption = "Pre-processor"},
+             {.Field = "PROVIDER", .Pictures = &ProviderPictures(), .Width = PictureColumnWidth, .Caption = "Provider"},
+             {.Field = "FRIENDLYFILENAME", .Caption = "File"},
+             {.Field = ""},
+             {.Field = "RESULT", .Pictures = &LedPictures(), .Width = PictureColumnWidth, .Caption = "Result"},
+             {.Field = "TARGETKEY", .Hidden = true},
+             {.Field = "TARGETURL", .Hidden = true},
+             {.Field = "TEXT", .Hidden = true}},
             {"PRACTICECODE", "PROJECT"},
             "REPORTNAME",
             Qt::AscendingOrder,
@@ -26,7 +27,7 @@ GridPageLayout EventsGridLayout()
              {"Trigger event", "btn_trigger"},
              {"Send test", "btn_sendtest"},
              {"Send latest", "btn_sendlatest"},
-             {"Delete", "btn_delete"}},
+             {"Delete", "btn_delete", true, QKeySequence::Delete}},
             0};
 }
 

@@ -6,14 +6,15 @@ namespace k4::gui {
 
 GridPageLayout TasksGridLayout()
 {
-    return {{{"PROVIDER", &ProviderPictures(), PictureDelegate::TextMode::None, PictureColumnWidth},
-             {"REPORTNAME"},
-             {"FRIENDLYFILENAME"},
-             {"CREATED", nullptr, {}, FitDateTime},
-             {"LASTSUCCESS", nullptr, {}, FitDateTime},
-             {"COMPLETED", nullptr, {}, FitDateTime},
-             {""},
-             {"RESULT", &LedPictures(), PictureDelegate::TextMode::None, PictureColumnWidth}},
+    return {{{.Field = "PROVIDER", .Pictures = &ProviderPictures(), .Width = PictureColumnWidth, .Caption = "Provider"},
+             {.Field = "REPORTNAME", .Caption = "Report"},
+             {.Field = "FRIENDLYFILENAME", .Caption = "File"},
+             {.Field = "CREATED", .Width = FitDateTime, .Caption = "Created"},
+             {.Field = "LASTSUCCESS", .Width = FitDateTime, .Caption = "Last success"},
+             {.Field = "COMPLETED", .Width = FitDateTime, .Caption = "Completed"},
+             {.Field = ""},
+             {.Field = "RESULT", .Pictures = &LedPictures(), .Width = PictureColumnWidth, .Caption = "Result"},
+             {.Field = "TEXT", .Hidden = true}},
             {"PRACTICECODE", "PROJECT"},
             "CREATED",
             Qt::DescendingOrder,
