@@ -77,11 +77,6 @@ void ConfigurationPage::Bind(TdataK4Support& data, Dashboard& dashboard)
     filter_->Attach(healthCheckView_);
 }
 
-void ConfigurationPage::ShowTop()
-{
-    healthCheckView_->scrollToTop();
-}
-
 void ConfigurationPage::ShowSystemInfo(const std::string& user, const std::string& computer, const std::string& os)
 {
     userNameBox_->setText(QString::fromStdString(user));

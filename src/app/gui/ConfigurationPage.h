@@ -21,8 +21,6 @@ public:
 
     void Bind(TdataK4Support& data, Dashboard& dashboard);
     void ShowSystemInfo(const std::string& user, const std::string& computer, const std::string& os);
-    // After a check run: the page shows its first rows, not where the fill ended.
-    void ShowTop();
 
     DataSetView* Binding() const { return binding_; }
     GridFilterBox* Filter() const { return filter_; }

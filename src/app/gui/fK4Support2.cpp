@@ -22,6 +22,7 @@
 #include "widgets/ErrorReport.h"
 #include "widgets/GridFilterBox.h"
 #include "widgets/GridPage.h"
+#include "widgets/GridView.h"
 #include "widgets/Look.h"
 #include "widgets/PageControl.h"
 #include "widgets/Pictures.h"
@@ -216,7 +217,9 @@ void TfrmK4Support2::RunChecks(const QObject* sender)
 {
     Guarded(sender, [this] { dashboard_->RunChecks(*this); }, Duration::Long);
     ExplainEmptyPages();
-    configurationPage_->ShowTop();
+    // Each grid shows its first rows, not the row where its fill ended.
+    for (GridView* grid : findChildren<GridView*>())
+        grid->scrollToTop();
 }
 
 // An empty Events or Tasks page says whether nothing is there or nothing can
