@@ -154,14 +154,13 @@ bool GridView::MoveAmongButtons(int step)
         return false;
     const int first = buttons_->FirstColumn();
     const int last = first + buttons_->ColumnCount() - 1;
-    const int column = currentIndex().column();
-    int target = column;
-    if (column < first || column > last)
-        target = step > 0 ? first : column;
-    else
-        target = column + step > last ? last : column + step < first ? 0 : column + step;
-    if (target == column)
-        return step < 0 ? false : true;
+    int column = currentIndex().column();
+    if (column < first || column > last) {
+        if (step < 0)
+            return false; // Left outside the buttons is the grid's own
+        column = first - step;
+    }
+    const int target = column + step > last ? last : column + step < first ? 0 : column + step;
     selectionModel()->setCurrentIndex(currentIndex().siblingAtColumn(target), QItemSelectionModel::NoUpdate);
     viewport()->update();
     return true;
