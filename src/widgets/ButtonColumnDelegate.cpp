@@ -1,14 +1,20 @@
 #include "widgets/ButtonColumnDelegate.h"
 
+#include "widgets/DataSetModel.h"
 #include "widgets/Pictures.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
+#include <QStyleOptionFocusRect>
 #include <QToolTip>
+#include <QTreeView>
+
+#include <algorithm>
 
 namespace k4::gui {
 
@@ -22,38 +28,53 @@ ButtonColumnDelegate::ButtonColumnDelegate(QAbstractItemView* view, const std::v
                                            int defaultButton, ClickHandler handler)
     : GridCellDelegate(view), view_(view), defaultButton_(defaultButton), handler_(std::move(handler))
 {
-    for (const GridButton& button : buttons)
-        buttons_.push_back({button, Picture(button.Picture)});
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        buttons_.push_back({buttons[i], Picture(buttons[i].Picture)});
+        if (buttons[i].Visible)
+            columns_.push_back(static_cast<int>(i));
+    }
 }
 
-int ButtonColumnDelegate::ColumnWidth() const
+void ButtonColumnDelegate::Install(DataSetModel& model, int firstColumn)
 {
-    int visible = 0;
-    for (const RowButton& button : buttons_)
-        visible += button.Definition.Visible ? 1 : 0;
-    return ButtonGap + visible * (ButtonWidth + ButtonGap);
+    firstColumn_ = firstColumn;
+    auto* tree = qobject_cast<QTreeView*>(view_);
+    for (int i = 0; i < ColumnCount(); ++i) {
+        const int column = firstColumn + i;
+        view_->setItemDelegateForColumn(column, this);
+        model.SetActionColumn(column, Button(columns_[static_cast<std::size_t>(i)]).Caption);
+        if (tree) {
+            tree->header()->setSectionResizeMode(column, QHeaderView::Fixed);
+            tree->header()->resizeSection(column, ColumnWidth());
+        }
+    }
 }
 
-QRect ButtonColumnDelegate::ButtonRect(const QRect& cell, int button) const
+int ButtonColumnDelegate::ColumnWidth()
 {
-    if (!buttons_[static_cast<std::size_t>(button)].Definition.Visible)
-        return {};
-    int position = 0;
-    for (int i = 0; i < button; ++i)
-        position += buttons_[static_cast<std::size_t>(i)].Definition.Visible ? 1 : 0;
+    return ButtonWidth + 2 * ButtonGap;
+}
+
+int ButtonColumnDelegate::ColumnOfButton(int button) const
+{
+    const auto found = std::find(columns_.begin(), columns_.end(), button);
+    return found == columns_.end() ? -1 : firstColumn_ + static_cast<int>(found - columns_.begin());
+}
+
+int ButtonColumnDelegate::ButtonOfColumn(int column) const
+{
+    const int position = column - firstColumn_;
+    return firstColumn_ < 0 || position < 0 || position >= ColumnCount() ? -1
+                                                                         : columns_[static_cast<std::size_t>(position)];
+}
+
+QRect ButtonColumnDelegate::ButtonRect(const QRect& cell)
+{
     const int height = std::min(ButtonHeight, cell.height() - 2);
-    return {cell.left() + ButtonGap + position * (ButtonWidth + ButtonGap), cell.top() + (cell.height() - height) / 2,
-            ButtonWidth, height};
+    return {cell.left() + ButtonGap, cell.top() + (cell.height() - height) / 2, ButtonWidth, height};
 }
 
-int ButtonColumnDelegate::ButtonAt(const QRect& cell, const QPoint& pos) const
-{
-    for (int i = 0; i < static_cast<int>(buttons_.size()); ++i)
-        if (ButtonRect(cell, i).contains(pos))
-            return i;
-    return -1;
-}
-
+// The button the keyboard is on carries the focus frame.
 void ButtonColumnDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QStyleOptionViewItem cell = option;
@@ -62,20 +83,27 @@ void ButtonColumnDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     const QWidget* widget = option.widget;
     QStyle* style = widget ? widget->style() : QApplication::style();
     style->drawPrimitive(QStyle::PE_PanelItemViewItem, &cell, painter, widget);
-    for (int i = 0; i < static_cast<int>(buttons_.size()); ++i) {
-        const QRect rect = ButtonRect(option.rect, i);
-        if (rect.isEmpty())
-            continue;
+    const int i = ButtonOfColumn(index.column());
+    if (i >= 0 && !index.data(GroupRowRole).toBool()) {
         QStyleOptionButton button;
-        button.rect = rect;
+        button.rect = ButtonRect(option.rect);
         button.icon = buttons_[static_cast<std::size_t>(i)].Icon;
         button.iconSize = QSize(GridPictureSize, GridPictureSize);
         button.palette = option.palette;
-        const bool pressed = pressedButton_ == i && pressedIndex_ == index;
-        button.state = QStyle::State_Enabled | (pressed ? QStyle::State_Sunken : QStyle::State_Raised);
+        const bool pressed = pressedIndex_.isValid() && pressedIndex_ == index;
+        const bool focused = view_->hasFocus() && view_->currentIndex() == index;
+        button.state = QStyle::State_Enabled | (pressed ? QStyle::State_Sunken : QStyle::State_Raised) |
+                       (focused ? QStyle::State_HasFocus : QStyle::State_None);
         if (i == defaultButton_)
             button.features |= QStyleOptionButton::DefaultButton;
         style->drawControl(QStyle::CE_PushButton, &button, painter, widget);
+        if (focused) {
+            QStyleOptionFocusRect frame;
+            frame.rect = button.rect.adjusted(2, 2, -2, -2);
+            frame.palette = option.palette;
+            frame.state = QStyle::State_KeyboardFocusChange;
+            style->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, painter, widget);
+        }
     }
     PaintGridLine(painter, option);
 }
@@ -95,13 +123,14 @@ bool ButtonColumnDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const
         type != QEvent::MouseButtonDblClick)
         return false;
     const auto* mouse = static_cast<QMouseEvent*>(event);
-    const int button = mouse->button() == Qt::LeftButton ? ButtonAt(option.rect, mouse->position().toPoint()) : -1;
-    const bool click = type == QEvent::MouseButtonRelease && button >= 0 && button == pressedButton_ &&
-                       pressedIndex_ == index;
-    pressedButton_ = type == QEvent::MouseButtonRelease ? -1 : button;
-    pressedIndex_ = index;
+    const int button = ButtonOfColumn(index.column());
+    const bool onButton = mouse->button() == Qt::LeftButton && button >= 0 &&
+                          !index.data(GroupRowRole).toBool() &&
+                          ButtonRect(option.rect).contains(mouse->position().toPoint());
+    const bool click = type == QEvent::MouseButtonRelease && onButton && pressedIndex_ == index;
+    pressedIndex_ = type != QEvent::MouseButtonRelease && onButton ? QPersistentModelIndex(index) : QPersistentModelIndex();
     view_->viewport()->update(option.rect);
-    if (button < 0)
+    if (!onButton)
         return false;
     view_->setCurrentIndex(index);
     if (click)
@@ -114,12 +143,11 @@ bool ButtonColumnDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
 {
     if (event->type() != QEvent::ToolTip)
         return GridCellDelegate::helpEvent(event, view, option, index);
-    const int button = ButtonAt(option.rect, event->pos());
-    if (button < 0)
+    const int button = ButtonOfColumn(index.column());
+    if (button < 0 || index.data(GroupRowRole).toBool() || !ButtonRect(option.rect).contains(event->pos()))
         QToolTip::hideText();
     else
-        QToolTip::showText(event->globalPos(), buttons_[static_cast<std::size_t>(button)].Definition.Caption, view,
-                           ButtonRect(option.rect, button));
+        QToolTip::showText(event->globalPos(), Button(button).Caption, view, ButtonRect(option.rect));
     return true;
 }
 

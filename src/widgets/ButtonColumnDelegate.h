@@ -1,9 +1,12 @@
 #pragma once
-// A column of picture buttons in every data row. A click focuses its row first,
-// so that the handler acts on the row whose button was pressed.
+// Row buttons: one column per visible button, so that each button is a cell of
+// its own that accessibility tools name by its action and the arrow keys reach.
+// A click focuses its row first, so that the handler acts on the row whose
+// button was pressed.
 #include "widgets/GridCellDelegate.h"
 
 #include <QIcon>
+#include <QKeySequence>
 #include <QPersistentModelIndex>
 
 #include <functional>
@@ -13,10 +16,13 @@ class QAbstractItemView;
 
 namespace k4::gui {
 
+class DataSetModel;
+
 struct GridButton {
-    QString Caption; // shown as the button's hint
+    QString Caption; // shown as the button's hint and named in the row's menu
     QString Picture;
     bool Visible = true;
+    QKeySequence Shortcut = {}; // besides Enter, which presses the default button
 };
 
 class ButtonColumnDelegate : public GridCellDelegate {
@@ -27,6 +33,10 @@ public:
     ButtonColumnDelegate(QAbstractItemView* view, const std::vector<GridButton>& buttons, int defaultButton,
                          ClickHandler handler);
 
+    // Takes the columns from the first on, one per visible button, in the view
+    // and names them in the model.
+    void Install(DataSetModel& model, int firstColumn);
+
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
@@ -34,24 +44,32 @@ public:
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;
 
-    // The width the column needs for its visible buttons.
-    int ColumnWidth() const;
-    // The rectangle of a button in a cell; empty for a hidden button.
-    QRect ButtonRect(const QRect& cell, int button) const;
+    // The width of each button column.
+    static int ColumnWidth();
+    // The rectangle of the button in its cell.
+    static QRect ButtonRect(const QRect& cell);
+    int ColumnCount() const { return static_cast<int>(columns_.size()); }
+    int FirstColumn() const { return firstColumn_; }
+    int ColumnOfButton(int button) const; // -1 for a hidden button
+    int ButtonOfColumn(int column) const; // -1 for another column
+    int DefaultButton() const { return defaultButton_; }
+    const GridButton& Button(int button) const { return buttons_[static_cast<std::size_t>(button)].Definition; }
+    // Presses a button for the view's current row.
+    void Press(int button) const { handler_(button); }
 
 private:
     struct RowButton {
         GridButton Definition;
         QIcon Icon;
     };
-    int ButtonAt(const QRect& cell, const QPoint& pos) const; // -1 for none
 
     QAbstractItemView* view_;
     std::vector<RowButton> buttons_;
+    std::vector<int> columns_; // the button of each column, from the first
+    int firstColumn_ = -1;
     int defaultButton_;
     ClickHandler handler_;
     QPersistentModelIndex pressedIndex_;
-    int pressedButton_ = -1;
 };
 
 } // namespace k4::gui

@@ -76,6 +76,8 @@ std::vector<double> SortKeys(const DataSet& data, int field)
     return keys;
 }
 
+} // namespace
+
 QVariant TypedValue(const FieldValue& value)
 {
     if (const auto* text = std::get_if<std::string>(&value))
@@ -88,6 +90,8 @@ QVariant TypedValue(const FieldValue& value)
         return *b;
     return {};
 }
+
+namespace {
 
 // A field's whole text for a hint: its own line ends, none at the end.
 QString WholeText(const std::string& text)
@@ -132,6 +136,12 @@ int DataSetModel::ColumnOf(std::string_view field) const
     return wanted < 0 || found == columnFields_.end() ? -1 : static_cast<int>(found - columnFields_.begin());
 }
 
+int DataSetModel::SortColumn() const
+{
+    const auto found = std::find(columnFields_.begin(), columnFields_.end(), sortField_);
+    return sortField_ < 0 || found == columnFields_.end() ? -1 : static_cast<int>(found - columnFields_.begin());
+}
+
 int DataSetModel::DataRow(const QModelIndex& index) const
 {
     if (!index.isValid())
@@ -145,6 +155,8 @@ QModelIndex DataSetModel::IndexOfDataRow(int row, int column) const
     if (row < 0 || row >= static_cast<int>(nodeOfRow_.size()))
         return {};
     const int node = nodeOfRow_[static_cast<std::size_t>(row)];
+    if (node < 0) // filtered out
+        return {};
     return createIndex(nodes_[static_cast<std::size_t>(node)].Row, column, static_cast<quintptr>(node));
 }
 
@@ -200,13 +212,18 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
         return node.Group;
     if (role == DataRowRole)
         return node.Group ? -1 : node.Ref;
-    if (node.Group)
+    if (node.Group) {
+        if (role == GroupResultRole && Filtered() && resultColumn_ >= 0)
+            return WorstShownResult(static_cast<int>(index.internalId()));
         return role == Qt::DisplayRole && index.column() == 0
                    ? QVariant(QString::fromStdString(groupTexts_[static_cast<std::size_t>(node.Ref)]))
                    : QVariant();
+    }
     const int field = columnFields_[static_cast<std::size_t>(index.column())];
-    if (field < 0)
-        return {};
+    if (field < 0) {
+        const auto action = actionNames_.find(index.column());
+        return role == Qt::AccessibleTextRole && action != actionNames_.end() ? QVariant(action->second) : QVariant();
+    }
     if (role == Qt::ToolTipRole) {
         const auto hint = hintFields_.find(index.column());
         if (hint != hintFields_.end())
@@ -214,18 +231,24 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
         return firstLineColumns_.count(index.column()) ? QVariant(WholeText(data_.UncutText(node.Ref, field)))
                                                        : QVariant();
     }
-    if (role == Qt::AccessibleTextRole) {
-        const auto pictures = valueTexts_.find(index.column());
-        const FieldValue& value = data_.Value(node.Ref, field);
-        const PictureEntry* entry =
-            pictures != valueTexts_.end() ? FindPicture(*pictures->second, TypedValue(value)) : nullptr;
-        return entry ? entry->Description : ShownText(node.Ref, field, index.column());
-    }
+    if (role == Qt::AccessibleTextRole)
+        return ValueText(node.Ref, index.column());
     if (role == Qt::DisplayRole)
         return ShownText(node.Ref, field, index.column());
     return FieldData(node.Ref, field, role);
 }
 
+// What a person reads in a cell: a picture's description, else the text.
+QString DataSetModel::ValueText(int row, int column) const
+{
+    const FieldValue& value = data_.Value(row, columnFields_[static_cast<std::size_t>(column)]);
+    const auto pictures = valueTexts_.find(column);
+    const PictureEntry* entry =
+        pictures != valueTexts_.end() ? FindPicture(*pictures->second, TypedValue(value)) : nullptr;
+    return entry ? entry->Description : CellText(value);
+}
+
+// What a cell shows: a reason's first line, a placeholder for an empty name.
 QString DataSetModel::ShownText(int row, int field, int column) const
 {
     QString text = CellText(data_.Value(row, field));
@@ -234,6 +257,53 @@ QString DataSetModel::ShownText(int row, int field, int column) const
     if (const auto placeholder = placeholders_.find(column); text.isEmpty() && placeholder != placeholders_.end())
         return placeholder->second;
     return text;
+}
+
+QString DataSetModel::RowLine(int row) const
+{
+    QStringList texts;
+    for (const int field : groupFields_)
+        texts << QString::fromStdString(data_.Text(row, field));
+    for (std::size_t column = 0; column < columnFields_.size(); ++column)
+        if (columnFields_[column] >= 0)
+            texts << ValueText(row, static_cast<int>(column)).replace("\r\n", "; ").replace('\n', "; ");
+    return texts.join('\t');
+}
+
+void DataSetModel::SetFilterText(const QString& text)
+{
+    const QStringList words = text.toLower().split(' ', Qt::SkipEmptyParts);
+    if (words == filterWords_)
+        return;
+    filterWords_ = words;
+    Rebuild();
+}
+
+bool DataSetModel::Matches(int row) const
+{
+    if (filterWords_.isEmpty())
+        return true;
+    QString texts;
+    for (const int field : groupFields_)
+        texts += QString::fromStdString(data_.Text(row, field)) + '\n';
+    for (std::size_t column = 0; column < columnFields_.size(); ++column)
+        if (columnFields_[column] >= 0)
+            texts += ValueText(row, static_cast<int>(column)) + '\n';
+    texts = texts.toLower();
+    return std::all_of(filterWords_.begin(), filterWords_.end(),
+                       [&texts](const QString& word) { return texts.contains(word); });
+}
+
+int DataSetModel::WorstShownResult(int node) const
+{
+    const int field = columnFields_[static_cast<std::size_t>(resultColumn_)];
+    int worst = -1;
+    for (const int child : nodes_[static_cast<std::size_t>(node)].Children) {
+        const TreeNode& shown = nodes_[static_cast<std::size_t>(child)];
+        const auto* result = std::get_if<int32_t>(&data_.Value(shown.Ref, field));
+        worst = std::max(worst, shown.Group ? WorstShownResult(child) : result ? *result : -1);
+    }
+    return worst;
 }
 
 void DataSetModel::SetValueTexts(int column, const TPictureList& pictures)
@@ -253,8 +323,13 @@ QVariant DataSetModel::FieldData(int row, int field, int role) const
 
 QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
-        section >= static_cast<int>(captions_.size()))
+    if (orientation != Qt::Horizontal || section < 0)
+        return {};
+    const auto action = actionNames_.find(section);
+    if (role == Qt::ToolTipRole && action != actionNames_.end())
+        return action->second;
+    // the caption as a hint too, for the narrow columns that cut it
+    if ((role != Qt::DisplayRole && role != Qt::ToolTipRole) || section >= static_cast<int>(captions_.size()))
         return {};
     return captions_[static_cast<std::size_t>(section)];
 }
@@ -270,6 +345,15 @@ Qt::ItemFlags DataSetModel::flags(const QModelIndex& index) const
             flags |= Qt::ItemIsEditable;
     }
     return flags;
+}
+
+void DataSetModel::sort(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= columnCount() || columnFields_[static_cast<std::size_t>(column)] < 0)
+        return;
+    sortField_ = columnFields_[static_cast<std::size_t>(column)];
+    descending_ = order == Qt::DescendingOrder;
+    Rebuild();
 }
 
 void DataSetModel::DataChanged()
@@ -293,7 +377,8 @@ void DataSetModel::FieldChanged(int row, int field)
         if (columnFields_[column] != field)
             continue;
         const QModelIndex cell = IndexOfDataRow(row, static_cast<int>(column));
-        emit dataChanged(cell, cell);
+        if (cell.isValid())
+            emit dataChanged(cell, cell);
     }
 }
 
@@ -321,7 +406,11 @@ void DataSetModel::Build()
         groupKeys.push_back(SortKeys(data_, field));
     std::vector<int> openGroups; // one per level, outer first
     int previous = -1;
+    shownRows_ = 0;
     for (const int row : SortedRows(groupKeys)) {
+        if (!Matches(row))
+            continue;
+        ++shownRows_;
         std::size_t level = 0;
         while (level < openGroups.size() && groupKeys[level][static_cast<std::size_t>(previous)] ==
                                                 groupKeys[level][static_cast<std::size_t>(row)])

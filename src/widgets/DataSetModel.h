@@ -6,6 +6,7 @@
 #include "widgets/Pictures.h"
 
 #include <QAbstractItemModel>
+#include <QStringList>
 
 #include <map>
 #include <set>
@@ -17,10 +18,12 @@ namespace k4::gui {
 enum DataRole {
     GroupRowRole = Qt::UserRole + 1, // true on a group row
     DataRowRole,                     // the data set row, -1 on a group row
+    GroupResultRole,                 // on a filtered group row: the worst result of the rows it shows
 };
 
 // A grouped layout starts with a column bound to no field: the tree's
-// indentation, where group rows start and their expand buttons sit.
+// indentation, where group rows start and their expand buttons sit. Columns
+// bound to no field also hold row buttons.
 struct DataSetLayout {
     std::vector<std::string> Columns = {}; // field names; "" for a column bound to no field
     std::vector<QString> Captions = {};    // column captions, where the grid shows them
@@ -32,6 +35,8 @@ struct DataSetLayout {
 // The text a grid shows for a value: its text form, and nothing for a date that
 // is not set.
 QString CellText(const FieldValue& value);
+// A value as a variant of its own type; invalid for null.
+QVariant TypedValue(const FieldValue& value);
 
 class DataSetModel : public QAbstractItemModel, private IDataSetObserver {
     Q_OBJECT
@@ -43,6 +48,8 @@ public:
     bool Grouped() const { return !groupFields_.empty(); }
     int GroupLevels() const { return static_cast<int>(groupFields_.size()); }
     int ColumnOf(std::string_view field) const; // -1 when not a column
+    int SortColumn() const; // -1 when the rows keep the data set's order
+    Qt::SortOrder SortOrder() const { return descending_ ? Qt::DescendingOrder : Qt::AscendingOrder; }
     // The one column whose editor the user may open; the editor writes through
     // the data set, never through the model.
     void SetEditableColumn(int column) { editableColumn_ = column; }
@@ -56,6 +63,21 @@ public:
     void SetFirstLineColumn(int column) { firstLineColumns_.insert(column); }
     // What a column shows for an empty text ("(no name)").
     void SetPlaceholder(int column, const QString& text) { placeholders_[column] = text; }
+    // A column bound to no field whose cells stand for one action: accessibility
+    // tools read its name ("Send test") in every data row.
+    void SetActionColumn(int column, const QString& action) { actionNames_[column] = action; }
+    // The column whose values are results (LED pictures): a filtered group's
+    // result is the worst of the rows it shows.
+    void SetResultColumn(int column) { resultColumn_ = column; }
+
+    // Shows only the rows whose texts (columns, hidden ones too, and groups)
+    // contain every word of the text, in any case; an empty text shows all.
+    void SetFilterText(const QString& text);
+    bool Filtered() const { return !filterWords_.isEmpty(); }
+    int ShownRowCount() const { return shownRows_; }
+    // A data row as one line for the clipboard: its groups' values, then its
+    // columns' texts (pictures as their descriptions), tab-separated.
+    QString RowLine(int row) const;
 
     int DataRow(const QModelIndex& index) const; // -1 for group rows and invalid
     QModelIndex IndexOfDataRow(int row, int column = 0) const;
@@ -68,6 +90,9 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // Sorts the rows within their groups by the column; a column bound to no
+    // field leaves the order as it is.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
 signals:
     void CurrentRowChanged(int row);
@@ -94,6 +119,9 @@ private:
     QVariant FieldData(int row, int field, int role) const;
     QString ShownText(int row, int field, int column) const;
     bool IsLayoutField(int field) const;
+    QString ValueText(int row, int column) const;
+    bool Matches(int row) const;
+    int WorstShownResult(int node) const;
 
     DataSet& data_;
     std::vector<int> columnFields_;
@@ -105,7 +133,11 @@ private:
     std::map<int, int> hintFields_;                 // by column
     std::set<int> firstLineColumns_;
     std::map<int, QString> placeholders_; // by column
+    std::map<int, QString> actionNames_;            // by column
     int editableColumn_ = -1;
+    int resultColumn_ = -1;
+    QStringList filterWords_;
+    int shownRows_ = 0;
 
     std::vector<TreeNode> nodes_;
     std::vector<int> nodeOfRow_;

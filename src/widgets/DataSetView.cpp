@@ -4,10 +4,13 @@
 #include "widgets/GridView.h"
 
 #include <QAbstractProxyModel>
+#include <QEvent>
 #include <QHeaderView>
 #include <QScopedValueRollback>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace k4::gui {
 
@@ -34,11 +37,13 @@ DataSetView::DataSetView(QTreeView* view, DataSetModel* model, QAbstractProxyMod
     view->setModel(shown);
     view->setHeaderHidden(!look.Headers);
     view->header()->setSectionsMovable(false);
-    view->header()->setSectionsClickable(false);
     view->header()->setStretchLastSection(false);
-    view->setSortingEnabled(false);
+    view->header()->setSectionsClickable(look.Headers);
+    view->header()->setSortIndicator(model->SortColumn(), model->SortOrder());
+    view->setSortingEnabled(look.Headers);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    // several rows, for copying them
+    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setAllColumnsShowFocus(true);
     view->setWordWrap(look.WrapRows);
@@ -65,8 +70,52 @@ DataSetView::DataSetView(QTreeView* view, DataSetModel* model, QAbstractProxyMod
 
 void DataSetView::FixColumn(int column, int width)
 {
-    view_->header()->setSectionResizeMode(column, QHeaderView::Fixed);
-    view_->header()->resizeSection(column, width);
+    QHeaderView* header = view_->header();
+    header->setSectionResizeMode(column, QHeaderView::Fixed);
+    header->resizeSection(column, width);
+    if (view_->isHeaderHidden() || header->sectionSizeHint(column) <= width)
+        return;
+    if (fixedColumns_.empty())
+        view_->viewport()->installEventFilter(this);
+    fixedColumns_.push_back({column, width, header->sectionSizeHint(column)});
+    FitFixedColumns();
+}
+
+// Narrow picture columns show their whole caption once the grid is wide
+// enough to leave the stretched columns their room; at the design size they
+// keep the design's width.
+void DataSetView::FitFixedColumns()
+{
+    constexpr int StretchRoom = 160;
+    QHeaderView* header = view_->header();
+    int needed = 0;
+    for (int column = 0; column < header->count(); ++column) {
+        if (header->isSectionHidden(column))
+            continue;
+        const auto fixed = std::find_if(fixedColumns_.begin(), fixedColumns_.end(),
+                                        [column](const FixedColumn& f) { return f.Column == column; });
+        needed += fixed != fixedColumns_.end()                               ? fixed->CaptionWidth
+                  : header->sectionResizeMode(column) == QHeaderView::Stretch ? StretchRoom
+                                                                               : header->sectionSize(column);
+    }
+    const bool room = needed <= view_->viewport()->width();
+    for (const FixedColumn& fixed : fixedColumns_)
+        header->resizeSection(fixed.Column, room ? fixed.CaptionWidth : fixed.Width);
+}
+
+bool DataSetView::eventFilter(QObject* watched, QEvent* event)
+{
+    // not while the view is being taken apart
+    if (event->type() == QEvent::Resize && qobject_cast<QTreeView*>(watched->parent()) == view_)
+        FitFixedColumns();
+    return QObject::eventFilter(watched, event);
+}
+
+void DataSetView::SizeColumn(int column, int width)
+{
+    QHeaderView* header = view_->header();
+    header->setSectionResizeMode(column, QHeaderView::Interactive);
+    header->resizeSection(column, view_->isHeaderHidden() ? width : std::max(width, header->sectionSizeHint(column)));
 }
 
 void DataSetView::StretchColumn(int column)

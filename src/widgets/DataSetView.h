@@ -8,6 +8,8 @@
 
 #include <QObject>
 
+#include <vector>
+
 class QAbstractProxyModel;
 class QTreeView;
 
@@ -18,7 +20,7 @@ class GridView;
 namespace k4::gui {
 
 struct GridLook {
-    bool Headers = false;
+    bool Headers = false; // and, with them, sorting by a click on a header
     bool HorizontalLines = true;
     bool WrapRows = false; // rows grow to show wrapped text
     bool UniformRows = true;
@@ -40,7 +42,11 @@ public:
     QTreeView* View() const { return view_; }
     DataSetModel* Model() const { return model_; }
 
+    // Fixed columns (pictures, buttons) keep their width; where the grid has
+    // room for it, at least their caption's.
     void FixColumn(int column, int width);
+    // Columns of texts of a known width (dates): the user may resize them.
+    void SizeColumn(int column, int width);
     void StretchColumn(int column);
     // As wide as its widest text; the stretched columns give way first.
     void FitColumn(int column);
@@ -50,7 +56,16 @@ public:
     int DataRowOf(const QModelIndex& viewIndex) const;
     QModelIndex ViewIndexOf(int dataRow, int column = 0) const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    struct FixedColumn {
+        int Column;
+        int Width;
+        int CaptionWidth;
+    };
+    void FitFixedColumns();
     void AfterReset();
     void ShowCurrentRow();
     void ViewCurrentChanged(const QModelIndex& current);
@@ -58,6 +73,7 @@ private:
     QTreeView* view_;
     DataSetModel* model_;
     QAbstractProxyModel* proxy_;
+    std::vector<FixedColumn> fixedColumns_;
     bool showingCurrent_ = false;
 };
 

@@ -4,7 +4,12 @@
 #include "widgets/Look.h"
 #include "widgets/RecordModel.h"
 
+#include <QClipboard>
+#include <QDialogButtonBox>
 #include <QGroupBox>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPushButton>
 #include <QHeaderView>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -37,9 +42,9 @@ QTreeView* NewFieldGrid(QWidget* parent)
     grid->setRootIsDecorated(false);
     grid->setIndentation(0);
     grid->setUniformRowHeights(true);
-    grid->setSelectionMode(QAbstractItemView::NoSelection);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setFocusPolicy(Qt::NoFocus);
     grid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     grid->setItemDelegate(new GridCellDelegate(grid));
@@ -69,24 +74,49 @@ QGroupBox* NewBox(const QString& caption, QWidget* content, QWidget* parent)
 
 } // namespace
 
-DetailWindow::DetailWindow(QWidget* owner, const QString& caption, QSize clientSize, std::vector<std::string> fields)
-    : QWidget(owner, Qt::Tool), owner_(owner), fieldNames_(std::move(fields))
+DetailWindow::DetailWindow(QWidget* owner, const QString& caption, QSize clientSize, std::vector<DetailField> fields)
+    : QWidget(owner, Qt::Tool), owner_(owner), fields_(std::move(fields))
 {
     setWindowTitle(caption);
-    setFixedSize(clientSize);
+    resize(clientSize);
     ApplyWindowLook(this);
     fieldsGrid_ = NewFieldGrid(this);
     memText_ = NewProblemsMemo(this);
+    fieldsGrid_->installEventFilter(this);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    buttons->button(QDialogButtonBox::Close)->setObjectName("btnClose");
+    connect(buttons, &QDialogButtonBox::rejected, this, &QWidget::close);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->setSpacing(6);
     layout->addWidget(NewBox("Properties", fieldsGrid_, this), 3);
     layout->addWidget(NewBox("Problems", memText_, this), 2);
+    layout->addWidget(buttons);
+}
+
+void DetailWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() != Qt::Key_Escape || event->modifiers() != Qt::NoModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    close();
+    event->accept();
+}
+
+// Ctrl+C in the grid copies the whole value, not the cell the click was on.
+bool DetailWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != fieldsGrid_ || event->type() != QEvent::KeyPress ||
+        !static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy) || !fieldsGrid_->currentIndex().isValid())
+        return QWidget::eventFilter(watched, event);
+    QGuiApplication::clipboard()->setText(fieldsGrid_->currentIndex().siblingAtColumn(1).data().toString());
+    return true;
 }
 
 void DetailWindow::Bind(DataSet& data)
 {
-    record_ = new RecordModel(data, fieldNames_, this);
+    record_ = new RecordModel(data, fields_, this);
     fieldsGrid_->setModel(record_);
     fieldsGrid_->header()->setStretchLastSection(true);
     fieldsGrid_->header()->setSectionResizeMode(0, QHeaderView::Fixed);

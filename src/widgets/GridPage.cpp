@@ -2,6 +2,7 @@
 
 #include "platform/DateTime.h"
 #include "widgets/DataSetView.h"
+#include "widgets/GridFilterBox.h"
 #include "widgets/GridView.h"
 
 #include <QTreeView>
@@ -13,11 +14,15 @@ namespace {
 constexpr int CellMargins = 12;
 } // namespace
 
-GridPage::GridPage(QWidget* parent, const char* gridName, const char* viewName) : QWidget(parent)
+GridPage::GridPage(QWidget* parent, const char* gridName, const char* viewName, const char* filterName)
+    : QWidget(parent)
 {
+    filter_ = new GridFilterBox(this, filterName);
     view_ = NewGridView(this, gridName, viewName);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
+    layout->setSpacing(4);
+    layout->addWidget(filter_);
     layout->addWidget(Grid());
 }
 
@@ -43,43 +48,53 @@ void GridPage::SetEmptyText(const QString& text)
     view_->SetEmptyText(text);
 }
 
+// The buttons' place in the layout becomes one column per visible button.
 void GridPage::Bind(DataSet& data, const GridPageLayout& layout, ButtonColumnDelegate::ClickHandler buttonClick)
 {
-    DataSetLayout modelLayout{{""}, {}, layout.GroupBy, layout.SortField, layout.SortOrder};
-    for (const GridColumn& column : layout.Columns)
-        modelLayout.Columns.push_back(column.Field);
+    auto* buttons = new ButtonColumnDelegate(view_, layout.Buttons, layout.DefaultButton, std::move(buttonClick));
+    DataSetLayout modelLayout{{""}, {""}, layout.GroupBy, layout.SortField, layout.SortOrder};
+    std::vector<const GridColumn*> columns{nullptr};
+    for (const GridColumn& column : layout.Columns) {
+        const int count = column.Field.empty() ? buttons->ColumnCount() : 1;
+        for (int i = 0; i < count; ++i) {
+            modelLayout.Columns.push_back(column.Field);
+            modelLayout.Captions.push_back(column.Caption);
+            columns.push_back(&column);
+        }
+    }
     auto* model = new DataSetModel(data, modelLayout, view_);
-    binding_ = new DataSetView(view_, model);
+    binding_ = new DataSetView(view_, model, nullptr, {.Headers = true});
 
-    for (int i = 1; i <= static_cast<int>(layout.Columns.size()); ++i) {
-        const GridColumn& column = layout.Columns[static_cast<std::size_t>(i - 1)];
+    for (int i = 1; i < static_cast<int>(columns.size()); ++i) {
+        const GridColumn& column = *columns[static_cast<std::size_t>(i)];
         if (column.Hidden) {
             view_->setColumnHidden(i, true);
-            continue;
+        } else if (column.Field.empty()) {
+            if (buttons->FirstColumn() < 0)
+                buttons->Install(*model, i);
+        } else {
+            if (column.Pictures) {
+                view_->setItemDelegateForColumn(i, new PictureDelegate(view_, *column.Pictures, column.Text));
+                model->SetValueTexts(i, *column.Pictures);
+            }
+            if (column.FirstLine)
+                model->SetFirstLineColumn(i);
+            if (column.Hint)
+                model->SetHintField(i, data.FieldIndex(column.Hint));
+            if (column.Placeholder)
+                model->SetPlaceholder(i, column.Placeholder);
+            const bool text = !column.Pictures || column.Text != PictureDelegate::TextMode::None;
+            const int width = column.Width == FitDateTime ? DateTimeWidth() : column.Width;
+            if (width <= 0)
+                binding_->StretchColumn(i);
+            else if (text)
+                binding_->SizeColumn(i, width);
+            else
+                binding_->FixColumn(i, width);
         }
-        if (column.Field.empty()) {
-            auto* buttons = new ButtonColumnDelegate(view_, layout.Buttons, layout.DefaultButton, buttonClick);
-            binding_->FixColumn(i, buttons->ColumnWidth());
-            view_->setItemDelegateForColumn(i, buttons);
-            continue;
-        }
-        if (column.Pictures) {
-            view_->setItemDelegateForColumn(i, new PictureDelegate(view_, *column.Pictures, column.Text));
-            model->SetValueTexts(i, *column.Pictures);
-        }
-        if (column.FirstLine)
-            model->SetFirstLineColumn(i);
-        if (column.Hint)
-            model->SetHintField(i, data.FieldIndex(column.Hint));
-        if (column.Placeholder)
-            model->SetPlaceholder(i, column.Placeholder);
-        if (column.Width == FitDateTime)
-            binding_->FixColumn(i, DateTimeWidth());
-        else if (column.Width > 0)
-            binding_->FixColumn(i, column.Width);
-        else
-            binding_->StretchColumn(i);
     }
+    view_->SetRowButtons(buttons);
+    filter_->Attach(view_);
 }
 
 } // namespace k4::gui

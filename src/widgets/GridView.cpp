@@ -1,9 +1,17 @@
 #include "widgets/GridView.h"
 
+#include "widgets/ButtonColumnDelegate.h"
+#include "widgets/DataSetModel.h"
 #include "widgets/GridCellDelegate.h"
 #include "widgets/GroupRowDelegate.h"
 
+#include <QAbstractProxyModel>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
 
 namespace k4::gui {
@@ -22,6 +30,12 @@ void GridView::SetEmptyText(const QString& text)
     UpdateEmptyState();
 }
 
+void GridView::SetFilterNote(const QString& text)
+{
+    filterNote_ = text;
+    UpdateEmptyState();
+}
+
 void GridView::setModel(QAbstractItemModel* model)
 {
     QTreeView::setModel(model);
@@ -34,6 +48,23 @@ void GridView::setModel(QAbstractItemModel* model)
     UpdateEmptyState();
 }
 
+void GridView::SetRowButtons(ButtonColumnDelegate* buttons)
+{
+    buttons_ = buttons;
+    connect(this, &QAbstractItemView::activated, this, [this] {
+        if (OnDataRow())
+            buttons_->Press(buttons_->DefaultButton());
+    });
+}
+
+DataSetModel* GridView::DataModel() const
+{
+    QAbstractItemModel* shown = model();
+    while (const auto* proxy = qobject_cast<const QAbstractProxyModel*>(shown))
+        shown = proxy->sourceModel();
+    return qobject_cast<DataSetModel*>(shown);
+}
+
 bool GridView::IsEmpty() const
 {
     return !model() || model()->rowCount(rootIndex()) == 0;
@@ -41,18 +72,20 @@ bool GridView::IsEmpty() const
 
 void GridView::UpdateEmptyState()
 {
-    setAccessibleDescription(IsEmpty() ? emptyText_ : QString());
+    const QString& text = filterNote_.isEmpty() ? emptyText_ : filterNote_;
+    setAccessibleDescription(IsEmpty() ? text : QString());
     viewport()->update();
 }
 
 void GridView::paintEvent(QPaintEvent* event)
 {
     QTreeView::paintEvent(event);
-    if (emptyText_.isEmpty() || !IsEmpty())
+    const QString& text = filterNote_.isEmpty() ? emptyText_ : filterNote_;
+    if (text.isEmpty() || !IsEmpty())
         return;
     QPainter painter(viewport());
     painter.setPen(palette().color(QPalette::PlaceholderText));
-    painter.drawText(viewport()->rect().adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap, emptyText_);
+    painter.drawText(viewport()->rect().adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap, text);
 }
 
 void GridView::drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const
@@ -83,6 +116,140 @@ void GridView::focusOutEvent(QFocusEvent* event)
 {
     QTreeView::focusOutEvent(event);
     viewport()->update();
+}
+
+// In view order, so that the lines read as the grid does.
+QString GridView::SelectedRowsText() const
+{
+    const DataSetModel* data = DataModel();
+    if (!data)
+        return {};
+    QStringList lines;
+    for (QModelIndex index = model()->index(0, 0, rootIndex()); index.isValid(); index = indexBelow(index)) {
+        const int row = index.data(DataRowRole).isValid() ? index.data(DataRowRole).toInt() : -1;
+        if (row >= 0 && selectionModel()->isRowSelected(index.row(), index.parent()))
+            lines << data->RowLine(row);
+    }
+    return lines.isEmpty() ? QString() : lines.join('\n') + '\n';
+}
+
+void GridView::CopySelectedRows() const
+{
+    const QString text = SelectedRowsText();
+    if (!text.isEmpty())
+        QGuiApplication::clipboard()->setText(text);
+}
+
+bool GridView::OnDataRow() const
+{
+    const QVariant row = currentIndex().data(DataRowRole);
+    return row.isValid() && row.toInt() >= 0;
+}
+
+// Right from a cell goes to the first row button, then from button to button;
+// left goes back, and from the first button to the row's first cell.
+bool GridView::MoveAmongButtons(int step)
+{
+    if (!buttons_ || buttons_->ColumnCount() == 0 || !OnDataRow())
+        return false;
+    const int first = buttons_->FirstColumn();
+    const int last = first + buttons_->ColumnCount() - 1;
+    int column = currentIndex().column();
+    if (column < first || column > last) {
+        if (step < 0)
+            return false; // Left outside the buttons is the grid's own
+        column = first - step;
+    }
+    const int target = column + step > last ? last : column + step < first ? 0 : column + step;
+    selectionModel()->setCurrentIndex(currentIndex().siblingAtColumn(target), QItemSelectionModel::NoUpdate);
+    viewport()->update();
+    return true;
+}
+
+bool GridView::PressShortcut(const QKeyEvent* event)
+{
+    if (!buttons_ || !OnDataRow())
+        return false;
+    const QKeySequence pressed(event->keyCombination());
+    const int focused = buttons_->ButtonOfColumn(currentIndex().column());
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (focused >= 0 && (enter || event->key() == Qt::Key_Space)) {
+        buttons_->Press(focused);
+        return true;
+    }
+    for (int column = buttons_->FirstColumn(); column < buttons_->FirstColumn() + buttons_->ColumnCount(); ++column) {
+        const int button = buttons_->ButtonOfColumn(column);
+        const QKeySequence& shortcut = buttons_->Button(button).Shortcut;
+        if (!shortcut.isEmpty() && shortcut == pressed) {
+            buttons_->Press(button);
+            return true;
+        }
+    }
+    return false;
+}
+
+void GridView::keyPressEvent(QKeyEvent* event)
+{
+    const bool menuKey = event->key() == Qt::Key_Menu ||
+                         (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
+    if (menuKey) {
+        const QRect cell = visualRect(currentIndex());
+        ShowRowMenu(viewport()->mapToGlobal(cell.isValid() ? cell.bottomLeft() : QPoint(0, 0)));
+    } else if (event->matches(QKeySequence::Copy)) {
+        CopySelectedRows();
+    } else if (event->key() == Qt::Key_Right && event->modifiers() == Qt::NoModifier && MoveAmongButtons(1)) {
+    } else if (event->key() == Qt::Key_Left && event->modifiers() == Qt::NoModifier && MoveAmongButtons(-1)) {
+    } else if (!PressShortcut(event)) {
+        QTreeView::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void GridView::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        const QModelIndex under = indexAt(viewport()->mapFromGlobal(event->globalPos()));
+        if (!under.isValid())
+            return;
+        setCurrentIndex(under);
+    }
+    ShowRowMenu(event->globalPos());
+}
+
+void GridView::ShowRowMenu(const QPoint& globalPos)
+{
+    QMenu* menu = NewRowMenu();
+    if (!menu->isEmpty())
+        menu->exec(globalPos);
+    delete menu;
+}
+
+// The row buttons' actions with their keys (the default one Enter), then Copy.
+QMenu* GridView::NewRowMenu()
+{
+    auto* menu = new QMenu(this);
+    menu->setObjectName("mnuRow");
+    if (!currentIndex().isValid())
+        return menu;
+    if (buttons_ && OnDataRow()) {
+        for (int column = buttons_->FirstColumn(); column < buttons_->FirstColumn() + buttons_->ColumnCount();
+             ++column) {
+            const int button = buttons_->ButtonOfColumn(column);
+            const GridButton& definition = buttons_->Button(button);
+            QAction* action = menu->addAction(Picture(definition.Picture), definition.Caption,
+                                              [this, button] { buttons_->Press(button); });
+            action->setShortcut(button == buttons_->DefaultButton() ? QKeySequence(Qt::Key_Return)
+                                                                      : definition.Shortcut);
+            action->setShortcutContext(Qt::WidgetShortcut);
+        }
+        menu->addSeparator();
+    }
+    QAction* copy = menu->addAction("Copy", this, &GridView::CopySelectedRows);
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setShortcutContext(Qt::WidgetShortcut);
+    copy->setEnabled(!SelectedRowsText().isEmpty());
+    return menu;
 }
 
 } // namespace k4::gui

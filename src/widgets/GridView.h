@@ -5,9 +5,19 @@
 // have the focus. Rows that wrap their text are laid out again when a column's
 // width changes. An empty grid says why it is empty, on screen and to
 // accessibility tools (its description).
+//
+// From the keyboard: Enter activates the current row (as a double click does:
+// `activated`), or presses the row button the arrow keys are on; a button's
+// shortcut presses it; Ctrl+C copies the selected rows; the context menu
+// (right click, Shift+F10, the Menu key) lists the row's actions.
 #include <QTreeView>
 
+class QMenu;
+
 namespace k4::gui {
+
+class ButtonColumnDelegate;
+class DataSetModel;
 
 class GridView : public QTreeView {
     Q_OBJECT
@@ -16,19 +26,41 @@ public:
 
     // The text an empty grid shows; empty for none.
     void SetEmptyText(const QString& text);
+    // While a filter hides every row: what the grid says instead.
+    void SetFilterNote(const QString& text);
     void setModel(QAbstractItemModel* model) override;
+    // The row buttons, whose actions the keyboard and the context menu reach;
+    // activating a data row presses the default one.
+    void SetRowButtons(ButtonColumnDelegate* buttons);
+    ButtonColumnDelegate* RowButtons() const { return buttons_; }
+
+    // The data set model behind the view (through any proxy).
+    DataSetModel* DataModel() const;
+    // The selected data rows, one line each, tab-separated.
+    QString SelectedRowsText() const;
+    void CopySelectedRows() const;
+    // The context menu of the current row; the caller owns it.
+    QMenu* NewRowMenu();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     bool IsEmpty() const;
     void UpdateEmptyState();
+    bool OnDataRow() const;
+    bool MoveAmongButtons(int step);
+    bool PressShortcut(const QKeyEvent* event);
+    void ShowRowMenu(const QPoint& globalPos);
 
     QString emptyText_;
+    QString filterNote_;
+    ButtonColumnDelegate* buttons_ = nullptr;
 };
 
 } // namespace k4::gui

@@ -54,7 +54,9 @@ void GroupRowDelegate::PaintGroupRow(QPainter* painter, const QStyleOptionViewIt
     painter->setFont(font);
     painter->setPen(option.palette.color(QPalette::Active, QPalette::Text));
     if (groupResult_) {
-        const PictureEntry* led = FindPicture(LedPictures(), groupResult_(text.toStdString()));
+        const QVariant shown = index.data(GroupResultRole); // what a filter leaves
+        const PictureEntry* led =
+            FindPicture(LedPictures(), shown.isValid() ? shown.toInt() : groupResult_(text.toStdString()));
         if (led && led->Value.toInt() >= 0)
             painter->drawPixmap(content.right() + 1 - LedFromRight, content.top() + LedFromTop,
                                 PicturePixmap(led->Name, GridPictureSize));

@@ -1,5 +1,7 @@
 #include "widgets/PageControl.h"
 
+#include <QKeyEvent>
+#include <QStyleOptionFocusRect>
 #include <QStyleOptionTab>
 #include <QStylePainter>
 
@@ -55,7 +57,27 @@ void PageTabBar::paintEvent(QPaintEvent*)
         const QRect rotated(-textArea.height() / 2, -textArea.width() / 2, textArea.height(), textArea.width());
         painter.drawText(rotated, Qt::AlignLeft | Qt::AlignVCenter, text);
         painter.restore();
+        if (selected && hasFocus()) {
+            QStyleOptionFocusRect focus;
+            focus.initFrom(this);
+            focus.rect = r.adjusted(3, 3, -3, -3);
+            focus.state |= QStyle::State_KeyboardFocusChange;
+            painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+        }
     }
+}
+
+void PageTabBar::keyPressEvent(QKeyEvent* event)
+{
+    const int step = event->key() == Qt::Key_Down ? 1 : event->key() == Qt::Key_Up ? -1 : 0;
+    if (step == 0 || event->modifiers() != Qt::NoModifier) {
+        QTabBar::keyPressEvent(event);
+        return;
+    }
+    const int next = currentIndex() + step;
+    if (next >= 0 && next < count())
+        setCurrentIndex(next);
+    event->accept();
 }
 
 } // namespace k4::gui

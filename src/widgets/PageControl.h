@@ -1,6 +1,8 @@
 #pragma once
 // The page control: pages with their tabs on the right edge, each tab's picture
-// upright at the top and its text running from top to bottom below it.
+// upright at the top and its text running from top to bottom below it. With
+// the focus, the current tab carries a focus frame, and Up and Down move along
+// the tabs as Left and Right do.
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -20,6 +22,7 @@ public:
 protected:
     QSize tabSizeHint(int index) const override;
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 } // namespace k4::gui

@@ -8,11 +8,11 @@ namespace {
 enum TColumn { CaptionColumn, ValueColumn, ColumnCount };
 }
 
-RecordModel::RecordModel(DataSet& data, const std::vector<std::string>& fields, QObject* parent)
-    : QAbstractTableModel(parent), data_(data)
+RecordModel::RecordModel(DataSet& data, const std::vector<DetailField>& fields, QObject* parent)
+    : QAbstractTableModel(parent), data_(data), details_(fields)
 {
-    for (const std::string& name : fields)
-        fields_.push_back(data_.FieldIndex(name));
+    for (const DetailField& detail : fields)
+        fields_.push_back(data_.FieldIndex(detail.Field));
     data_.AddObserver(this);
 }
 
@@ -40,11 +40,15 @@ QVariant RecordModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || role != Qt::DisplayRole)
         return {};
-    const int field = fields_[static_cast<std::size_t>(index.row())];
+    const DetailField& detail = details_[static_cast<std::size_t>(index.row())];
     if (index.column() == CaptionColumn)
-        return QString::fromStdString(data_.Fields()[static_cast<std::size_t>(field)].Name);
+        return detail.Label;
     const int row = data_.CurrentRow();
-    return row < 0 ? QString() : CellText(data_.Value(row, field));
+    if (row < 0)
+        return QString();
+    const FieldValue& value = data_.Value(row, fields_[static_cast<std::size_t>(index.row())]);
+    const PictureEntry* picture = detail.Pictures ? FindPicture(*detail.Pictures, TypedValue(value)) : nullptr;
+    return picture ? picture->Description : CellText(value);
 }
 
 void RecordModel::FieldChanged(int row, int)

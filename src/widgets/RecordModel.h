@@ -1,7 +1,9 @@
 #pragma once
-// The current row of a data set as a vertical list: one row per field, its name
-// and its value's text. Empty values when the data set has no rows.
+// The current row of a data set as a vertical list: one row per field, its
+// label and its value's text (a picture list's description where the field has
+// one). Empty values when the data set has no rows.
 #include "model/DataSet.h"
+#include "widgets/Pictures.h"
 
 #include <QAbstractTableModel>
 
@@ -10,10 +12,16 @@
 
 namespace k4::gui {
 
+struct DetailField {
+    std::string Field;
+    QString Label; // what a person reads ("Rule id")
+    const TPictureList* Pictures = nullptr;
+};
+
 class RecordModel : public QAbstractTableModel, private IDataSetObserver {
     Q_OBJECT
 public:
-    RecordModel(DataSet& data, const std::vector<std::string>& fields, QObject* parent = nullptr);
+    RecordModel(DataSet& data, const std::vector<DetailField>& fields, QObject* parent = nullptr);
     ~RecordModel() override;
 
     DataSet& Rows() const { return data_; }
@@ -35,6 +43,7 @@ private:
     void ValuesChanged();
 
     DataSet& data_;
+    std::vector<DetailField> details_;
     std::vector<int> fields_;
 };
 

@@ -106,8 +106,9 @@ TEST_F(EventsPageTest, RowsAreGroupedByPracticeThenProjectAndSortedByReportName)
             EXPECT_TRUE(view->isExpanded(row)) << row.data().toString().toStdString();
         }
     }
-    EXPECT_TRUE(view->header()->isHidden());
-    EXPECT_FALSE(view->isSortingEnabled());
+    EXPECT_FALSE(view->header()->isHidden());
+    EXPECT_TRUE(view->isSortingEnabled());
+    EXPECT_EQ(view->header()->sortIndicatorSection(), ColumnOf(view, "REPORTNAME"));
     EXPECT_EQ(view->editTriggers(), QAbstractItemView::NoEditTriggers);
     for (const char* hidden : {"TARGETKEY", "TARGETURL"}) {
         EXPECT_TRUE(view->isColumnHidden(ColumnOf(view, hidden))) << hidden;
@@ -275,19 +276,26 @@ TEST_F(EventsPageTest, EachRowButtonActsOnItsOwnRow)
     Start();
     ShowPage("tsEvents");
     QTreeView* view = View("tvEvents");
-    const QModelIndex buttons = Cell("Mid", "REPORTNAME").siblingAtColumn(ButtonColumn(view));
+    const QModelIndex row = Cell("Mid", "REPORTNAME");
     const char* captions[] = {"Edit", "Browse", "Touch output file", "Trigger event", "Send test", "Send latest",
                               "Delete"};
-    for (int button = 0; button < 7; ++button)
-        EXPECT_EQ(HintAt(view, buttons, ButtonCentre(view, buttons, button)), captions[button]);
+    for (int button = 0; button < 7; ++button) {
+        const QModelIndex cell = ButtonCell(view, row, button);
+        EXPECT_EQ(HintAt(view, cell, ButtonCentre(view, cell)), captions[button]);
+        EXPECT_EQ(cell.data(Qt::AccessibleTextRole).toString(), captions[button]); // what a screen reader says
+    }
 
-    ClickCell(view, buttons, ButtonCentre(view, buttons, EventBrowseButton));
+    const auto click = [&](int button) {
+        const QModelIndex cell = ButtonCell(view, row, button);
+        ClickCell(view, cell, ButtonCentre(view, cell));
+    };
+    click(EventBrowseButton);
     EXPECT_EQ(desktop.Opened, std::vector<std::string>{"https://k4.example.org"});
-    ClickCell(view, buttons, ButtonCentre(view, buttons, EventSendTestButton));
+    click(EventSendTestButton);
     EXPECT_EQ(prompt.Informs,
               std::vector<std::string>{"Dummy file not found\r\n\r\nFilename:         " + dir.Str() + "/TryMe.txt"});
     EXPECT_FALSE(program->EventEditor().isVisible());
-    ClickCell(view, buttons, ButtonCentre(view, buttons, EventEditButton));
+    click(EventEditButton);
     ASSERT_TRUE(program->EventEditor().isVisible());
     EXPECT_EQ(Data().cdsEvents.AsString("REPORTNAME"), "Mid");
 

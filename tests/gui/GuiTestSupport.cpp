@@ -2,10 +2,12 @@
 
 #include "framework/QTXLogging.h"
 #include "widgets/ButtonColumnDelegate.h"
+#include "widgets/GridView.h"
 #include "widgets/DataSetModel.h"
 
 #include <QAbstractProxyModel>
 #include <QApplication>
+#include <QSettings>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -75,6 +77,8 @@ DashboardTest::DashboardTest()
     dir.Write("Windows/QTMStore/.keep", "");
     dir.Write("Temp/.keep", "");
     SetTextLogPath(dir.Str() + "/K4Support.log");
+    // what the window remembers stays in the test's own folder
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(dir.Str() + "/settings"));
 }
 
 DashboardTest::~DashboardTest()
@@ -137,8 +141,8 @@ void DashboardTest::ClickRowButton(const char* page, const char* view, const cha
     QTreeView* grid = View(view);
     const QModelIndex cell = FindRow(grid, ColumnOf(grid, field), text);
     ASSERT_TRUE(cell.isValid()) << text.toStdString();
-    const QModelIndex buttons = cell.siblingAtColumn(ButtonColumn(grid));
-    ClickCell(grid, buttons, ButtonCentre(grid, buttons, button));
+    const QModelIndex buttonCell = ButtonCell(grid, cell, button);
+    ClickCell(grid, buttonCell, ButtonCentre(grid, buttonCell));
 }
 
 int DataRowOf(const QModelIndex& index)
@@ -164,19 +168,22 @@ int ColumnOf(QTreeView* view, const char* field)
     return qobject_cast<const gui::DataSetModel*>(model)->ColumnOf(field);
 }
 
-int ButtonColumn(QTreeView* view)
+gui::ButtonColumnDelegate* RowButtons(QTreeView* view)
 {
-    for (int column = 0; column < view->model()->columnCount(); ++column)
-        if (qobject_cast<gui::ButtonColumnDelegate*>(view->itemDelegateForColumn(column)))
-            return column;
-    return -1;
+    auto* grid = qobject_cast<gui::GridView*>(view);
+    return grid ? grid->RowButtons() : nullptr;
 }
 
-QPoint ButtonCentre(QTreeView* view, const QModelIndex& cell, int button)
+QModelIndex ButtonCell(QTreeView* view, const QModelIndex& row, int button)
 {
-    auto* buttons = qobject_cast<gui::ButtonColumnDelegate*>(view->itemDelegateForColumn(cell.column()));
+    gui::ButtonColumnDelegate* buttons = RowButtons(view);
     EXPECT_NE(buttons, nullptr);
-    return buttons->ButtonRect(view->visualRect(cell), button).center();
+    return buttons ? row.siblingAtColumn(buttons->ColumnOfButton(button)) : QModelIndex();
+}
+
+QPoint ButtonCentre(QTreeView* view, const QModelIndex& cell)
+{
+    return gui::ButtonColumnDelegate::ButtonRect(view->visualRect(cell)).center();
 }
 
 QColor PixelAt(QTreeView* view, QPoint point)

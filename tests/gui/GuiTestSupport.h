@@ -25,6 +25,10 @@ class QModelIndex;
 class QTreeView;
 class QWidget;
 
+namespace k4::gui {
+class ButtonColumnDelegate;
+}
+
 namespace k4::test {
 
 struct TEventRow {
@@ -100,10 +104,12 @@ int DataRowOf(const QModelIndex& index);
 QModelIndex FindRow(QTreeView* view, int column, const QString& text);
 // The column of a view that shows a field (through any proxy).
 int ColumnOf(QTreeView* view, const char* field);
-// The view's column of row buttons; -1 if it has none.
-int ButtonColumn(QTreeView* view);
-// The centre of a button of a button cell.
-QPoint ButtonCentre(QTreeView* view, const QModelIndex& cell, int button);
+// The row buttons of a grid; nullptr if it has none.
+gui::ButtonColumnDelegate* RowButtons(QTreeView* view);
+// The cell of a row's button.
+QModelIndex ButtonCell(QTreeView* view, const QModelIndex& row, int button);
+// The centre of the button in a button cell.
+QPoint ButtonCentre(QTreeView* view, const QModelIndex& cell);
 // The colour at a point of a view's drawing.
 QColor PixelAt(QTreeView* view, QPoint point);
 // Every index of a view, depth first.

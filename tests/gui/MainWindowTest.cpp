@@ -313,7 +313,7 @@ TEST_F(MainWindowTest, FocusingAnEventsSummaryRowMakesItCurrentForTheDetailsWind
     ClickRowButton("tsEvents", "tvEvents", "REPORTNAME", "Alpha", 0); // "Edit"
     ASSERT_TRUE(editor.isVisible());
     EXPECT_EQ(editor.windowTitle(), "Event details");
-    EXPECT_EQ(Shown(editor, "REPORTNAME"), "Alpha");
+    EXPECT_EQ(Shown(editor, "Report"), "Alpha");
     EXPECT_EQ(editor.Problems()->toPlainText(), "Event not permitted\n");
 
     ShowPage("tsSummary");
@@ -321,7 +321,7 @@ TEST_F(MainWindowTest, FocusingAnEventsSummaryRowMakesItCurrentForTheDetailsWind
     const QModelIndex beta = FindRow(summary, 1, "Beta");
     ClickCell(summary, beta);
     EXPECT_EQ(Data().cdsEvents.CurrentRow(), DataRowOf(beta));
-    EXPECT_EQ(Shown(editor, "REPORTNAME"), "Beta");
+    EXPECT_EQ(Shown(editor, "Report"), "Beta");
     EXPECT_EQ(editor.Problems()->toPlainText(), "Check it\n");
     EXPECT_EQ(DataRowOf(View("tvEvents")->currentIndex()), DataRowOf(beta)); // the page follows too
 }
@@ -336,12 +336,12 @@ TEST_F(MainWindowTest, TaskDetailsFollowRefillsHideOnCloseAndReopenOnTheCurrentR
     ClickRowButton("tsTasks", "tvTasks", "REPORTNAME", "Two", 0); // "View"
     ASSERT_TRUE(editor.isVisible());
     EXPECT_EQ(editor.windowTitle(), "Task details");
-    EXPECT_EQ(Shown(editor, "REPORTNAME"), "Two");
-    EXPECT_EQ(Shown(editor, "COMPLETED"), ""); // not set
+    EXPECT_EQ(Shown(editor, "Report"), "Two");
+    EXPECT_EQ(Shown(editor, "Completed"), ""); // not set
 
     tasks = {{"P2", "Flu", "Three", now, 2, "File not found\r\n"}};
     ClickButton("cxButton2");
-    EXPECT_EQ(Shown(editor, "REPORTNAME"), "Three");
+    EXPECT_EQ(Shown(editor, "Report"), "Three");
     EXPECT_EQ(editor.Problems()->toPlainText(), "File not found\n");
 
     editor.close();
@@ -354,11 +354,11 @@ TEST_F(MainWindowTest, TaskDetailsFollowRefillsHideOnCloseAndReopenOnTheCurrentR
     ClickCell(grid, FindRow(grid, ColumnOf(grid, "REPORTNAME"), "Three"));
     editor.ShowDetails();
     EXPECT_TRUE(editor.isVisible());
-    EXPECT_EQ(Shown(editor, "REPORTNAME"), "Three");
+    EXPECT_EQ(Shown(editor, "Report"), "Three");
 
     tasks.clear();
     ClickButton("cxButton2");
-    EXPECT_EQ(Shown(editor, "REPORTNAME"), "");
+    EXPECT_EQ(Shown(editor, "Report"), "");
     EXPECT_EQ(editor.Problems()->toPlainText(), "");
 }
 

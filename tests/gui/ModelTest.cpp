@@ -206,7 +206,7 @@ TEST_F(DataSetModelTest, SummaryFilterKeepsOneConditionAndOnlyRowsAboveIt)
 
 TEST_F(DataSetModelTest, RecordModelShowsTheCurrentRowOrNothing)
 {
-    gui::RecordModel record(data, {"Name", "When", "Result"});
+    gui::RecordModel record(data, {{"Name", "Name"}, {"When", "When"}, {"Result", "Result", &gui::LedPictures()}});
     ModelTester tester(&record);
     QSignalSpy changed(&record, &gui::RecordModel::RecordChanged);
     ASSERT_EQ(record.rowCount(), 3);
@@ -217,6 +217,7 @@ TEST_F(DataSetModelTest, RecordModelShowsTheCurrentRowOrNothing)
     Add("g", "second", 2);
     EXPECT_EQ(record.index(0, 1).data().toString(), "second");
     EXPECT_EQ(record.index(1, 1).data().toString(), ""); // an unset date
+    EXPECT_EQ(record.index(2, 1).data().toString(), "Problem"); // a picture's description, not 2
     data.SetCurrentRow(1);
     EXPECT_EQ(record.index(0, 1).data().toString(), "first");
     EXPECT_EQ(record.Text("Result"), "1");

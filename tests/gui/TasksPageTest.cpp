@@ -48,7 +48,7 @@ TEST_F(TasksPageTest, ShowsTheQueueWithItsLevels)
     Start();
     ShowPage("tsTasks");
     QTreeView* grid = View("tvTasks");
-    EXPECT_TRUE(grid->isHeaderHidden());
+    EXPECT_FALSE(grid->isHeaderHidden());
     EXPECT_EQ(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
     const QModelIndex stuck = FindRow(grid, ColumnOf(grid, "REPORTNAME"), "Stuck");
     ASSERT_TRUE(stuck.isValid());

@@ -1,6 +1,7 @@
 #include "app/gui/ConfigurationPage.h"
 
 #include "widgets/DataSetView.h"
+#include "widgets/GridFilterBox.h"
 #include "widgets/GridView.h"
 #include "widgets/PictureDelegate.h"
 
@@ -30,9 +31,11 @@ QLineEdit* NewReadOnlyBox(QWidget* parent, const char* name)
 ConfigurationPage::ConfigurationPage(QWidget* parent) : QWidget(parent)
 {
     auto* requirements = new QGroupBox("Requirements", this);
+    filter_ = new GridFilterBox(requirements, "edtFilterHealthCheck");
     healthCheckView_ = NewGridView(requirements, "grdHealthCheck", "tvHealthCheckStandard");
     auto* requirementsLayout = new QVBoxLayout(requirements);
     requirementsLayout->setContentsMargins(6, 4, 6, 6);
+    requirementsLayout->addWidget(filter_);
     requirementsLayout->addWidget(healthCheckView_->parentWidget());
 
     auto* system = new QGroupBox("System", this);
@@ -55,11 +58,16 @@ ConfigurationPage::ConfigurationPage(QWidget* parent) : QWidget(parent)
 void ConfigurationPage::Bind(TdataK4Support& data, Dashboard& dashboard)
 {
     auto* model = new DataSetModel(data.cdsHealthCheck,
-                                   {{"", "TestName", "TestResultText", "Resolution", "TestResult"}, {}, {"TestGroup"}, "TestName"},
+                                   {{"", "TestName", "TestResultText", "Resolution", "TestResult"},
+                                    {"", "Requirement", "Found", "Advice", "Result"},
+                                    {"TestGroup"},
+                                    "TestName"},
                                    healthCheckView_);
+    model->SetResultColumn(ResultColumn);
     binding_ = new DataSetView(
         healthCheckView_, model, nullptr,
-        {.WrapRows = true,
+        {.Headers = true,
+         .WrapRows = true,
          .GroupResult = [&dashboard](const std::string& group) { return dashboard.CheckGroupResult(group); }});
     binding_->StretchColumn(NameColumn);
     binding_->StretchColumn(TextColumn);
@@ -69,6 +77,7 @@ void ConfigurationPage::Bind(TdataK4Support& data, Dashboard& dashboard)
     binding_->FixColumn(ResultColumn, LedColumnWidth);
     healthCheckView_->setItemDelegateForColumn(ResultColumn, new PictureDelegate(healthCheckView_, LedPictures()));
     model->SetValueTexts(ResultColumn, LedPictures());
+    filter_->Attach(healthCheckView_);
 }
 
 void ConfigurationPage::ShowSystemInfo(const std::string& user, const std::string& computer, const std::string& os)

@@ -11,6 +11,8 @@ class QTreeView;
 namespace k4::gui {
 
 class DataSetView;
+class GridFilterBox;
+class GridView;
 
 class ConfigurationPage : public QWidget {
     Q_OBJECT
@@ -21,9 +23,11 @@ public:
     void ShowSystemInfo(const std::string& user, const std::string& computer, const std::string& os);
 
     DataSetView* Binding() const { return binding_; }
+    GridFilterBox* Filter() const { return filter_; }
 
 private:
-    QTreeView* healthCheckView_;
+    GridFilterBox* filter_;
+    GridView* healthCheckView_;
     QLineEdit* userNameBox_;
     QLineEdit* computerNameBox_;
     QLineEdit* operatingSystemBox_;

@@ -16,11 +16,15 @@ void MakeSunken(QLabel* label)
     label->setFrameShadow(QFrame::Sunken);
     label->setContentsMargins(4, 0, 4, 0);
     label->setMinimumHeight(22);
+    // reachable with Tab, and its text can be selected and copied
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    label->setFocusPolicy(Qt::StrongFocus);
 }
 
 } // namespace
 
-StatusPane::StatusPane(QWidget* parent, const char* name, bool showHint) : QLabel(parent), showHint_(showHint)
+StatusPane::StatusPane(QWidget* parent, const char* name, bool showHint, const QString& label)
+    : QLabel(parent), showHint_(showHint), label_(label)
 {
     setObjectName(name);
     MakeSunken(this);
@@ -29,6 +33,7 @@ StatusPane::StatusPane(QWidget* parent, const char* name, bool showHint) : QLabe
 void StatusPane::SetPane(const PaneText& pane)
 {
     setText(QString::fromStdString(pane.Caption));
+    setAccessibleName((label_ + " " + text()).trimmed());
     // Both roles: set in a window whose background role is Base, a label
     // draws its text in Text, not WindowText.
     QPalette colours = palette();
@@ -37,6 +42,7 @@ void StatusPane::SetPane(const PaneText& pane)
     setPalette(colours);
     hint_ = QString::fromStdString(pane.Hint);
     setToolTip(showHint_ ? hint_ : QString());
+    setAccessibleDescription(hint_);
 }
 
 ClockPane::ClockPane(QWidget* parent) : QLabel(parent)
@@ -54,6 +60,7 @@ ClockPane::ClockPane(QWidget* parent) : QLabel(parent)
 void ClockPane::Tick()
 {
     setText(QString::fromStdString(DateTimeToStr(platform::Now())));
+    setAccessibleName(text());
 }
 
 } // namespace k4::gui

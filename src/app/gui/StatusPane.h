@@ -12,17 +12,21 @@ namespace k4::gui {
 class StatusPane : public QLabel {
     Q_OBJECT
 public:
-    StatusPane(QWidget* parent, const char* name, bool showHint);
+    // label: the caption beside the pane, which accessibility tools read with
+    // its text ("Practice code P12345").
+    StatusPane(QWidget* parent, const char* name, bool showHint, const QString& label = {});
 
     void SetPane(const PaneText& pane);
     const QString& Hint() const { return hint_; }
 
 private:
     bool showHint_;
+    QString label_;
     QString hint_;
 };
 
-// A pane that shows the current date and time and keeps it current.
+// A pane that shows the current date and time and keeps it current, also as
+// its accessible name.
 class ClockPane : public QLabel {
     Q_OBJECT
 public:

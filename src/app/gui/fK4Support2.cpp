@@ -24,10 +24,13 @@
 #include "widgets/Accessibility.h"
 #include "widgets/DataSetView.h"
 #include "widgets/ErrorReport.h"
+#include "widgets/GridFilterBox.h"
 #include "widgets/GridPage.h"
+#include "widgets/GridView.h"
 #include "widgets/Look.h"
 #include "widgets/PageControl.h"
 #include "widgets/Pictures.h"
+#include "widgets/WindowSettings.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -89,15 +92,17 @@ TfrmK4Support2::TfrmK4Support2(IPrompt& prompt)
     setObjectName("frmK4Support2");
     setWindowTitle("Orvane Application Dashboard");
     setWindowIcon(Picture("logo"));
-    setFixedSize(ClientSize);
+    resize(ClientSize);
     ApplyWindowLook(this);
 
+    // created first, so that Tab runs from the commands to the pages' tabs
+    QWidget* commands = NewCommandColumn();
     pages_ = new PageControl(this);
     pages_->setObjectName("pgSupport");
     summaryPage_ = new SummaryPage(pages_);
     configurationPage_ = new ConfigurationPage(pages_);
-    eventsPage_ = new GridPage(pages_, "grdEvents", "tvEvents");
-    tasksPage_ = new GridPage(pages_, "grdTasks", "tvTasks");
+    eventsPage_ = new GridPage(pages_, "grdEvents", "tvEvents", "edtFilterEvents");
+    tasksPage_ = new GridPage(pages_, "grdTasks", "tvTasks", "edtFilterTasks");
     loggingPage_ = new LoggingPage(pages_);
     const std::initializer_list<std::tuple<QWidget*, const char*, const char*, const char*>> pages{
         {summaryPage_, "tsSummary", "Problems", "page_problems"},
@@ -113,7 +118,7 @@ TfrmK4Support2::TfrmK4Support2(IPrompt& prompt)
 
     auto* top = new QHBoxLayout;
     top->setSpacing(8);
-    top->addWidget(NewCommandColumn());
+    top->addWidget(commands);
     top->addWidget(pages_, 1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 6);
@@ -124,6 +129,18 @@ TfrmK4Support2::TfrmK4Support2(IPrompt& prompt)
 
     if (const QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
+
+    auto* findKey = new QShortcut(QKeySequence::Find, this);
+    connect(findKey, &QShortcut::activated, this, [this] {
+        if (auto* filter = pages_->currentWidget()->findChild<GridFilterBox*>())
+            filter->Focus();
+    });
+}
+
+void TfrmK4Support2::closeEvent(QCloseEvent* event)
+{
+    SaveWindowState(this, pages_);
+    QWidget::closeEvent(event);
 }
 
 TfrmK4Support2::~TfrmK4Support2() = default;
@@ -159,8 +176,8 @@ QWidget* TfrmK4Support2::NewStatusRow()
 {
     auto* row = new QWidget(this);
     row->setObjectName("pnStatusRow");
-    practiceCodePane_ = new StatusPane(row, "pnPracticeCode", false);
-    clinicalSystemPane_ = new StatusPane(row, "pnClinSystem", true);
+    practiceCodePane_ = new StatusPane(row, "pnPracticeCode", false, "Practice code");
+    clinicalSystemPane_ = new StatusPane(row, "pnClinSystem", true, "Clinical system");
     practiceCodePane_->setMinimumWidth(110);
     clinicalSystemPane_->setMinimumWidth(170);
     auto* clock = new ClockPane(row);
@@ -202,6 +219,7 @@ void TfrmK4Support2::Bind(Dashboard& dashboard, TfrmEventEditor& eventEditor, Tf
         // TryMe.txt lies beside the program, as the checks file does.
         dashboard.Settings().ChecksFile, std::filesystem::path(dashboard.Settings().ChecksFile).parent_path().string());
     NameForAccessibility(this);
+    RestoreWindowState(this, pages_);
 }
 
 // The first check run comes before the window is first drawn, so that the
@@ -219,6 +237,9 @@ void TfrmK4Support2::RunChecks(const QObject* sender)
 {
     Guarded(sender, [this] { dashboard_->RunChecks(*this); }, Duration::Long);
     ExplainEmptyPages();
+    // Each grid shows its first rows, not the row where its fill ended.
+    for (GridView* grid : findChildren<GridView*>())
+        grid->scrollToTop();
 }
 
 // An empty Events or Tasks page says whether nothing is there or nothing can

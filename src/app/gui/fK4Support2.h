@@ -1,6 +1,7 @@
 #pragma once
 // The main window: the command buttons, the five pages and the status row. It
-// is the check run's view and calls the core for everything it shows.
+// is the check run's view and calls the core for everything it shows. It opens
+// at its design size, may be resized and maximised, and remembers both.
 #include "app/Dashboard.h"
 #include "events/EventActions.h"
 #include "framework/Prompt.h"
@@ -57,6 +58,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Remembers the window's place, size, page and column widths.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     QWidget* NewCommandColumn();

@@ -7,17 +7,18 @@ namespace k4::gui {
 GridPageLayout EventsGridLayout()
 {
     using TextMode = PictureDelegate::TextMode;
-    return {{{"PERMISSION", &PermissionPictures(), TextMode::None, PictureColumnWidth},
-             {"REPORTNAME", nullptr, TextMode::None, 0, false, false, nullptr, NoName},
-             {"PREPROCESSOR", &PreprocessorPictures(), TextMode::Description, 112},
-             {"PROVIDER", &ProviderPictures(), TextMode::None, PictureColumnWidth},
-             {"FRIENDLYFILENAME"},
-             {""},
+    return {{{.Field = "PERMISSION", .Pictures = &PermissionPictures(), .Width = PictureColumnWidth, .Caption = "Permission"},
+             {.Field = "REPORTNAME", .Placeholder = NoName, .Caption = "Report"},
+             {.Field = "PREPROCESSOR", .Pictures = &PreprocessorPictures(), .Text = TextMode::Description, .Width = 112,
+              .Caption = "Pre-processor"},
+             {.Field = "PROVIDER", .Pictures = &ProviderPictures(), .Width = PictureColumnWidth, .Caption = "Provider"},
+             {.Field = "FRIENDLYFILENAME", .Caption = "File"},
+             {.Field = ""},
              // the light, and beside it why
-             {"RESULT", &LedPictures(), TextMode::None, PictureColumnWidth, false, false, "TEXT"},
-             {"TEXT", nullptr, TextMode::None, 0, false, true},
-             {"TARGETKEY", nullptr, TextMode::None, 0, true},
-             {"TARGETURL", nullptr, TextMode::None, 0, true}},
+             {.Field = "RESULT", .Pictures = &LedPictures(), .Width = PictureColumnWidth, .Hint = "TEXT", .Caption = "Result"},
+             {.Field = "TEXT", .FirstLine = true, .Caption = "Reason"},
+             {.Field = "TARGETKEY", .Hidden = true},
+             {.Field = "TARGETURL", .Hidden = true}},
             {"PRACTICECODE", "PROJECT"},
             "REPORTNAME",
             Qt::AscendingOrder,
@@ -27,7 +28,7 @@ GridPageLayout EventsGridLayout()
              {"Trigger event", "btn_trigger"},
              {"Send test", "btn_sendtest"},
              {"Send latest", "btn_sendlatest"},
-             {"Delete", "btn_delete"}},
+             {"Delete", "btn_delete", true, QKeySequence::Delete}},
             0};
 }
 

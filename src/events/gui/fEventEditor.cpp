@@ -4,8 +4,18 @@ namespace k4::gui {
 
 TfrmEventEditor::TfrmEventEditor(QWidget* owner)
     : DetailWindow(owner, "Event details", {409, 366},
-                   {"RULEID", "PRACTICECODE", "PROJECT", "REPORTNAME", "REPORTID", "PROVIDER", "FRIENDLYFILENAME",
-                    "FILENAME", "PREPROCESSOR", "TARGETKEY", "TARGETURL", "PERMISSION"})
+                   {{"RULEID", "Rule id"},
+                    {"PRACTICECODE", "Practice code"},
+                    {"PROJECT", "Project"},
+                    {"REPORTNAME", "Report"},
+                    {"REPORTID", "Report id"},
+                    {"PROVIDER", "Provider"},
+                    {"FRIENDLYFILENAME", "File"},
+                    {"FILENAME", "File name"},
+                    {"PREPROCESSOR", "Pre-processor", &PreprocessorPictures()},
+                    {"TARGETKEY", "Target key"},
+                    {"TARGETURL", "Target URL"},
+                    {"PERMISSION", "Permission", &PermissionPictures()}})
 {
     setObjectName("frmEventEditor");
 }

@@ -7,6 +7,7 @@
 #include "widgets/ConditionFilterProxy.h"
 #include "widgets/DataSetView.h"
 #include "widgets/ErrorReport.h"
+#include "widgets/GridFilterBox.h"
 #include "widgets/GridView.h"
 #include "widgets/PictureDelegate.h"
 
@@ -28,7 +29,7 @@ constexpr int LevelColumnWidth = 150;
 constexpr int MachineLevels = 4; // the global box offers all but <unspecified>
 
 enum ComponentColumn { ComponentGroup, ComponentName, ComponentLevel };
-enum LogFileColumn { LogFileTree, LogFileName, LogFileText, LogFileButtons, LogFileResult };
+enum LogFileColumn { LogFileTree, LogFileName, LogFileText, LogFileButtons, LogFileResult = LogFileButtons + 2 };
 enum LogFileButton { DeleteButton, EditButton };
 
 QGroupBox* NewBox(QWidget* parent, const char* name, const QString& caption)
@@ -69,9 +70,11 @@ LoggingPage::LoggingPage(QWidget* parent) : QWidget(parent)
     settingsLayout->addWidget(ComponentsGrid(), 1);
 
     QGroupBox* files = NewBox(this, "grpLogFiles", "Log files");
+    logFilesFilter_ = new GridFilterBox(files, "edtFilterLogFiles");
     logFilesView_ = NewGridView(files, "grdLogFiles", "tvLogFiles");
     auto* filesLayout = new QVBoxLayout(files);
     filesLayout->setContentsMargins(6, 4, 6, 6);
+    filesLayout->addWidget(logFilesFilter_);
     filesLayout->addWidget(LogFilesGrid());
 
     auto* layout = new QVBoxLayout(this);
@@ -127,24 +130,29 @@ void LoggingPage::BindComponents(DataSet& cdsHealthCheck)
 
 void LoggingPage::BindLogFiles(DataSet& cdsLogging)
 {
-    auto* model = new DataSetModel(cdsLogging,
-                                   {{"", "Name", "Text", "", "Result"}, {"", "Name", "Text", "Edit", "Result"}, {"Group"}, ""},
-                                   logFilesView_);
+    auto* model = new DataSetModel(
+        cdsLogging,
+        {{"", "Name", "Text", "", "", "Result"}, {"", "Name", "Folder", "", "", "Result"}, {"Group"}, ""},
+        logFilesView_);
     model->SetHintField(LogFileName, cdsLogging.FieldIndex("Text")); // the folder, which the grid does not show
+    model->SetResultColumn(LogFileResult);
     // group rows are taller than file rows
     logFiles_ = new DataSetView(
         logFilesView_, model, nullptr,
-        {.UniformRows = false,
+        {.Headers = true,
+         .UniformRows = false,
          .GroupResult = [this](const std::string& group) { return GroupResult(*logGroupResults_, group); }});
     logFilesView_->setColumnHidden(LogFileText, true);
     logFiles_->StretchColumn(LogFileName);
-    auto* buttons = new ButtonColumnDelegate(logFilesView_, {{"Delete", "btn_delete"}, {"Edit", "btn_edit"}},
-                                             EditButton, [this](int button) { LogFileButtonClick(button); });
-    logFiles_->FixColumn(LogFileButtons, buttons->ColumnWidth());
+    auto* buttons = new ButtonColumnDelegate(
+        logFilesView_, {{"Delete", "btn_delete", true, QKeySequence::Delete}, {"Edit", "btn_edit"}}, EditButton,
+        [this](int button) { LogFileButtonClick(button); });
+    buttons->Install(*model, LogFileButtons);
+    logFilesView_->SetRowButtons(buttons);
     logFiles_->FixColumn(LogFileResult, LedColumnWidth);
-    logFilesView_->setItemDelegateForColumn(LogFileButtons, buttons);
     logFilesView_->setItemDelegateForColumn(LogFileResult, new PictureDelegate(logFilesView_, LedPictures()));
     model->SetValueTexts(LogFileResult, LedPictures());
+    logFilesFilter_->Attach(logFilesView_);
 }
 
 void LoggingPage::ShowLoggingSettings(int level, bool appSpecific)

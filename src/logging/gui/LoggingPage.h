@@ -18,6 +18,8 @@ namespace k4::gui {
 
 class ConditionFilterProxy;
 class DataSetView;
+class GridFilterBox;
+class GridView;
 
 class LoggingPage : public QWidget {
     Q_OBJECT
@@ -37,6 +39,7 @@ public:
     QWidget* LogFilesGrid() const;
     DataSetView* Components() const { return components_; }
     DataSetView* LogFiles() const { return logFiles_; }
+    GridFilterBox* LogFilesFilter() const { return logFilesFilter_; }
 
 private:
     void BindComponents(DataSet& cdsHealthCheck);
@@ -51,7 +54,8 @@ private:
     QComboBox* levelBox_;
     QCheckBox* appSpecificSwitch_;
     QTreeView* componentsView_;
-    QTreeView* logFilesView_;
+    GridFilterBox* logFilesFilter_;
+    GridView* logFilesView_;
     DataSetView* components_ = nullptr;
     ConditionFilterProxy* componentsFilter_ = nullptr;
     DataSetView* logFiles_ = nullptr;

@@ -6,17 +6,16 @@ namespace k4::gui {
 
 GridPageLayout TasksGridLayout()
 {
-    using TextMode = PictureDelegate::TextMode;
-    return {{{"PROVIDER", &ProviderPictures(), TextMode::None, PictureColumnWidth},
-             {"REPORTNAME", nullptr, TextMode::None, 0, false, false, nullptr, NoName},
-             {"FRIENDLYFILENAME"},
-             {"CREATED", nullptr, {}, FitDateTime},
-             {"LASTSUCCESS", nullptr, {}, FitDateTime},
-             {"COMPLETED", nullptr, {}, FitDateTime},
-             {""},
+    return {{{.Field = "PROVIDER", .Pictures = &ProviderPictures(), .Width = PictureColumnWidth, .Caption = "Provider"},
+             {.Field = "REPORTNAME", .Placeholder = NoName, .Caption = "Report"},
+             {.Field = "FRIENDLYFILENAME", .Caption = "File"},
+             {.Field = "CREATED", .Width = FitDateTime, .Caption = "Created"},
+             {.Field = "LASTSUCCESS", .Width = FitDateTime, .Caption = "Last success"},
+             {.Field = "COMPLETED", .Width = FitDateTime, .Caption = "Completed"},
+             {.Field = ""},
              // the light, and beside it why
-             {"RESULT", &LedPictures(), TextMode::None, PictureColumnWidth, false, false, "TEXT"},
-             {"TEXT", nullptr, TextMode::None, 0, false, true}},
+             {.Field = "RESULT", .Pictures = &LedPictures(), .Width = PictureColumnWidth, .Hint = "TEXT", .Caption = "Result"},
+             {.Field = "TEXT", .FirstLine = true, .Caption = "Reason"}},
             {"PRACTICECODE", "PROJECT"},
             "CREATED",
             Qt::DescendingOrder,

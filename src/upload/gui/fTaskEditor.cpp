@@ -4,9 +4,24 @@ namespace k4::gui {
 
 TfrmTaskEditor::TfrmTaskEditor(QWidget* owner)
     : DetailWindow(owner, "Task details", {410, 367},
-                   {"PROVIDER", "FILEID", "CREATED", "LASTSUCCESS", "COMPLETED", "FILEPATH", "FILENAME",
-                    "FRIENDLYFILENAME", "STARTBYTE", "BLOCKSIZE", "PROJECT", "REPORTNAME", "TARGETKEY", "TARGETURL",
-                    "PRACTICECODE", "CONFIRMBEFOREUPLOAD", "DELETEFILEONCOMPLETION", "NOTES"})
+                   {{"PROVIDER", "Provider"},
+                    {"FILEID", "File id"},
+                    {"CREATED", "Created"},
+                    {"LASTSUCCESS", "Last success"},
+                    {"COMPLETED", "Completed"},
+                    {"FILEPATH", "File path"},
+                    {"FILENAME", "File name"},
+                    {"FRIENDLYFILENAME", "File"},
+                    {"STARTBYTE", "Start byte"},
+                    {"BLOCKSIZE", "Block size"},
+                    {"PROJECT", "Project"},
+                    {"REPORTNAME", "Report"},
+                    {"TARGETKEY", "Target key"},
+                    {"TARGETURL", "Target URL"},
+                    {"PRACTICECODE", "Practice code"},
+                    {"CONFIRMBEFOREUPLOAD", "Confirm before upload"},
+                    {"DELETEFILEONCOMPLETION", "Delete file on completion"},
+                    {"NOTES", "Notes"}})
 {
     setObjectName("frmTaskEditor");
 }

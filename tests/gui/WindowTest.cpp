@@ -1,0 +1,398 @@
+// The window as support staff live in it: resizing, what it remembers, header
+// sort, the filter box, copying rows, the keyboard and the context menus, the
+// detail windows and what accessibility tools read.
+#include "GuiTestSupport.h"
+
+#include "app/gui/StatusPane.h"
+#include "events/gui/fEventEditor.h"
+#include "platform/Clock.h"
+#include "platform/DateTime.h"
+#include "upload/gui/fTaskEditor.h"
+#include "widgets/ButtonColumnDelegate.h"
+#include "widgets/DataSetModel.h"
+#include "widgets/GridFilterBox.h"
+#include "widgets/GridView.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
+
+namespace k4::test {
+namespace {
+
+enum EventButton { EditButton, BrowseButton, TouchButton, TriggerButton, SendTestButton, SendLatestButton, DeleteButton };
+
+class WindowTest : public DashboardTest {
+protected:
+    WindowTest()
+    {
+        const TDateTime now = platform::Now();
+        events = {{"P12345", "Audit", "Quarterly audit extract", 0},
+                  {"P12345", "Audit", "Monthly audit extract", 2, "Key file missing\r\nsecond line"},
+                  {"P12345", "Flu", "Flu vaccinations", 1, "Output file is old"},
+                  {"P67890", "Flu", "Flu follow-up report", 0}};
+        tasks = {{"P12345", "Audit", "Quarterly audit extract", now - 2, 0},
+                 {"P12345", "Audit", "Monthly audit extract", now - 1, 2, "Upload failed"}};
+    }
+    void StartWithRows() { Start({EventsStep(events), TasksStep(tasks)}); }
+
+    gui::GridView* Grid(const char* name) const { return Find<gui::GridView>(name); }
+    std::vector<QString> Column(QTreeView* view, const char* field) const
+    {
+        std::vector<QString> texts;
+        for (const QModelIndex& row : AllRows(view))
+            if (!row.data(gui::GroupRowRole).toBool())
+                texts.push_back(row.siblingAtColumn(ColumnOf(view, field)).data().toString());
+        return texts;
+    }
+    void Activate() const
+    {
+        Main().activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&Main()));
+    }
+    // Makes a row current in a grid that has the focus.
+    void FocusRow(QTreeView* view, const char* field, const QString& text) const
+    {
+        Activate();
+        view->setFocus();
+        view->setCurrentIndex(FindRow(view, ColumnOf(view, field), text));
+        QApplication::processEvents();
+    }
+    static std::vector<QString> MenuTexts(QMenu* menu)
+    {
+        std::vector<QString> texts;
+        for (const QAction* action : menu->actions())
+            if (!action->isSeparator())
+                texts.push_back(action->text() + (action->shortcut().isEmpty() ? "" : " [" + action->shortcut().toString() + "]"));
+        return texts;
+    }
+};
+
+TEST_F(WindowTest, OpensAtTheDesignSizeAndColumnsFollowAResize)
+{
+    StartWithRows();
+    EXPECT_EQ(Main().size(), QSize(792, 566));
+    EXPECT_NE(Main().minimumSize(), Main().maximumSize()); // resizable
+
+    ShowPage("tsTasks");
+    QTreeView* tasksView = View("tvTasks");
+    const int created = ColumnOf(tasksView, "CREATED");
+    const int report = ColumnOf(tasksView, "REPORTNAME");
+    const int dateWidth = tasksView->columnWidth(created);
+    const int reportWidth = tasksView->columnWidth(report);
+    Main().resize(1200, 850);
+    QTest::qWait(20); // stretched sections are laid out after the resize
+    EXPECT_EQ(tasksView->columnWidth(created), dateWidth); // dates keep their width
+    EXPECT_GT(tasksView->columnWidth(report), reportWidth + 150); // names take the room
+
+    // Every header says what its column holds, and at this size no text is cut.
+    for (const char* page : {"tsEvents", "tsTasks", "tsConfiguration"}) {
+        ShowPage(page);
+        auto* view = Main().findChild<QWidget*>(page)->findChild<QTreeView*>();
+        const QFontMetrics metrics(view->font());
+        for (int column = 1; column < view->model()->columnCount(); ++column) {
+            if (view->isColumnHidden(column) || RowButtons(view) && RowButtons(view)->ButtonOfColumn(column) >= 0)
+                continue;
+            const QString caption = view->model()->headerData(column, Qt::Horizontal).toString();
+            EXPECT_FALSE(caption.isEmpty()) << page << " column " << column;
+            EXPECT_LE(metrics.horizontalAdvance(caption), view->columnWidth(column)) << caption.toStdString();
+            for (const QModelIndex& row : view->wordWrap() ? std::vector<QModelIndex>() : AllRows(view)) {
+                const QString text = row.siblingAtColumn(column).data().toString();
+                if (!row.data(gui::GroupRowRole).toBool() && !text.contains('\n'))
+                    EXPECT_LE(metrics.horizontalAdvance(text) + 8, view->columnWidth(column))
+                        << page << ": " << text.toStdString();
+            }
+        }
+    }
+    ShowPage("tsTasks");
+    EXPECT_EQ(tasksView->model()->headerData(created, Qt::Horizontal).toString(), "Created");
+    EXPECT_EQ(tasksView->model()->headerData(ColumnOf(tasksView, "LASTSUCCESS"), Qt::Horizontal).toString(),
+              "Last success");
+    EXPECT_EQ(tasksView->model()->headerData(ColumnOf(tasksView, "COMPLETED"), Qt::Horizontal).toString(),
+              "Completed");
+}
+
+TEST_F(WindowTest, RemembersPlaceSizePageAndColumnWidthsBetweenRuns)
+{
+    StartWithRows();
+    Main().setGeometry(40, 50, 1000, 700);
+    const QPoint place = Main().pos();
+    ShowPage("tsTasks");
+    const int created = ColumnOf(View("tvTasks"), "CREATED");
+    View("tvTasks")->header()->resizeSection(created, 190);
+    Main().close();
+    program.reset();
+
+    StartWithRows();
+    EXPECT_EQ(Main().size(), QSize(1000, 700));
+    EXPECT_EQ(Main().pos(), place);
+    EXPECT_EQ(Find<QTabWidget>("pgSupport")->currentWidget(), Find<QWidget>("tsTasks"));
+    EXPECT_EQ(View("tvTasks")->columnWidth(created), 190);
+    Main().showMaximized();
+    QApplication::processEvents();
+    Main().close();
+    program.reset();
+
+    StartWithRows();
+    EXPECT_TRUE(Main().windowState() & Qt::WindowMaximized);
+}
+
+TEST_F(WindowTest, AHeaderClickSortsWithinTheGroups)
+{
+    StartWithRows();
+    ShowPage("tsEvents");
+    QTreeView* view = View("tvEvents");
+    EXPECT_EQ(Column(view, "REPORTNAME"), (std::vector<QString>{"Monthly audit extract", "Quarterly audit extract",
+                                                                "Flu vaccinations", "Flu follow-up report"}));
+    QHeaderView* header = view->header();
+    const int report = ColumnOf(view, "REPORTNAME");
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(report) + 10, header->height() / 2));
+    QApplication::processEvents();
+    EXPECT_EQ(header->sortIndicatorSection(), report);
+    const std::vector<QString> descending{"Quarterly audit extract", "Monthly audit extract", "Flu vaccinations",
+                                          "Flu follow-up report"};
+    EXPECT_EQ(Column(view, "REPORTNAME"), descending);
+    // groups stay where they were, each still expanded
+    EXPECT_EQ(FindRow(view, 0, "P12345").row(), 0);
+    EXPECT_TRUE(view->isExpanded(FindRow(view, 0, "P67890")));
+
+    view->sortByColumn(ColumnOf(view, "RESULT"), Qt::DescendingOrder);
+    EXPECT_EQ(Column(view, "REPORTNAME").front(), "Monthly audit extract");
+}
+
+TEST_F(WindowTest, TheFilterNarrowsRowsAndGroupsAndSaysHowMany)
+{
+    StartWithRows();
+    ShowPage("tsEvents");
+    QTreeView* view = View("tvEvents");
+    auto* filter = Find<QLineEdit>("edtFilterEvents");
+    auto* count = Find<QLabel>("edtFilterEventsCount");
+    EXPECT_TRUE(count->isHidden());
+
+    Activate();
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(filter->hasFocus());
+    QTest::keyClicks(filter, "FLU p12");
+    EXPECT_EQ(Column(view, "REPORTNAME"), std::vector<QString>{"Flu vaccinations"});
+    EXPECT_FALSE(FindRow(view, 0, "P67890").isValid()); // a group with no rows shown goes
+    EXPECT_FALSE(FindRow(view, 0, "Audit").isValid());
+    EXPECT_TRUE(FindRow(view, 0, "Flu").isValid());
+    EXPECT_EQ(count->text(), "1 of 4 rows");
+    EXPECT_FALSE(count->isHidden());
+
+    // words of hidden columns count too (the reason)
+    filter->setText("missing");
+    EXPECT_EQ(Column(view, "REPORTNAME"), std::vector<QString>{"Monthly audit extract"});
+    filter->setText("nothing like it");
+    EXPECT_EQ(AllRows(view).size(), 0u);
+    EXPECT_EQ(view->accessibleDescription(), "No rows contain \"nothing like it\".");
+
+    QTest::keyClick(filter, Qt::Key_Escape);
+    EXPECT_EQ(filter->text(), "");
+    EXPECT_EQ(Column(view, "REPORTNAME").size(), 4u);
+    EXPECT_TRUE(count->isHidden());
+}
+
+TEST_F(WindowTest, AFilteredGroupShowsTheWorstResultOfItsShownRows)
+{
+    const CheckStep checks{GridId::HealthCheck,
+                           [](Dashboard& dashboard, ICheckRunView&) {
+                               DataSet& rows = dashboard.Data().cdsHealthCheck;
+                               rows.EmptyDataSet();
+                               for (const auto& [name, result] : {std::pair{"Alpha", 0}, {"Beta", 2}}) {
+                                   rows.Insert();
+                                   rows.SetField("TestGroup", "Mixed");
+                                   rows.SetField("TestName", name);
+                                   rows.SetField("TestResult", int32_t{result});
+                               }
+                               dashboard.UpdateCheckGroupResults();
+                           },
+                           SummaryId::Configuration, GridId::HealthCheck};
+    Start({checks}, false);
+    ShowPage("tsConfiguration");
+    QTreeView* view = View("tvHealthCheckStandard");
+    EXPECT_FALSE(FindRow(view, 0, "Mixed").data(gui::GroupResultRole).isValid()); // the check run's own: 2
+    Find<QLineEdit>("edtFilterHealthCheck")->setText("alpha");
+    EXPECT_EQ(FindRow(view, 0, "Mixed").data(gui::GroupResultRole), QVariant(0));
+    Find<QLineEdit>("edtFilterHealthCheck")->setText("problem"); // pictures match by their descriptions
+    EXPECT_EQ(FindRow(view, 0, "Mixed").data(gui::GroupResultRole), QVariant(2));
+    EXPECT_EQ(Find<QLabel>("edtFilterHealthCheckCount")->text(), "1 of 2 rows");
+}
+
+TEST_F(WindowTest, CtrlCCopiesTheSelectedRowsWithTheirReason)
+{
+    StartWithRows();
+    ShowPage("tsEvents");
+    QTreeView* view = View("tvEvents");
+    FocusRow(view, "REPORTNAME", "Monthly audit extract");
+    const QModelIndex flu = FindRow(view, ColumnOf(view, "REPORTNAME"), "Flu vaccinations");
+    view->selectionModel()->select(flu, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QApplication::clipboard()->clear();
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    const QStringList lines = QApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith("P12345\tAudit\tAlways send\tMonthly audit extract\t")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains("\tProblem\t")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].endsWith("\tKey file missing; second line")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].contains("Flu vaccinations") && lines[1].endsWith("Output file is old"));
+}
+
+TEST_F(WindowTest, EnterOpensTheDetailsAndEscapeOrCloseClosesThem)
+{
+    StartWithRows();
+    ShowPage("tsEvents");
+    QTreeView* view = View("tvEvents");
+    FocusRow(view, "REPORTNAME", "Flu vaccinations");
+    QTest::keyClick(view, Qt::Key_Return);
+    gui::DetailWindow& editor = program->EventEditor();
+    ASSERT_TRUE(editor.isVisible());
+    const QAbstractItemModel* fields = editor.Fields()->model();
+    std::map<QString, QString> shown;
+    for (int row = 0; row < fields->rowCount(); ++row)
+        shown[fields->index(row, 0).data().toString()] = fields->index(row, 1).data().toString();
+    EXPECT_EQ(shown["Report"], "Flu vaccinations");
+    EXPECT_EQ(shown["Rule id"], "{6F9619FF-8B86-D011-B42D-00C04FC964FF}");
+    EXPECT_EQ(shown["Permission"], "Always send");
+    EXPECT_EQ(shown.count("RULEID"), 0u);
+
+    // a field's whole value is copied
+    editor.Fields()->setCurrentIndex(fields->index(0, 0));
+    QTest::keyClick(editor.Fields(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "{6F9619FF-8B86-D011-B42D-00C04FC964FF}");
+
+    QTest::keyClick(&editor, Qt::Key_Escape);
+    EXPECT_FALSE(editor.isVisible());
+
+    ShowPage("tsTasks");
+    QTreeView* tasksView = View("tvTasks");
+    FocusRow(tasksView, "REPORTNAME", "Monthly audit extract");
+    QTest::keyClick(tasksView, Qt::Key_Enter);
+    gui::DetailWindow& task = program->TaskEditor();
+    ASSERT_TRUE(task.isVisible());
+    QTest::mouseClick(task.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Close), Qt::LeftButton);
+    EXPECT_FALSE(task.isVisible());
+}
+
+TEST_F(WindowTest, ArrowKeysReachTheRowButtonsAndEnterPressesTheOneFocused)
+{
+    StartWithRows();
+    ShowPage("tsEvents");
+    QTreeView* view = View("tvEvents");
+    FocusRow(view, "REPORTNAME", "Flu vaccinations");
+    gui::ButtonColumnDelegate* buttons = RowButtons(view);
+    QTest::keyClick(view, Qt::Key_Right);
+    EXPECT_EQ(view->currentIndex().column(), buttons->ColumnOfButton(EditButton));
+    for (int i = 0; i < SendTestButton; ++i)
+        QTest::keyClick(view, Qt::Key_Right);
+    EXPECT_EQ(view->currentIndex().column(), buttons->ColumnOfButton(SendTestButton));
+    EXPECT_EQ(view->currentIndex().data(Qt::AccessibleTextRole).toString(), "Send test");
+    QTest::keyClick(view, Qt::Key_Return);
+    ASSERT_EQ(prompt.Informs.size(), 1u);
+    EXPECT_NE(prompt.Informs[0].find("Dummy file not found"), std::string::npos);
+    EXPECT_FALSE(program->EventEditor().isVisible());
+    EXPECT_EQ(Data().cdsEvents.AsString("REPORTNAME"), "Flu vaccinations");
+
+    prompt.Answers = {false};
+    QTest::keyClick(view, Qt::Key_Delete); // the Delete button's key asks first
+    ASSERT_EQ(prompt.Questions.size(), 1u);
+}
+
+TEST_F(WindowTest, TheContextMenuListsTheRowsActionsOnEachPage)
+{
+    dir.Write("Program Files/DuvoroDuzo/K4/Client/upload.log", "x");
+    StartWithRows();
+    const std::vector<QString> eventActions{"Edit [Return]", "Browse", "Touch output file", "Trigger event",
+                                            "Send test", "Send latest", "Delete [Del]", "Copy [Ctrl+C]"};
+    ShowPage("tsEvents");
+    gui::GridView* events = Grid("tvEvents");
+    FocusRow(events, "REPORTNAME", "Flu vaccinations");
+    // Shift+F10 opens it at the row; read it while it is open, then close it
+    std::vector<QString> shown;
+    QTimer::singleShot(0, [&shown] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            shown = MenuTexts(menu);
+            menu->close();
+        }
+    });
+    QTest::keyClick(events, Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_EQ(shown, eventActions);
+
+    std::unique_ptr<QMenu> menu(events->NewRowMenu());
+    menu->actions().front()->trigger(); // Edit
+    EXPECT_TRUE(program->EventEditor().isVisible());
+
+    ShowPage("tsTasks");
+    gui::GridView* tasksView = Grid("tvTasks");
+    FocusRow(tasksView, "REPORTNAME", "Monthly audit extract");
+    menu.reset(tasksView->NewRowMenu());
+    EXPECT_EQ(MenuTexts(menu.get()), (std::vector<QString>{"View [Return]", "Abandon", "Copy [Ctrl+C]"}));
+
+    ShowPage("tsLogging");
+    gui::GridView* logFiles = Grid("tvLogFiles");
+    FocusRow(logFiles, "Name", "upload.log");
+    menu.reset(logFiles->NewRowMenu());
+    EXPECT_EQ(MenuTexts(menu.get()), (std::vector<QString>{"Delete [Del]", "Edit [Return]", "Copy [Ctrl+C]"}));
+    menu->actions()[1]->trigger();
+    EXPECT_EQ(desktop.Opened.size(), 1u);
+
+    ShowPage("tsSummary"); // a grid without row buttons
+    gui::GridView* problems = Grid("tvEventSumm");
+    problems->setFocus();
+    ASSERT_FALSE(AllRows(problems).empty());
+    problems->setCurrentIndex(AllRows(problems).front());
+    menu.reset(problems->NewRowMenu());
+    EXPECT_EQ(MenuTexts(menu.get()), std::vector<QString>{"Copy [Ctrl+C]"});
+}
+
+TEST_F(WindowTest, TabRunsFromTheCommandsToThePageTabsFilterGridAndStatusRow)
+{
+    StartWithRows();
+    ShowPage("tsEvents");
+    Activate();
+    Find<QToolButton>("cxButton2")->setFocus(Qt::TabFocusReason);
+    std::vector<QString> order;
+    for (int i = 0; i < 7; ++i) {
+        QWidget* focused = QApplication::focusWidget();
+        order.push_back(focused ? focused->objectName() : "none");
+        QTest::keyClick(focused, Qt::Key_Tab);
+    }
+    auto* tabs = Find<QTabWidget>("pgSupport");
+    EXPECT_EQ(order, (std::vector<QString>{"cxButton2", "cxButton1", "btnRefresh", tabs->tabBar()->objectName(),
+                                           "edtFilterEvents", "tvEvents", "pnPracticeCode"}));
+
+    // the page tabs move with Up and Down too
+    tabs->tabBar()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(tabs->tabBar(), Qt::Key_Down);
+    EXPECT_EQ(tabs->currentWidget()->objectName(), "tsTasks");
+    QTest::keyClick(tabs->tabBar(), Qt::Key_Up);
+    QTest::keyClick(tabs->tabBar(), Qt::Key_Up);
+    EXPECT_EQ(tabs->currentWidget()->objectName(), "tsConfiguration");
+}
+
+TEST_F(WindowTest, StatusPanesAndTheClockGiveAccessibilityToolsTheirTexts)
+{
+    Start();
+    auto* practice = Find<gui::StatusPane>("pnPracticeCode");
+    EXPECT_EQ(practice->accessibleName(), "Practice code " + practice->text());
+    auto* clinical = Find<gui::StatusPane>("pnClinSystem");
+    EXPECT_EQ(clinical->accessibleName(), "Clinical system " + clinical->text());
+    auto* clock = Find<QLabel>("clkTime");
+    EXPECT_EQ(clock->accessibleName(), clock->text());
+    EXPECT_FALSE(clock->text().isEmpty());
+}
+
+} // namespace
+} // namespace k4::test
