@@ -1,10 +1,10 @@
 #include "platform/FolderSearch.h"
 
 #include "platform/Convert.h"
+#include "platform/FolderEntries_posix.h"
 #include "platform/Paths.h"
 
 #include <algorithm>
-#include <dirent.h>
 #include <optional>
 #include <sys/stat.h>
 
@@ -19,22 +19,6 @@ std::optional<int64_t> RegularFileSize(const char* path)
     if (::stat(path, &info) != 0 || !S_ISREG(info.st_mode))
         return std::nullopt;
     return static_cast<int64_t>(info.st_size);
-}
-
-// Calls back with the folder's descriptor and each entry but "." and "..";
-// read straight from the folder, without a path object per entry.
-template <class OnEntry>
-void ForEachEntry(const std::string& folder, OnEntry onEntry)
-{
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir)
-        return;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string_view name = entry->d_name;
-        if (name != "." && name != "..")
-            onEntry(::dirfd(dir), *entry);
-    }
-    ::closedir(dir);
 }
 
 // A regular file, or a link to one.
@@ -80,7 +64,7 @@ bool MatchesMask(std::string_view name, std::string_view mask)
 std::vector<std::string> FileNamesIn(std::string_view folder)
 {
     std::vector<std::string> names;
-    ForEachEntry(ResolvePath(folder).string(), [&names](int dir, const dirent& entry) {
+    ForEachEntry(ResolvePath(folder).c_str(), [&names](int dir, const dirent& entry) {
         if (IsRegularFile(dir, entry))
             names.emplace_back(entry.d_name);
     });
@@ -90,7 +74,7 @@ std::vector<std::string> FileNamesIn(std::string_view folder)
 FolderListing::FolderListing(std::string_view folder)
     : folder_(folder.empty() ? std::string(".") : ResolvePath(folder).string())
 {
-    ForEachEntry(folder_, [this](int, const dirent& entry) {
+    ForEachEntry(folder_.c_str(), [this](int, const dirent& entry) {
         if (entry.d_name[0] != '.')
             names_.emplace_back(entry.d_name);
     });
