@@ -4,6 +4,7 @@
 #include "checks/PracticeStatus.h"
 #include "checks/Requirements.h"
 #include "events/EventsFill.h"
+#include "events/ReportEventConfiguration.h"
 #include "framework/QTXExceptions.h"
 #include "logging/LogFiles.h"
 #include "platform/OnExit.h"
@@ -51,13 +52,13 @@ void FillHealthCheck(Dashboard& dashboard, ICheckRunView& view)
     checks.EmptyDataSet();
     LoadRequirements(dashboard.Settings().ChecksFile, checks,
                      [&view](const std::string& caption) { view.SetCaption(caption); });
-    CheckKeyFiles(checks);
+    CheckKeyFiles(checks, dashboard.RunRules());
     dashboard.UpdateCheckGroupResults();
 }
 
 void FillEventRows(Dashboard& dashboard, ICheckRunView&)
 {
-    FillEvents(dashboard.Data().cdsEvents);
+    FillEvents(dashboard.Data().cdsEvents, dashboard.RunRules());
 }
 
 // The data set is thawed before the filter and the groups are touched, so that
@@ -130,8 +131,20 @@ Dashboard::Dashboard(TdataK4Support& data, DashboardSettings settings,
 
 void Dashboard::RunChecks(ICheckRunView& view)
 {
+    runRules_.reset();
+    OnExit forget([this] { runRules_.reset(); });
     for (const CheckStep& step : steps_)
         RunStep(*this, view, step);
+}
+
+const TOwnerList<TReportRule>& Dashboard::RunRules()
+{
+    if (!runRules_) {
+        auto rules = std::make_unique<TOwnerList<TReportRule>>();
+        ReadAllRules(*rules);
+        runRules_ = std::move(rules);
+    }
+    return *runRules_;
 }
 
 void Dashboard::UpdateCheckGroupResults()

@@ -37,6 +37,11 @@ void CheckKeyFiles(DataSet& cdsHealthCheck)
 {
     TReportRuleList rules;
     ReadAllRules(rules);
+    CheckKeyFiles(cdsHealthCheck, rules);
+}
+
+void CheckKeyFiles(DataSet& cdsHealthCheck, const TReportRuleList& rules)
+{
     KeyFileLookup keys;
     // Keys compare as a TVariantIndex compares them (trimmed, case-sensitive);
     // a hash set, because that index sorts itself anew at every lookup after an

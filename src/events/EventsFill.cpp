@@ -75,6 +75,12 @@ void FillEvents(DataSet& cdsEvents)
     cdsEvents.EmptyDataSet();
     TReportRuleList rules;
     ReadAllRules(rules);
+    FillEvents(cdsEvents, rules);
+}
+
+void FillEvents(DataSet& cdsEvents, const TReportRuleList& rules)
+{
+    cdsEvents.EmptyDataSet();
     KeyFileLookup keys;
     cdsEvents.Reserve(rules.Count());
     for (int i = 0; i < rules.Count(); ++i) {

@@ -2,6 +2,7 @@
 // The Events page's rows: one row of cdsEvents per report event rule, with
 // what keeps the rule from working at this practice.
 #include "events/ReportRule.h"
+#include "framework/QTXCollections.h"
 #include "model/DataSet.h"
 
 #include <string>
@@ -25,5 +26,7 @@ EventAssessment AssessRule(const TReportRule& rule, KeyFileLookup& keys);
 // Empties cdsEvents and adds one row per rule of the rules document. An error
 // while reading the rules ends it before any row is added.
 void FillEvents(DataSet& cdsEvents);
+// The same from rules already read (the check run reads them once).
+void FillEvents(DataSet& cdsEvents, const TOwnerList<TReportRule>& rules);
 
 } // namespace k4
