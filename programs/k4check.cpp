@@ -28,9 +28,9 @@ int WriteOutput(std::string_view text)
 
 // A monitoring system that gets no output must not read the exit code as a
 // verdict on the installation: a failed write is UNKNOWN, said on stderr.
-int Finish(std::string_view output, int exitCode)
+int Finish(int error, int exitCode)
 {
-    if (const int error = WriteOutput(output)) {
+    if (error != 0) {
         std::cerr << "K4 UNKNOWN - cannot write the output: " << std::strerror(error) << "\n";
         return k4::ExitUnknown;
     }
@@ -46,11 +46,17 @@ int main(int argc, char** argv)
     std::signal(SIGPIPE, SIG_IGN);
     const MonitoringOptions options = ParseMonitoringArguments(std::vector<std::string>(argv + 1, argv + argc));
     if (!options.Error.empty())
-        return Finish(UnknownStatus(options.Error).Output + MonitoringUsage(), ExitUnknown);
+        return Finish(WriteOutput(UnknownStatus(options.Error).Output + MonitoringUsage()), ExitUnknown);
     if (options.Help)
-        return Finish(MonitoringUsage(), 0);
-    const MonitoringResult result = RunMonitoringCheck(options);
-    const int exitCode = Finish(result.Output, result.ExitCode);
+        return Finish(WriteOutput(MonitoringUsage()), 0);
+    // The output is written as it is made; the first failed write is reported.
+    int writeError = 0;
+    const MonitoringResult result =
+        RunMonitoringCheck(options, Dashboard::StandardSteps(), [&writeError](std::string_view piece) {
+            if (writeError == 0)
+                writeError = WriteOutput(piece);
+        });
+    const int exitCode = Finish(writeError, result.ExitCode);
     if (result.RunAbandoned)
         std::_Exit(exitCode); // a blocked run thread cannot be stopped or joined
     return exitCode;

@@ -137,32 +137,56 @@ std::string MonitoringUsage()
 
 MonitoringResult MonitoringStatus(const TdataK4Support& data)
 {
+    MonitoringResult result;
+    result.ExitCode = WriteMonitoringStatus(data, [&result](std::string_view piece) { result.Output += piece; });
+    return result;
+}
+
+// The status line needs the counts, so the rows are counted first and their
+// lines made afterwards, as they are written.
+int WriteMonitoringStatus(const TdataK4Support& data, const OutputSink& sink)
+{
     int problems = 0;
     int warnings = 0;
     int rows = 0;
     std::string counts;
-    std::string lines;
     for (const MonitoredPage& page : Pages) {
         const DataSet& set = data.*page.Rows;
         rows += set.RecordCount();
         counts += " '" + std::string(page.Label) + "'=" + std::to_string(set.RecordCount());
         for (int row = 0; row < set.RecordCount(); ++row) {
             const int32_t result = set.Integer(row, page.Result);
-            if (result <= rsOK)
-                continue;
-            (result >= rsProblem ? problems : warnings) += 1;
-            lines += RowLine(page, set, row, result >= rsProblem);
+            if (result > rsOK)
+                (result >= rsProblem ? problems : warnings) += 1;
         }
     }
     const std::string performance =
         " |" + counts + " 'problems'=" + std::to_string(problems) + " 'warnings'=" + std::to_string(warnings) + "\n";
     // Green for an installation where nothing was found would hide it.
     const std::string nothing = "nothing was checked: no requirements, rules, tasks or log files were found";
-    if (rows == 0)
-        return {ExitUnknown, "K4 UNKNOWN - " + nothing + performance};
+    if (rows == 0) {
+        sink("K4 UNKNOWN - " + nothing + performance);
+        return ExitUnknown;
+    }
     const int state = problems > 0 ? 2 : warnings > 0 ? 1 : 0;
-    return {state, "K4 " + std::string(StateNames[state]) + " - " + Counted(problems, "problem") + ", " +
-                       Counted(warnings, "warning") + performance + lines};
+    std::string pending = "K4 " + std::string(StateNames[state]) + " - " + Counted(problems, "problem") + ", " +
+                          Counted(warnings, "warning") + performance;
+    constexpr std::size_t Piece = 64 * 1024;
+    for (const MonitoredPage& page : Pages) {
+        const DataSet& set = data.*page.Rows;
+        for (int row = 0; row < set.RecordCount(); ++row) {
+            const int32_t result = set.Integer(row, page.Result);
+            if (result <= rsOK)
+                continue;
+            pending += RowLine(page, set, row, result >= rsProblem);
+            if (pending.size() >= Piece) {
+                sink(pending);
+                pending.clear();
+            }
+        }
+    }
+    sink(pending);
+    return state;
 }
 
 MonitoringResult FailureStatus(std::exception_ptr error)
@@ -189,12 +213,34 @@ MonitoringResult RunMonitoringCheck(const MonitoringOptions& options)
 
 MonitoringResult RunMonitoringCheck(const MonitoringOptions& options, std::vector<CheckStep> steps)
 {
+    std::string output;
+    MonitoringResult result =
+        RunMonitoringCheck(options, std::move(steps), [&output](std::string_view piece) { output += piece; });
+    result.Output = std::move(output);
+    return result;
+}
+
+namespace {
+
+MonitoringResult Written(MonitoringResult result, const OutputSink& sink)
+{
+    sink(result.Output);
+    result.Output.clear();
+    return result;
+}
+
+} // namespace
+
+MonitoringResult RunMonitoringCheck(const MonitoringOptions& options, std::vector<CheckStep> steps,
+                                    const OutputSink& sink)
+{
     // The window shows no rows then; a monitoring system must not show green.
     if (!platform::FileExists(options.ChecksFile)) {
         std::error_code ec;
         const bool other = std::filesystem::exists(platform::ResolvePath(options.ChecksFile), ec);
-        return UnknownStatus((other ? "checks file is not a regular file: " : "checks file not found: ") +
-                             options.ChecksFile);
+        return Written(UnknownStatus((other ? "checks file is not a regular file: " : "checks file not found: ") +
+                                     options.ChecksFile),
+                       sink);
     }
     auto run = std::make_shared<MonitoringRun>(options.ChecksFile, std::move(steps));
     std::future<void> finished = run->done.get_future();
@@ -208,10 +254,10 @@ MonitoringResult RunMonitoringCheck(const MonitoringOptions& options, std::vecto
     });
     if (finished.wait_for(std::chrono::seconds(options.TimeoutSeconds)) != std::future_status::ready) {
         worker.detach();
-        return {ExitUnknown,
-                "K4 UNKNOWN - check run timed out after " + std::to_string(options.TimeoutSeconds) +
-                    " s\n",
-                true};
+        return Written({ExitUnknown,
+                        "K4 UNKNOWN - check run timed out after " + std::to_string(options.TimeoutSeconds) + " s\n",
+                        true},
+                       sink);
     }
     worker.join();
     std::exception_ptr error;
@@ -230,7 +276,11 @@ MonitoringResult RunMonitoringCheck(const MonitoringOptions& options, std::vecto
                 error = std::current_exception();
         }
     }
-    return error ? FailureStatus(error) : MonitoringStatus(run->data);
+    if (error)
+        return Written(FailureStatus(error), sink);
+    MonitoringResult result;
+    result.ExitCode = WriteMonitoringStatus(run->data, sink);
+    return result;
 }
 
 } // namespace k4

@@ -7,7 +7,9 @@
 #include "model/dmK4Support.h"
 
 #include <exception>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace k4 {
@@ -35,9 +37,15 @@ struct MonitoringResult {
     bool RunAbandoned = false;
 };
 
+// Where output goes piece by piece as it is made.
+using OutputSink = std::function<void(std::string_view piece)>;
+
 // The status of a completed run, from the worst result of all four data sets;
 // UNKNOWN when all four are empty, since then nothing was checked.
 MonitoringResult MonitoringStatus(const TdataK4Support& data);
+// The same written through the sink as it is made, in pieces of some 64 KB:
+// the lines of a large practice are never held whole. The exit code.
+int WriteMonitoringStatus(const TdataK4Support& data, const OutputSink& sink);
 // UNKNOWN with the error's class and message.
 MonitoringResult FailureStatus(std::exception_ptr error);
 // UNKNOWN with the text, e.g. what was wrong with the arguments.
@@ -50,5 +58,8 @@ MonitoringResult UnknownStatus(const std::string& text);
 MonitoringResult RunMonitoringCheck(const MonitoringOptions& options);
 // With another list of steps (tests).
 MonitoringResult RunMonitoringCheck(const MonitoringOptions& options, std::vector<CheckStep> steps);
+// Writing the output through the sink as it is made; Output stays empty.
+MonitoringResult RunMonitoringCheck(const MonitoringOptions& options, std::vector<CheckStep> steps,
+                                    const OutputSink& sink);
 
 } // namespace k4
