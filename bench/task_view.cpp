@@ -2,7 +2,7 @@
 // (grouped by practice and project, sorted by creation date, newest first),
 // then laying the grid out with every group expanded, as the check run does,
 // and drawing it with its lights. Reports the time per refill, the process's
-// peak memory and the warnings Qt gave (a picture it could not load).
+// peak memory and the pictures Qt could not load (none, when the lights draw).
 #include "PeakMemory.h"
 #include "model/dmK4Support.h"
 #include "upload/gui/TasksGridLayout.h"
@@ -15,18 +15,18 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
 
-int qtWarnings = 0;
+int pictureWarnings = 0;
 
-void CountWarnings(QtMsgType type, const QMessageLogContext&, const QString& message)
+void CountPictureWarnings(QtMsgType, const QMessageLogContext& context, const QString& message)
 {
-    if (type != QtDebugMsg && type != QtInfoMsg) {
-        ++qtWarnings;
-        std::fprintf(stderr, "%s\n", qPrintable(message));
-    }
+    if (context.category && std::strcmp(context.category, "qt.svg") == 0)
+        ++pictureWarnings;
+    std::fprintf(stderr, "%s\n", qPrintable(message));
 }
 
 void FillTasks(k4::DataSet& tasks, int count)
@@ -72,7 +72,7 @@ void BM_RefillTaskView(benchmark::State& state)
     }
     state.counters["rows"] = data.cdsTasks.RecordCount();
     state.counters["peak_MB"] = PeakResidentMB();
-    state.counters["qt_warnings"] = qtWarnings;
+    state.counters["picture_warnings"] = pictureWarnings;
 }
 BENCHMARK(BM_RefillTaskView)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -83,7 +83,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     Q_INIT_RESOURCE(k4support); // the lights' pictures live in the widget library
     QApplication app(argc, argv);
-    qInstallMessageHandler(CountWarnings);
+    qInstallMessageHandler(CountPictureWarnings);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
