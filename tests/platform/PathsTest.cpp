@@ -118,10 +118,10 @@ TEST(PathResolverTest, AgreesWithResolvePath)
     PathResolver paths;
     const std::string root = dir.Str();
     for (const std::string& path :
-         {root + "\\CLIENT\\app.EXE", root + "\\client\\App.exe", root + "\\Client\\Gone.exe", root + "\\CLIENT\\gone.exe",
-          root + "\\client\\DATA\\A.TXT", root + "\\client\\data\\a.txt", root + "\\Client\\missing\\B.dat",
-          root + "\\client\\sub\\b.DAT\\", root + "/Client//Sub///B.dat", root + "\\client\\SUB", "relative\\name",
-          "/", root + "\\client\\app.exe"}) {
+         {root + "\\CLIENT\\app.EXE", root + "\\client\\App.exe", root + "\\Client\\Gone.exe",
+          root + "\\CLIENT\\gone.exe", root + "\\client\\DATA\\A.TXT", root + "\\client\\data\\a.txt",
+          root + "\\Client\\missing\\B.dat", root + "\\client\\sub\\b.DAT\\", root + "/Client//Sub///B.dat",
+          root + "\\client\\SUB", std::string("relative\\name"), std::string("/"), root + "\\client\\app.exe"}) {
         EXPECT_EQ(paths.Resolve(path), ResolvePath(path)) << path;
         EXPECT_EQ(paths.FileExists(path), FileExists(path)) << path;
     }
