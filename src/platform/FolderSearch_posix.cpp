@@ -6,17 +6,20 @@
 
 #include <algorithm>
 #include <optional>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace k4::platform {
 
 namespace {
 
-// Size of a regular file (a link to one included); nothing otherwise.
-std::optional<int64_t> RegularFileSize(const char* path)
+// Size of a regular file (a link to one included); nothing otherwise. The
+// path is taken from the folder dir (AT_FDCWD: from the working folder).
+std::optional<int64_t> RegularFileSize(const char* path, int dir = AT_FDCWD)
 {
     struct stat info {};
-    if (::stat(path, &info) != 0 || !S_ISREG(info.st_mode))
+    if (::fstatat(dir, path, &info, 0) != 0 || !S_ISREG(info.st_mode))
         return std::nullopt;
     return static_cast<int64_t>(info.st_size);
 }
@@ -85,15 +88,17 @@ FolderListing::FolderListing(std::string_view folder)
 std::vector<SearchRec> FolderListing::Find(std::string_view pattern) const
 {
     std::vector<SearchRec> found;
-    std::string path = folder_;
+    // Each match is looked up from the open folder, not along its whole path.
+    const int dir = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return found;
     for (const std::string& name : names_) {
         if (!MatchesMask(name, pattern))
             continue;
-        path.resize(folder_.size());
-        path += name;
-        if (auto size = RegularFileSize(path.c_str()))
+        if (auto size = RegularFileSize(name.c_str(), dir))
             found.push_back({name, *size});
     }
+    ::close(dir);
     std::sort(found.begin(), found.end(), [](const SearchRec& a, const SearchRec& b) { return a.Name < b.Name; });
     return found;
 }
