@@ -86,7 +86,10 @@ void PracticeLayout::Use() const
 
 void WriteRequirements(const PracticeLayout& practice, int executables, int files, int processes)
 {
-    const fs::path root = practice.ProgramFiles();
+    // In the client folder beside its log files, as installations keep them:
+    // each missing file is looked for among many thousand names.
+    const fs::path client = practice.ClientFolder();
+    const std::string clientPattern = "%s\\DuvoroDuzo\\K4\\Client\\";
     std::string ini = "[Application]\nCaption=Bench\n";
     int n = 0;
     for (int i = 0; i < executables; ++i) {
@@ -94,16 +97,16 @@ void WriteRequirements(const PracticeLayout& practice, int executables, int file
         k4::pe::PeOptions options;
         options.fileVersion = "5." + std::to_string(i % 7) + ".0.0";
         const auto image = k4::pe::BuildPe(options);
-        WriteFile(root / "Apps" / name, std::string(image.begin(), image.end()));
+        WriteFile(client / name, std::string(image.begin(), image.end()));
         ini += "[" + std::to_string(++n) + "]\nName=App" + std::to_string(i) +
-               "\nType=1\nGroup=Components\nPath=%s\\Apps\\" + name +
+               "\nType=1\nGroup=Components\nPath=" + clientPattern + name +
                "\nMinimumVersion=5.2.0.0\nLatestVersion=5.5.0.0\n";
     }
     for (int i = 0; i < files; ++i) {
         if (i % 2 == 0)
-            WriteFile(root / "Files" / ("file" + std::to_string(i) + ".dat"), "x");
-        ini += "[" + std::to_string(++n) + "]\nName=File" + std::to_string(i) + "\nType=2\nPath=%s\\Files\\file" +
-               std::to_string(i) + ".dat\n";
+            WriteFile(client / ("file" + std::to_string(i) + ".dat"), "x");
+        ini += "[" + std::to_string(++n) + "]\nName=File" + std::to_string(i) + "\nType=2\nPath=" + clientPattern +
+               "file" + std::to_string(i) + ".dat\n";
     }
     for (int i = 0; i < processes; ++i)
         ini += "[" + std::to_string(++n) + "]\nName=Process" + std::to_string(i) +

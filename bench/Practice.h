@@ -56,9 +56,9 @@ public:
     PracticeFolder& operator=(const PracticeFolder&) = delete;
 };
 
-// The checks file: executables with version resources (5.0 to 5.6), files of
-// which every other one exists, processes of which every other one ("sleep")
-// runs; and the logging settings.
+// The checks file: executables with version resources (5.0 to 5.6) and files
+// of which every other one exists, all in the client folder; processes of which
+// every other one ("sleep") runs; and the logging settings.
 void WriteRequirements(const PracticeLayout& practice, int executables, int files, int processes);
 
 // Log files of the three kinds, alternately in the client and reporting folders.

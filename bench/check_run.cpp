@@ -6,7 +6,10 @@
 // median of the rounds, as wall time and as CPU time, since the machine may be
 // shared.
 //   bench_check_run                      both sizes, figures
-//   bench_check_run --generate DIR full  only writes the practice (or "tenth")
+//   bench_check_run --generate DIR full  only writes the practice (or "tenth",
+//                                        "requirements")
+// Last, the requirements and log files alone against requirements_script.py,
+// a plain Python script doing the same system calls (left out without python3).
 #include "PeakMemory.h"
 #include "Practice.h"
 
@@ -31,6 +34,7 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -47,7 +51,16 @@ struct Size {
 
 constexpr Size Full{200, 200, 100, 20000, 5000, 1000, 50000};
 constexpr Size Tenth{20, 20, 10, 2000, 500, 100, 5000};
+// The requirements and log files alone, against a plain Python script.
+constexpr Size RequirementsOnly{200, 200, 100, 20000, 0, 0, 0};
 constexpr int Rounds = 7;
+
+const Size& SizeNamed(const char* name)
+{
+    if (std::strcmp(name, "requirements") == 0)
+        return RequirementsOnly;
+    return std::strcmp(name, "full") == 0 ? Full : Tenth;
+}
 
 struct Times {
     double WallMs = 0, CpuMs = 0;
@@ -115,9 +128,9 @@ public:
     Floor(const PracticeLayout& practice, const Size& size) : practice_(practice)
     {
         for (int i = 0; i < size.Executables; ++i)
-            executables_.push_back((practice.ProgramFiles() / "Apps" / ("App" + std::to_string(i) + ".exe")).string());
+            executables_.push_back((practice.ClientFolder() / ("App" + std::to_string(i) + ".exe")).string());
         for (int i = 0; i < size.Files; ++i)
-            files_.push_back((practice.ProgramFiles() / "Files" / ("file" + std::to_string(i) + ".dat")).string());
+            files_.push_back((practice.ClientFolder() / ("file" + std::to_string(i) + ".dat")).string());
     }
 
     std::size_t Run() const
@@ -190,6 +203,49 @@ Figures MeasureIn(const PracticeLayout& practice, const Size& size)
     return {Median(floors), Median(runs), Median(reports), peak};
 }
 
+// The Python script's own timing of one pass over the practice; nothing when
+// it did not run (no python3).
+std::optional<Times> RunScript(const PracticeLayout& practice)
+{
+    const std::string command =
+        "python3 '" K4_REQUIREMENTS_SCRIPT "' '" + practice.Root().string() + "' 2>/dev/null";
+    FILE* script = ::popen(command.c_str(), "r");
+    if (!script)
+        return std::nullopt;
+    Times t;
+    long count = 0;
+    const bool read = std::fscanf(script, "%lf %lf %ld", &t.WallMs, &t.CpuMs, &count) == 3;
+    const int status = ::pclose(script);
+    if (!read || status != 0 || count == 0)
+        return std::nullopt;
+    return t;
+}
+
+// The check run of the requirements and log files and the script doing the
+// same system calls take turns. Prints no figures when the script cannot run.
+std::vector<double> MeasureAgainstScript(const PracticeLayout& practice)
+{
+    k4::MonitoringOptions options;
+    options.ChecksFile = practice.ChecksFile().string();
+    options.TimeoutSeconds = 600;
+    k4::MonitoringResult result;
+    std::vector<Times> runs, scripts;
+    for (int round = 0; round <= Rounds; ++round) {
+        const Times r = Measure([&] { result = k4::RunMonitoringCheck(options); });
+        const std::optional<Times> script = RunScript(practice);
+        if (!script)
+            return {};
+        if (round > 0) {
+            runs.push_back(r);
+            scripts.push_back(*script);
+        }
+    }
+    if (result.ExitCode == k4::ExitUnknown)
+        throw std::runtime_error("the practice was not checked: " + result.Output.substr(0, 200));
+    const Times run = Median(runs), script = Median(scripts);
+    return {run.WallMs, run.CpuMs, script.WallMs, script.CpuMs};
+}
+
 void Generate(const PracticeLayout& practice, const Size& size)
 {
     WriteRequirements(practice, size.Executables, size.Files, size.Processes);
@@ -198,18 +254,29 @@ void Generate(const PracticeLayout& practice, const Size& size)
     WriteQueue(practice, size.Jobs);
 }
 
-// Measures the practice in a fresh process and returns its figures.
-Figures MeasureApart(const char* program, const PracticeLayout& practice, const Size& size)
+// Runs this program again to measure the practice in a fresh process; the
+// numbers it prints.
+std::vector<double> MeasureApart(const char* program, const PracticeLayout& practice, const char* what)
 {
-    const std::string command = "'" + std::string(program) + "' --measure '" + practice.Root().string() + "' " +
-                                (size.Jobs == Full.Jobs ? "full" : "tenth");
+    const std::string command =
+        "'" + std::string(program) + "' --measure '" + practice.Root().string() + "' " + what;
     FILE* child = ::popen(command.c_str(), "r");
-    Figures f;
-    if (!child || std::fscanf(child, "%lf %lf %lf %lf %lf %lf %lf", &f.Floor.WallMs, &f.Floor.CpuMs, &f.CheckRun.WallMs,
-                              &f.CheckRun.CpuMs, &f.WithReport.WallMs, &f.WithReport.CpuMs, &f.PeakMB) != 7)
+    if (!child)
         throw std::runtime_error("the measuring process failed");
-    ::pclose(child);
-    return f;
+    std::vector<double> numbers;
+    for (double n = 0; std::fscanf(child, "%lf", &n) == 1;)
+        numbers.push_back(n);
+    if (::pclose(child) != 0)
+        throw std::runtime_error("the measuring process failed");
+    return numbers;
+}
+
+Figures FiguresApart(const char* program, const PracticeLayout& practice, const char* what)
+{
+    const std::vector<double> n = MeasureApart(program, practice, what);
+    if (n.size() != 7)
+        throw std::runtime_error("the measuring process failed");
+    return {{n[0], n[1]}, {n[2], n[3]}, {n[4], n[5]}, n[6]};
 }
 
 void Print(const char* title, const Size& size, const Figures& f)
@@ -227,6 +294,21 @@ void Print(const char* title, const Size& size, const Figures& f)
     std::printf("  peak memory            %6.1f MB\n", f.PeakMB);
 }
 
+void PrintAgainstScript(const std::vector<double>& n)
+{
+    std::printf("Requirements and log files alone: %d executables, %d files, %d processes, %d log files\n",
+                RequirementsOnly.Executables, RequirementsOnly.Files, RequirementsOnly.Processes,
+                RequirementsOnly.LogFiles);
+    if (n.size() != 4) {
+        std::printf("  python3 did not run %s: no comparison\n", K4_REQUIREMENTS_SCRIPT);
+        return;
+    }
+    std::printf("  %-22s %9s %9s\n", "", "wall ms", "cpu ms");
+    std::printf("  %-22s %9.1f %9.1f\n", "check run", n[0], n[1]);
+    std::printf("  %-22s %9.1f %9.1f\n", "Python script", n[2], n[3]);
+    std::printf("  check run / script     %9.2f %9.2f\n", n[0] / n[2], n[1] / n[3]);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -238,13 +320,18 @@ int main(int argc, char** argv)
         // A practice left in place, for profiling k4check on it by hand.
         if (argc == 4 && std::strcmp(argv[1], "--generate") == 0) {
             fs::create_directories(argv[2]);
-            Generate(PracticeLayout(argv[2]), std::strcmp(argv[3], "full") == 0 ? Full : Tenth);
+            Generate(PracticeLayout(argv[2]), SizeNamed(argv[3]));
             return 0;
         }
         if (argc == 4 && std::strcmp(argv[1], "--measure") == 0) {
             const PracticeLayout practice(argv[2]);
             practice.Use();
-            const Figures f = MeasureIn(practice, std::strcmp(argv[3], "full") == 0 ? Full : Tenth);
+            if (std::strcmp(argv[3], "requirements") == 0) {
+                for (double n : MeasureAgainstScript(practice))
+                    std::printf("%f\n", n);
+                return 0;
+            }
+            const Figures f = MeasureIn(practice, SizeNamed(argv[3]));
             std::printf("%f %f %f %f %f %f %f\n", f.Floor.WallMs, f.Floor.CpuMs, f.CheckRun.WallMs, f.CheckRun.CpuMs,
                         f.WithReport.WallMs, f.WithReport.CpuMs, f.PeakMB);
             return 0;
@@ -255,13 +342,16 @@ int main(int argc, char** argv)
         for (int i = 0; i < 2; ++i) {
             const PracticeFolder practice("k4bench-checkrun");
             Generate(practice, *sizes[i]);
-            figures[i] = MeasureApart(argv[0], practice, *sizes[i]);
+            figures[i] = FiguresApart(argv[0], practice, i == 0 ? "full" : "tenth");
         }
         Print("Practice", Full, figures[0]);
         Print("A tenth of it", Tenth, figures[1]);
         std::printf("full / tenth: check run %.1fx, with report %.1fx (cpu)\n",
                     figures[0].CheckRun.CpuMs / figures[1].CheckRun.CpuMs,
                     figures[0].WithReport.CpuMs / figures[1].WithReport.CpuMs);
+        const PracticeFolder practice("k4bench-requirements");
+        Generate(practice, RequirementsOnly);
+        PrintAgainstScript(MeasureApart(argv[0], practice, "requirements"));
     } catch (const std::exception& e) {
         std::cerr << "bench_check_run: " << e.what() << "\n";
         return 1;

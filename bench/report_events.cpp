@@ -1,7 +1,7 @@
 // The events step and the key rows over a rules document of N rules naming
 // N/5 distinct target keys, half of them with a key file: GetAllRules alone,
-// FillEvents, CheckKeyFiles, and the two together as the check run calls them
-// (each reads the rules under the lock).
+// FillEvents, CheckKeyFiles (each reading the rules under the lock), and the
+// two together as the check run calls them, from one read of the rules.
 #include "Practice.h"
 #include "app/KeyFileChecks.h"
 #include "events/EventsFill.h"
@@ -61,15 +61,18 @@ void BM_CheckKeyFiles(benchmark::State& state)
     state.counters["rows"] = data.cdsHealthCheck.RecordCount();
 }
 
-// What one check run spends on the rules: the key rows, then the event rows.
+// What one check run spends on the rules: one read, the key rows, then the
+// event rows.
 void BM_KeysAndEvents(benchmark::State& state)
 {
     Bench(static_cast<int>(state.range(0)));
     k4::TdataK4Support data;
     for (auto _ : state) {
         data.cdsHealthCheck.EmptyDataSet();
-        k4::CheckKeyFiles(data.cdsHealthCheck);
-        k4::FillEvents(data.cdsEvents);
+        k4::TReportRuleList rules;
+        k4::ReadAllRules(rules);
+        k4::CheckKeyFiles(data.cdsHealthCheck, rules);
+        k4::FillEvents(data.cdsEvents, rules);
     }
     state.counters["events"] = data.cdsEvents.RecordCount();
     state.counters["keys"] = data.cdsHealthCheck.RecordCount();

@@ -1,9 +1,11 @@
 // Refilling cdsTasks with N rows while it is bound to the Tasks page's grid
 // (grouped by practice and project, sorted by creation date, newest first),
-// then laying the grid out with every group expanded, as the check run does.
-// Reports the time per refill and the process's peak memory.
+// then laying the grid out with every group expanded, as the check run does,
+// and drawing it with its lights. Reports the time per refill, the process's
+// peak memory and the pictures Qt could not load (none, when the lights draw).
 #include "PeakMemory.h"
 #include "model/dmK4Support.h"
+#include "upload/gui/TasksGridLayout.h"
 #include "widgets/DataSetView.h"
 #include "widgets/GridPage.h"
 
@@ -12,9 +14,20 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
+
+int pictureWarnings = 0;
+
+void CountPictureWarnings(QtMsgType, const QMessageLogContext& context, const QString& message)
+{
+    if (context.category && std::strcmp(context.category, "qt.svg") == 0)
+        ++pictureWarnings;
+    std::fprintf(stderr, "%s\n", qPrintable(message));
+}
 
 void FillTasks(k4::DataSet& tasks, int count)
 {
@@ -54,10 +67,12 @@ void BM_RefillTaskView(benchmark::State& state)
         FillTasks(data.cdsTasks, rows);
         page.Binding()->ExpandGroups();
         page.View()->doItemsLayout();
+        benchmark::DoNotOptimize(page.grab());
         QApplication::processEvents();
     }
     state.counters["rows"] = data.cdsTasks.RecordCount();
     state.counters["peak_MB"] = PeakResidentMB();
+    state.counters["picture_warnings"] = pictureWarnings;
 }
 BENCHMARK(BM_RefillTaskView)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -66,7 +81,9 @@ BENCHMARK(BM_RefillTaskView)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisec
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    Q_INIT_RESOURCE(k4support); // the lights' pictures live in the widget library
     QApplication app(argc, argv);
+    qInstallMessageHandler(CountPictureWarnings);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

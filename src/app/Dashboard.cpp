@@ -5,6 +5,7 @@
 #include "checks/PracticeStatus.h"
 #include "checks/Requirements.h"
 #include "events/EventsFill.h"
+#include "events/ReportEventConfiguration.h"
 #include "framework/QTXExceptions.h"
 #include "logging/LogFiles.h"
 #include "platform/OnExit.h"
@@ -52,14 +53,23 @@ void FillHealthCheck(Dashboard& dashboard, ICheckRunView& view)
     checks.EmptyDataSet();
     LoadRequirements(dashboard.Settings().ChecksFile, checks,
                      [&view](const std::string& caption) { view.SetCaption(caption); });
-    CheckKeyFiles(checks);
+    try {
+        CheckKeyFiles(checks, dashboard.RunRules());
+    } catch (const EXmlParseError&) {
+        // the Events page says why; the run goes on to it
+    }
     CheckServiceToken(checks);
     dashboard.UpdateCheckGroupResults();
 }
 
 void FillEventRows(Dashboard& dashboard, ICheckRunView&)
 {
-    FillEvents(dashboard.Data().cdsEvents);
+    DataSet& events = dashboard.Data().cdsEvents;
+    try {
+        FillEvents(events, dashboard.RunRules());
+    } catch (const EXmlParseError& e) {
+        FillUnreadableRules(events, e);
+    }
 }
 
 // The data set is thawed before the filter and the groups are touched, so that
@@ -132,8 +142,31 @@ Dashboard::Dashboard(TdataK4Support& data, DashboardSettings settings,
 
 void Dashboard::RunChecks(ICheckRunView& view)
 {
+    runRules_.reset();
+    runRulesError_ = nullptr;
+    OnExit forget([this] {
+        runRules_.reset();
+        runRulesError_ = nullptr;
+    });
     for (const CheckStep& step : steps_)
         RunStep(*this, view, step);
+}
+
+const TOwnerList<TReportRule>& Dashboard::RunRules()
+{
+    // A document that cannot be read is read (and logged) once per run too.
+    if (!runRules_ && !runRulesError_) {
+        try {
+            auto rules = std::make_unique<TOwnerList<TReportRule>>();
+            ReadAllRules(*rules);
+            runRules_ = std::move(rules);
+        } catch (...) {
+            runRulesError_ = std::current_exception();
+        }
+    }
+    if (runRulesError_)
+        std::rethrow_exception(runRulesError_);
+    return *runRules_;
 }
 
 void Dashboard::UpdateCheckGroupResults()

@@ -2,11 +2,14 @@
 // The dashboard without its window: the fields the main window keeps, the check
 // run in its fixed order, and the group results the group rows draw from.
 #include "checks/PracticeStatus.h"
+#include "events/ReportRule.h"
 #include "framework/QTXCollections.h"
 #include "model/SystemFacts.h"
 #include "model/dmK4Support.h"
 
+#include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -92,6 +95,11 @@ public:
     TdataK4Support& Data() { return data_; }
     const DashboardSettings& Settings() const { return settings_; }
 
+    // The report event rules of the running check run, for its key rows and its
+    // Events page: read and parsed once, under one take of the rules' lock, so
+    // that both pages show the same document.
+    const TOwnerList<TReportRule>& RunRules();
+
     TVariantIndex FCheckGroupResults;
     TVariantIndex FLogGroupResults;
 
@@ -99,6 +107,8 @@ private:
     TdataK4Support& data_;
     DashboardSettings settings_;
     std::vector<CheckStep> steps_;
+    std::unique_ptr<TOwnerList<TReportRule>> runRules_; // while a run has read them
+    std::exception_ptr runRulesError_;                  // while a run could not read them
 };
 
 } // namespace k4

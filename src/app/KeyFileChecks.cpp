@@ -42,6 +42,11 @@ void CheckKeyFiles(DataSet& cdsHealthCheck)
     } catch (const EXmlParseError&) {
         return; // the Events page says why; the run goes on to it
     }
+    CheckKeyFiles(cdsHealthCheck, rules);
+}
+
+void CheckKeyFiles(DataSet& cdsHealthCheck, const TReportRuleList& rules)
+{
     KeyFileLookup keys;
     // Keys compare as a TVariantIndex compares them (trimmed, case-sensitive);
     // a hash set, because that index sorts itself anew at every lookup after an

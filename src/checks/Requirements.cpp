@@ -11,6 +11,8 @@
 #include "platform/VersionResource.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 namespace k4 {
 
@@ -56,7 +58,7 @@ void AddRow(DataSet& cds, const Req& req)
 }
 
 void AddBinary(const platform::IniFile& ini, const std::string& section, const std::string& name,
-               const platform::IniFile& loggingSettings, DataSet& cds)
+               const platform::IniFile& loggingSettings, platform::PathResolver& paths, DataSet& cds)
 {
     ThcBinReq req;
     req.Group = ini.ReadString(section, "Group", "Component");
@@ -65,20 +67,20 @@ void AddBinary(const platform::IniFile& ini, const std::string& section, const s
     req.MinimumVersion = ini.ReadString(section, "MinimumVersion", "");
     req.LatestVersion = ini.ReadString(section, "LatestVersion", "");
     req.Action = ini.ReadString(section, "Action", "");
-    EvaluateBinary(req);
+    EvaluateBinary(req, paths);
     AddRow(cds, req);
     cds.SetField("LoggingLevel", int32_t{ReadComponentLoggingLevel(loggingSettings, req.Name)});
 }
 
 void AddFile(const platform::IniFile& ini, const std::string& section, const std::string& name,
-             DataSet& cds)
+             platform::PathResolver& paths, DataSet& cds)
 {
     ThcFileReq req;
     req.Group = ini.ReadString(section, "Group", "");
     req.Name = name;
     req.Path = ini.ReadString(section, "Path", "");
     req.Action = ini.ReadString(section, "Action", "");
-    EvaluateFile(req);
+    EvaluateFile(req, paths);
     AddRow(cds, req);
 }
 
@@ -131,12 +133,20 @@ int CompareVersionText(std::string_view a, std::string_view b)
 
 void EvaluateBinary(ThcBinReq& req)
 {
-    const std::string path = ExpandPath(req.Path);
-    if (!platform::FileExists(path)) {
+    platform::PathResolver paths;
+    EvaluateBinary(req, paths);
+}
+
+void EvaluateBinary(ThcBinReq& req, platform::PathResolver& paths)
+{
+    // Resolved once for the existence test and the version.
+    const std::filesystem::path onDisk = paths.Resolve(ExpandPath(req.Path));
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(onDisk, ec)) {
         Fail(req, "Missing", 2);
         return;
     }
-    const std::string version = platform::ReadFileVersion(path).value_or("Value Not Available");
+    const std::string version = platform::ReadFileVersionAt(onDisk).value_or("Value Not Available");
     if (CompareVersionText(version, req.MinimumVersion) < 0)
         Fail(req, Format("%s  [upgrade to %s]", {version, req.LatestVersion}), 2);
     else if (CompareVersionText(version, req.LatestVersion) < 0)
@@ -147,7 +157,13 @@ void EvaluateBinary(ThcBinReq& req)
 
 void EvaluateFile(ThcFileReq& req)
 {
-    if (platform::FileExists(ExpandPath(req.Path)))
+    platform::PathResolver paths;
+    EvaluateFile(req, paths);
+}
+
+void EvaluateFile(ThcFileReq& req, platform::PathResolver& paths)
+{
+    if (paths.FileExists(ExpandPath(req.Path)))
         Pass(req, "Present");
     else
         Fail(req, "Missing", 2);
@@ -172,6 +188,7 @@ void LoadRequirements(const std::string& checksFile, DataSet& cdsHealthCheck,
     const platform::IniFile ini(checksFile);
     showCaption(ini.ReadString("Application", "Caption", DefaultCaption));
     ProcessSnapshot processes;
+    platform::PathResolver paths;
     // Read once for every component row: the file may be large.
     const platform::IniFile loggingSettings = ReadLoggingSettingsFile();
     for (int n = 1;; ++n) {
@@ -182,10 +199,10 @@ void LoadRequirements(const std::string& checksFile, DataSet& cdsHealthCheck,
         try {
             switch (ini.ReadInteger(section, "Type", 0)) {
             case 1:
-                AddBinary(ini, section, name, loggingSettings, cdsHealthCheck);
+                AddBinary(ini, section, name, loggingSettings, paths, cdsHealthCheck);
                 break;
             case 2:
-                AddFile(ini, section, name, cdsHealthCheck);
+                AddFile(ini, section, name, paths, cdsHealthCheck);
                 break;
             case 3:
                 AddProcess(ini, section, name, processes, cdsHealthCheck);

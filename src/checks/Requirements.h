@@ -4,6 +4,7 @@
 // Each is read into a record of its kind, evaluated and written as one row of
 // cdsHealthCheck.
 #include "model/DataSet.h"
+#include "platform/Paths.h"
 
 #include <cstdint>
 #include <functional>
@@ -70,6 +71,9 @@ int CompareVersionText(std::string_view a, std::string_view b);
 
 void EvaluateBinary(ThcBinReq& req);
 void EvaluateFile(ThcFileReq& req);
+// The same with the paths of one check run: each folder listed at most once.
+void EvaluateBinary(ThcBinReq& req, platform::PathResolver& paths);
+void EvaluateFile(ThcFileReq& req, platform::PathResolver& paths);
 void EvaluateProcess(ThcProcessReq& req, ProcessSnapshot& processes);
 
 // Adds a row to cdsHealthCheck; LoggingLevel stays null. Also used for key rows.

@@ -48,19 +48,18 @@ void AddEventRow(DataSet& cdsEvents, const TReportRule& rule, const EventAssessm
     cdsEvents.SetField(EventField::RESULT, int32_t{assessment.Result});
 }
 
-// The page's one row when the rules cannot be read: a Problem that says why
-// and what to do, so that the Events box shows it too.
-void AddUnreadableRulesRow(DataSet& cdsEvents, const std::string& message)
+} // namespace
+
+void FillUnreadableRules(DataSet& cdsEvents, const EXmlParseError& error)
 {
+    cdsEvents.EmptyDataSet();
     cdsEvents.Insert();
     cdsEvents.SetField(EventField::PROJECT, std::string("reportEvents.xml"));
-    cdsEvents.SetField(EventField::REPORTNAME, message);
+    cdsEvents.SetField(EventField::REPORTNAME, error.Message());
     cdsEvents.SetField(EventField::TEXT, "Repair reportEvents.xml in the practice client's store " +
                                              QTMStoreFolder() + ", or restore it from a backup\r\n");
     cdsEvents.SetField(EventField::RESULT, int32_t{rsProblem});
 }
-
-} // namespace
 
 void EventAssessment::AddFinding(int severity, std::string_view text)
 {
@@ -91,9 +90,15 @@ void FillEvents(DataSet& cdsEvents)
     try {
         ReadAllRules(rules);
     } catch (const EXmlParseError& e) {
-        AddUnreadableRulesRow(cdsEvents, e.Message());
+        FillUnreadableRules(cdsEvents, e);
         return;
     }
+    FillEvents(cdsEvents, rules);
+}
+
+void FillEvents(DataSet& cdsEvents, const TReportRuleList& rules)
+{
+    cdsEvents.EmptyDataSet();
     KeyFileLookup keys;
     cdsEvents.Reserve(rules.Count());
     for (int i = 0; i < rules.Count(); ++i) {

@@ -2,6 +2,8 @@
 // The Events page's rows: one row of cdsEvents per report event rule, with
 // what keeps the rule from working at this practice.
 #include "events/ReportRule.h"
+#include "framework/QTXCollections.h"
+#include "framework/QTXXmlUtils.h"
 #include "model/DataSet.h"
 
 #include <string>
@@ -26,5 +28,10 @@ EventAssessment AssessRule(const TReportRule& rule, KeyFileLookup& keys);
 // document that cannot be read gives one Problem row saying why; any other
 // error while reading the rules ends it before any row is added.
 void FillEvents(DataSet& cdsEvents);
+// The same from rules already read (the check run reads them once).
+void FillEvents(DataSet& cdsEvents, const TOwnerList<TReportRule>& rules);
+// The page's one row when the rules cannot be read: a Problem that says why
+// and what to do, so that the Events box shows it too.
+void FillUnreadableRules(DataSet& cdsEvents, const EXmlParseError& error);
 
 } // namespace k4

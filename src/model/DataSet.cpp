@@ -160,7 +160,7 @@ void DataSet::SetRowField(int row, int field, FieldValue value)
     const auto* text = std::get_if<std::string>(&value);
     if (def.Type == FieldType::String && text && text->size() > static_cast<std::size_t>(def.Size))
         uncut_[slot] = *text;
-    else
+    else if (!uncut_.empty()) // most fills cut nothing: no lookup per value
         uncut_.erase(slot);
     values_[slot] = Stored(field, std::move(value));
     Notify([row, field](IDataSetObserver& o) { o.FieldChanged(row, field); });

@@ -321,25 +321,30 @@ std::string ReadWholeFile(std::string_view path, std::size_t limit)
     const std::string tooLarge = "It is larger than " + std::to_string(limit / (1024 * 1024)) + " MiB";
     if (static_cast<uint64_t>(info.st_size) > limit)
         return fail(tooLarge);
-    // Read straight into a text of the file's size, grown only if the file grows
-    // meanwhile: a large store item is then copied once, not once per doubling.
+    // Read straight into a text of exactly the file's size, then a small
+    // separate read confirms the end: a large store item is allocated and
+    // copied once. What the file gained meanwhile is read on in small pieces.
     std::string content(static_cast<std::size_t>(info.st_size), '\0');
     std::size_t used = 0;
+    char more[4096];
     for (;;) {
-        if (used == content.size())
-            content.resize(content.size() + 65536);
-        const ssize_t got = ::read(fd.Get(), content.data() + used, content.size() - used);
+        const bool within = used < content.size();
+        char* into = within ? content.data() + used : more;
+        const std::size_t room = within ? content.size() - used : sizeof more;
+        const ssize_t got = ::read(fd.Get(), into, room);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
             return fail(Reason(errno));
         if (got == 0)
             break;
+        if (!within)
+            content.append(more, static_cast<std::size_t>(got));
         used += static_cast<std::size_t>(got);
         if (used > limit) // it grew while being read
             return fail(tooLarge);
     }
-    content.resize(used);
+    content.resize(used); // it shrank while being read
     return content;
 }
 

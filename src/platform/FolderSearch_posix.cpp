@@ -1,40 +1,27 @@
 #include "platform/FolderSearch.h"
 
 #include "platform/Convert.h"
+#include "platform/FolderEntries_posix.h"
 #include "platform/Paths.h"
 
 #include <algorithm>
-#include <dirent.h>
 #include <optional>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace k4::platform {
 
 namespace {
 
-// Size of a regular file (a link to one included); nothing otherwise.
-std::optional<int64_t> RegularFileSize(const char* path)
+// Size of a regular file (a link to one included); nothing otherwise. The
+// path is taken from the folder dir (AT_FDCWD: from the working folder).
+std::optional<int64_t> RegularFileSize(const char* path, int dir = AT_FDCWD)
 {
     struct stat info {};
-    if (::stat(path, &info) != 0 || !S_ISREG(info.st_mode))
+    if (::fstatat(dir, path, &info, 0) != 0 || !S_ISREG(info.st_mode))
         return std::nullopt;
     return static_cast<int64_t>(info.st_size);
-}
-
-// Calls back with the folder's descriptor and each entry but "." and "..";
-// read straight from the folder, without a path object per entry.
-template <class OnEntry>
-void ForEachEntry(const std::string& folder, OnEntry onEntry)
-{
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir)
-        return;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string_view name = entry->d_name;
-        if (name != "." && name != "..")
-            onEntry(::dirfd(dir), *entry);
-    }
-    ::closedir(dir);
 }
 
 // A regular file, or a link to one.
@@ -80,7 +67,7 @@ bool MatchesMask(std::string_view name, std::string_view mask)
 std::vector<std::string> FileNamesIn(std::string_view folder)
 {
     std::vector<std::string> names;
-    ForEachEntry(ResolvePath(folder).string(), [&names](int dir, const dirent& entry) {
+    ForEachEntry(ResolvePath(folder).c_str(), [&names](int dir, const dirent& entry) {
         if (IsRegularFile(dir, entry))
             names.emplace_back(entry.d_name);
     });
@@ -90,7 +77,7 @@ std::vector<std::string> FileNamesIn(std::string_view folder)
 FolderListing::FolderListing(std::string_view folder)
     : folder_(folder.empty() ? std::string(".") : ResolvePath(folder).string())
 {
-    ForEachEntry(folder_, [this](int, const dirent& entry) {
+    ForEachEntry(folder_.c_str(), [this](int, const dirent& entry) {
         if (entry.d_name[0] != '.')
             names_.emplace_back(entry.d_name);
     });
@@ -101,15 +88,17 @@ FolderListing::FolderListing(std::string_view folder)
 std::vector<SearchRec> FolderListing::Find(std::string_view pattern) const
 {
     std::vector<SearchRec> found;
-    std::string path = folder_;
+    // Each match is looked up from the open folder, not along its whole path.
+    const int dir = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return found;
     for (const std::string& name : names_) {
         if (!MatchesMask(name, pattern))
             continue;
-        path.resize(folder_.size());
-        path += name;
-        if (auto size = RegularFileSize(path.c_str()))
+        if (auto size = RegularFileSize(name.c_str(), dir))
             found.push_back({name, *size});
     }
+    ::close(dir);
     std::sort(found.begin(), found.end(), [](const SearchRec& a, const SearchRec& b) { return a.Name < b.Name; });
     return found;
 }

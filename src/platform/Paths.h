@@ -19,11 +19,29 @@ std::filesystem::path ResolvePath(std::string_view path);
 bool FileExists(std::string_view path);       // a regular file (or a link to one)
 bool DirectoryExists(std::string_view path);
 
-// Many files of one folder, named as FileExists names them: the folder is
-// resolved once and, at the first name missing under its exact name, listed
-// once, and each name is looked up once, so that n lookups cost at most n,
-// however many files the folder holds. For one pass over the folder: what
-// changes in it meanwhile may not be seen.
+// Many paths resolved as ResolvePath resolves them, for one pass (a check
+// run): each folder is resolved once and, at the first name missing in it
+// under its exact name, listed once, its names folded once; every later miss
+// there is a hash lookup. What changes meanwhile may not be seen.
+class PathResolver {
+public:
+    std::filesystem::path Resolve(std::string_view path);
+    bool FileExists(std::string_view path); // as FileExists above
+
+private:
+    struct Folder {
+        std::filesystem::path OnDisk;
+        bool Found = true; // false: a component is missing, nothing below it is looked for
+    };
+    const std::unordered_map<std::string, std::string>& Entries(const std::filesystem::path& folder);
+
+    std::unordered_map<std::string, Folder> folders_; // by the folder as given
+    std::unordered_map<std::string, std::unordered_map<std::string, std::string>> entries_; // upper case to name
+};
+
+// Many files of one folder, named as FileExists names them, each looked up
+// once (see PathResolver), so that n lookups cost at most n, however many files
+// the folder holds.
 class FolderLookup {
 public:
     explicit FolderLookup(std::string_view folder);
@@ -31,10 +49,8 @@ public:
     bool FileExists(const std::string& name);
 
 private:
-    bool LookUp(const std::string& name);
-
-    std::filesystem::path folder_;
-    std::optional<std::unordered_map<std::string, std::string>> entries_; // upper case to name
+    std::string folder_; // as given, ending in a separator
+    PathResolver resolver_;
     std::unordered_map<std::string, bool> answers_;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/Paths.h"
 
 #include "platform/Convert.h"
+#include "platform/FolderEntries_posix.h"
 
 #include <algorithm>
 #include <optional>
@@ -30,14 +31,13 @@ void KeepFirst(std::unordered_map<std::string, std::string>& entries, std::strin
         it->second = std::move(entry);
 }
 
+const char* FolderName(const fs::path& folder) { return folder.empty() ? "." : folder.c_str(); }
+
 // The entries of a folder by their upper-case names.
 std::unordered_map<std::string, std::string> ListEntries(const fs::path& folder)
 {
     std::unordered_map<std::string, std::string> entries;
-    std::error_code ec;
-    fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec);
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec))
-        KeepFirst(entries, it->path().filename().string());
+    ForEachEntry(FolderName(folder), [&entries](int, const dirent& entry) { KeepFirst(entries, entry.d_name); });
     return entries;
 }
 
@@ -45,15 +45,65 @@ std::unordered_map<std::string, std::string> ListEntries(const fs::path& folder)
 // ordinally first one when several do (as ListEntries keeps it).
 std::optional<std::string> FindEntryIgnoringCase(const fs::path& folder, std::string_view name)
 {
-    std::error_code ec;
-    fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec);
     std::optional<std::string> found;
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        std::string entry = it->path().filename().string();
-        if (SameTextAscii(entry, name) && (!found || entry < *found))
-            found = std::move(entry);
-    }
+    ForEachEntry(FolderName(folder), [&](int, const dirent& entry) {
+        const std::string_view candidate = entry.d_name;
+        if (SameTextAscii(candidate, name) && (!found || candidate < *found))
+            found = std::string(candidate);
+    });
     return found;
+}
+
+// Where a resolution stands: the on-disk path so far, and whether every
+// component so far was found.
+struct Resolution {
+    fs::path OnDisk;
+    bool Found = true;
+};
+
+Resolution Start(std::string_view path)
+{
+    Resolution resolution;
+    if (!path.empty() && kSeparators.find(path.front()) != std::string_view::npos)
+        resolution.OnDisk = "/";
+    return resolution;
+}
+
+// Resolves the components of part onto resolution; findEntry(folder, name)
+// finds a name in a folder without regard to case.
+template <class FindEntry>
+void ResolveComponents(Resolution& resolution, std::string_view part, FindEntry findEntry)
+{
+    std::size_t pos = 0;
+    while (pos < part.size()) {
+        std::size_t end = std::min(part.find_first_of(kSeparators, pos), part.size());
+        const std::string_view component = part.substr(pos, end - pos);
+        pos = end + 1;
+        if (component.empty())
+            continue;
+        if (resolution.Found && !Exists(resolution.OnDisk / component)) {
+            if (auto entry = findEntry(resolution.OnDisk, component)) {
+                resolution.OnDisk /= *entry;
+                continue;
+            }
+            resolution.Found = false; // nothing below a missing folder can be found
+        }
+        resolution.OnDisk /= component;
+    }
+}
+
+// A trailing separator names a folder: "present.txt\\" is no file.
+fs::path Finish(Resolution resolution, std::string_view path)
+{
+    if (!path.empty() && kSeparators.find(path.back()) != std::string_view::npos && resolution.OnDisk != "/")
+        resolution.OnDisk /= "";
+    return std::move(resolution.OnDisk);
+}
+
+bool IsRegularFile(const fs::path& path)
+{
+    std::error_code ec;
+    return fs::is_regular_file(path, ec);
 }
 
 } // namespace
@@ -62,36 +112,14 @@ char NativeSeparator() { return '/'; }
 
 fs::path ResolvePath(std::string_view path)
 {
-    fs::path result;
-    if (!path.empty() && kSeparators.find(path.front()) != std::string_view::npos)
-        result = "/";
-    bool resolving = true;
-    std::size_t pos = 0;
-    while (pos < path.size()) {
-        std::size_t end = std::min(path.find_first_of(kSeparators, pos), path.size());
-        const std::string_view component = path.substr(pos, end - pos);
-        pos = end + 1;
-        if (component.empty())
-            continue;
-        if (resolving && !Exists(result / component)) {
-            if (auto entry = FindEntryIgnoringCase(result, component)) {
-                result /= *entry;
-                continue;
-            }
-            resolving = false; // nothing below a missing folder can be found
-        }
-        result /= component;
-    }
-    // A trailing separator names a folder: "present.txt\\" is no file.
-    if (!path.empty() && kSeparators.find(path.back()) != std::string_view::npos && result != "/")
-        result /= "";
-    return result;
+    Resolution resolution = Start(path);
+    ResolveComponents(resolution, path, FindEntryIgnoringCase);
+    return Finish(std::move(resolution), path);
 }
 
 bool FileExists(std::string_view path)
 {
-    std::error_code ec;
-    return fs::is_regular_file(ResolvePath(path), ec);
+    return IsRegularFile(ResolvePath(path));
 }
 
 bool DirectoryExists(std::string_view path)
@@ -100,28 +128,56 @@ bool DirectoryExists(std::string_view path)
     return fs::is_directory(ResolvePath(path), ec);
 }
 
-FolderLookup::FolderLookup(std::string_view folder) : folder_(ResolvePath(folder)) {}
+fs::path PathResolver::Resolve(std::string_view path)
+{
+    const std::size_t cut = path.find_last_of(kSeparators);
+    if (cut == std::string_view::npos)
+        return ResolvePath(path);
+    auto findEntry = [this](const fs::path& folder, std::string_view name) -> std::optional<std::string> {
+        const auto& entries = Entries(folder);
+        const auto entry = entries.find(UpperCaseAscii(name));
+        return entry == entries.end() ? std::nullopt : std::optional<std::string>(entry->second);
+    };
+    const std::string_view folderText = path.substr(0, cut + 1);
+    auto folder = folders_.find(std::string(folderText));
+    if (folder == folders_.end()) {
+        Resolution resolution = Start(path);
+        ResolveComponents(resolution, folderText, findEntry);
+        folder = folders_.emplace(folderText, Folder{std::move(resolution.OnDisk), resolution.Found}).first;
+    }
+    Resolution resolution{folder->second.OnDisk, folder->second.Found};
+    ResolveComponents(resolution, path.substr(cut + 1), findEntry);
+    return Finish(std::move(resolution), path);
+}
+
+bool PathResolver::FileExists(std::string_view path)
+{
+    return IsRegularFile(Resolve(path));
+}
+
+const std::unordered_map<std::string, std::string>& PathResolver::Entries(const fs::path& folder)
+{
+    auto listed = entries_.find(folder.string());
+    if (listed == entries_.end())
+        listed = entries_.emplace(folder.string(), ListEntries(folder)).first;
+    return listed->second;
+}
+
+FolderLookup::FolderLookup(std::string_view folder) : folder_(folder)
+{
+    if (!folder_.empty() && kSeparators.find(folder_.back()) == std::string::npos)
+        folder_ += NativeSeparator();
+}
 
 bool FolderLookup::FileExists(const std::string& name)
 {
     const auto known = answers_.find(name);
     if (known != answers_.end())
         return known->second;
-    const bool exists = LookUp(name);
+    // "." and ".." name folders, and an empty name the folder itself.
+    const bool exists = name != "." && name != ".." && !name.empty() && resolver_.FileExists(folder_ + name);
     answers_.emplace(name, exists);
     return exists;
-}
-
-bool FolderLookup::LookUp(const std::string& name)
-{
-    std::error_code ec;
-    const fs::path exact = folder_ / name;
-    if (name.empty() || name == "." || name == ".." || Exists(exact))
-        return fs::is_regular_file(exact, ec);
-    if (!entries_)
-        entries_ = ListEntries(folder_);
-    const auto entry = entries_->find(UpperCaseAscii(name));
-    return entry != entries_->end() && fs::is_regular_file(folder_ / entry->second, ec);
 }
 
 std::string ExtractFileName(std::string_view path)

@@ -221,10 +221,15 @@ std::optional<std::string> ParseFileVersion(std::span<const uint8_t> image)
 
 std::optional<std::string> ReadFileVersion(std::string_view path)
 {
+    return ReadFileVersionAt(ResolvePath(path));
+}
+
+std::optional<std::string> ReadFileVersionAt(const std::filesystem::path& onDisk)
+{
     // Only the headers and the resource are read: a large executable costs
     // what a small one does. Not blocking: a pipe named as an executable
     // must not hold the check run.
-    const int fd = ::open(ResolvePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = ::open(onDisk.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
     struct stat info {};

@@ -3,6 +3,7 @@
 // file: every offset is checked, malformed or non-PE input counts as having no
 // version resource.
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,6 +14,8 @@ namespace k4::platform {
 // FileVersion from the string table of the first translation the resource
 // lists. nullopt: no version resource; "": a resource without FileVersion.
 std::optional<std::string> ReadFileVersion(std::string_view path);
+// The same for a path as it is on disk (as ResolvePath gives it), resolved no further.
+std::optional<std::string> ReadFileVersionAt(const std::filesystem::path& onDisk);
 std::optional<std::string> ParseFileVersion(std::span<const uint8_t> image);
 
 } // namespace k4::platform

@@ -10,7 +10,9 @@
 #include "platform/Paths.h"
 #include "upload/ServiceToken.h"
 
+#include <cstring>
 #include <sstream>
+#include <vector>
 
 namespace k4 {
 
@@ -97,6 +99,36 @@ void TK4Queue::SelectJobs(TOwnerList<TK4ClientJob>& list, std::string_view filte
         list.Add(JobFromElement(node.node(), reading));
 }
 
+void TK4Queue::VisitAllJobs(const std::function<void(int count)>& count,
+                            const std::function<void(TK4ClientJob& job)>& visit)
+{
+    const auto lock = TakeIndexLock();
+    LoadIndex();
+    // The elements "//job" selects, found without building a node set.
+    std::vector<pugi::xml_node> elements;
+    for (pugi::xml_node node = Document.first_child(); node;) {
+        if (node.type() == pugi::node_element && std::strcmp(node.name(), "job") == 0)
+            elements.push_back(node);
+        if (node.first_child()) {
+            node = node.first_child();
+            continue;
+        }
+        while (node && !node.next_sibling())
+            node = node.parent();
+        if (node)
+            node = node.next_sibling();
+    }
+    if (elements.empty())
+        return count(0);
+    const JobReading reading;
+    count(static_cast<int>(elements.size()));
+    TK4ClientJob job;
+    for (const pugi::xml_node element : elements) {
+        ReadJob(element, reading, job);
+        visit(job);
+    }
+}
+
 std::unique_ptr<TK4ClientJob> TK4Queue::GetJob(std::string_view fileId)
 {
     const auto lock = TakeIndexLock();
@@ -162,27 +194,32 @@ pugi::xml_node TK4Queue::FindJobElement(std::string_view fileId)
 
 std::unique_ptr<TK4ClientJob> TK4Queue::JobFromElement(pugi::xml_node element, const JobReading& reading)
 {
-    auto date = [&](const char* name) { return TextToDateTime(ReadAttribute(element, name), reading.Formats); };
     auto job = std::make_unique<TK4ClientJob>();
-    job->fileId = AddBraces(ReadAttribute(element, "fileId"));
-    job->created = date("created");
-    job->lastSuccess = date("lastSuccess");
-    job->completed = date("completed");
-    job->filePath = ReadAttribute(element, "filePath");
-    job->fileName = ReadAttribute(element, "fileName");
-    job->friendlyFileName = ReadAttribute(element, "friendlyFileName");
-    job->startByte = ReadIntAttribute(element, "startByte");
-    job->blockSize = ReadIntAttribute(element, "blockSize");
-    job->project = ReadAttribute(element, "project");
-    job->reportName = ReadAttribute(element, "reportName");
-    job->targetKey = ReadAttribute(element, "targetKey");
-    job->targetURL = ReadAttribute(element, "targetURL");
-    job->token = reading.Token;
-    job->practiceCode = ReadAttribute(element, "practiceCode");
-    job->confirmBeforeUpload = TextToBool(ReadAttribute(element, "confirmBeforeUpload"));
-    job->deleteFileOnCompletion = TextToBool(ReadAttribute(element, "deleteFileOnCompletion"));
-    job->notes = ReadAttribute(element, "notes");
+    ReadJob(element, reading, *job);
     return job;
+}
+
+void TK4Queue::ReadJob(pugi::xml_node element, const JobReading& reading, TK4ClientJob& job)
+{
+    auto date = [&](const char* name) { return TextToDateTime(ReadAttribute(element, name), reading.Formats); };
+    job.fileId = AddBraces(ReadAttribute(element, "fileId"));
+    job.created = date("created");
+    job.lastSuccess = date("lastSuccess");
+    job.completed = date("completed");
+    job.filePath = ReadAttribute(element, "filePath");
+    job.fileName = ReadAttribute(element, "fileName");
+    job.friendlyFileName = ReadAttribute(element, "friendlyFileName");
+    job.startByte = ReadIntAttribute(element, "startByte");
+    job.blockSize = ReadIntAttribute(element, "blockSize");
+    job.project = ReadAttribute(element, "project");
+    job.reportName = ReadAttribute(element, "reportName");
+    job.targetKey = ReadAttribute(element, "targetKey");
+    job.targetURL = ReadAttribute(element, "targetURL");
+    job.token = reading.Token;
+    job.practiceCode = ReadAttribute(element, "practiceCode");
+    job.confirmBeforeUpload = TextToBool(ReadAttribute(element, "confirmBeforeUpload"));
+    job.deleteFileOnCompletion = TextToBool(ReadAttribute(element, "deleteFileOnCompletion"));
+    job.notes = ReadAttribute(element, "notes");
 }
 
 } // namespace k4

@@ -9,6 +9,7 @@
 
 #include <pugixml.hpp>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -39,6 +40,10 @@ public:
     // filter is XPath text (a predicate or further steps) written in code:
     // never pass it a value from outside.
     void SelectJobs(TOwnerList<TK4ClientJob>& list, std::string_view filter);
+    // Every job as GetAllJobs reads it, handed to visit one by one in document
+    // order and kept by nobody: for a fill of many jobs. count first hears how
+    // many there are.
+    void VisitAllJobs(const std::function<void(int count)>& count, const std::function<void(TK4ClientJob& job)>& visit);
 
     // The one job with this braced identifier; "Job not found" or "More than
     // one job found" otherwise.
@@ -55,6 +60,7 @@ private:
     void SaveIndex();
     pugi::xml_node FindJobElement(std::string_view fileId);
     std::unique_ptr<TK4ClientJob> JobFromElement(pugi::xml_node element, const JobReading& reading);
+    static void ReadJob(pugi::xml_node element, const JobReading& reading, TK4ClientJob& job);
     // The lock of file mode; a snapshot queue takes none.
     std::unique_lock<std::mutex> TakeIndexLock();
 

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <system_error>
 #include <unordered_set>
 
@@ -108,28 +109,29 @@ Findings Assess(const TK4ClientJob& job, const Assessing& context)
     return findings;
 }
 
-void AddTaskRow(DataSet& tasks, const TK4ClientJob& job, const Findings& findings)
+// The job's texts move into the row: the job is read afresh for the next one.
+void AddTaskRow(DataSet& tasks, TK4ClientJob& job, const Findings& findings)
 {
     using namespace TaskField;
     tasks.Insert();
     tasks.SetField(PROVIDER, std::string("K4"));
-    tasks.SetField(FILEID, job.fileId);
+    tasks.SetField(FILEID, std::move(job.fileId));
     tasks.SetField(CREATED, job.created);
     tasks.SetField(LASTSUCCESS, job.lastSuccess);
     tasks.SetField(COMPLETED, job.completed);
-    tasks.SetField(FILEPATH, job.filePath);
-    tasks.SetField(FILENAME, job.fileName);
-    tasks.SetField(FRIENDLYFILENAME, job.friendlyFileName);
+    tasks.SetField(FILEPATH, std::move(job.filePath));
+    tasks.SetField(FILENAME, std::move(job.fileName));
+    tasks.SetField(FRIENDLYFILENAME, std::move(job.friendlyFileName));
     tasks.SetField(STARTBYTE, job.startByte);
     tasks.SetField(BLOCKSIZE, job.blockSize);
-    tasks.SetField(PROJECT, job.project);
-    tasks.SetField(REPORTNAME, job.reportName);
-    tasks.SetField(TARGETKEY, job.targetKey);
-    tasks.SetField(TARGETURL, job.targetURL);
-    tasks.SetField(PRACTICECODE, job.practiceCode);
+    tasks.SetField(PROJECT, std::move(job.project));
+    tasks.SetField(REPORTNAME, std::move(job.reportName));
+    tasks.SetField(TARGETKEY, std::move(job.targetKey));
+    tasks.SetField(TARGETURL, std::move(job.targetURL));
+    tasks.SetField(PRACTICECODE, std::move(job.practiceCode));
     tasks.SetField(CONFIRMBEFOREUPLOAD, job.confirmBeforeUpload);
     tasks.SetField(DELETEFILEONCOMPLETION, job.deleteFileOnCompletion);
-    tasks.SetField(NOTES, job.notes);
+    tasks.SetField(NOTES, std::move(job.notes));
     tasks.SetField(TEXT, findings.Text());
     tasks.SetField(RESULT, int32_t{findings.Level()});
 }
@@ -167,20 +169,29 @@ std::string AbandonQuestion(const DataSet& tasks)
 void LoadTasksWith(DataSet& cdsTasks, const TK4ClientJob* changed)
 {
     cdsTasks.EmptyDataSet();
-    TOwnerList<TK4ClientJob> jobs;
+    // Each job becomes its row as it is read from the parsed index, no list of
+    // jobs between them; a job that cannot be read takes the rows before it.
+    std::optional<Assessing> context; // once the index is read
     try {
         TK4Queue queue;
         queue.OpenLibrary();
-        queue.GetAllJobs(jobs);
+        queue.VisitAllJobs(
+            [&](int count) {
+                context.emplace();
+                cdsTasks.Reserve(count);
+            },
+            [&](TK4ClientJob& job) {
+                if (changed && job.fileId == changed->fileId)
+                    job = *changed;
+                const Findings findings = Assess(job, *context);
+                AddTaskRow(cdsTasks, job, findings);
+            });
     } catch (const EXmlParseError& e) {
+        cdsTasks.EmptyDataSet();
         AddUnreadableQueueRow(cdsTasks, e.Message());
-        return;
-    }
-    const Assessing context;
-    cdsTasks.Reserve(jobs.Count());
-    for (int i = 0; i < jobs.Count(); ++i) {
-        const TK4ClientJob& job = changed && jobs[i].fileId == changed->fileId ? *changed : jobs[i];
-        AddTaskRow(cdsTasks, job, Assess(job, context));
+    } catch (...) {
+        cdsTasks.EmptyDataSet();
+        throw;
     }
 }
 

@@ -19,6 +19,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 namespace k4::platform {
@@ -196,6 +198,22 @@ TEST(ReadWholeFile, OnlyRegularFilesOfBoundedSize)
     // An INI file that cannot be read reads as defaults, at once.
     EXPECT_EQ(IniFile(fifo).ReadString("Logging", "Level", "none"), "none");
     EXPECT_EQ(IniFile("/dev/zero").ReadString("Logging", "Level", "none"), "none");
+}
+
+// A file that holds more than its size said when it was opened (one that grew
+// meanwhile; procfs files report no size at all) is read to its real end, and
+// the bound holds for what it gained.
+TEST(ReadWholeFile, AFileThatGrewIsReadToItsEnd)
+{
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    const std::string expected{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_GT(expected.size(), 8u);
+    ASSERT_EQ(fs::file_size("/proc/self/cmdline"), 0u);
+    EXPECT_EQ(ReadWholeFile("/proc/self/cmdline"), expected);
+    EXPECT_THROW(ReadWholeFile("/proc/self/cmdline", 8), EFOpenError);
+    // Larger than one small read beyond the size: /proc/self/maps of a test
+    // process runs to many KiB.
+    EXPECT_GT(ReadWholeFile("/proc/self/maps").size(), 4096u);
 }
 
 // Two processes each add keys to their own section of one file; with the

@@ -106,5 +106,40 @@ TEST(FolderLookupTest, AgreesWithFileExists)
     EXPECT_FALSE(FolderLookup(dir.Str() + "/missing").FileExists("NDA.pub"));
 }
 
+// Resolves every kind of path as ResolvePath does, each through the listings
+// it has made.
+TEST(PathResolverTest, AgreesWithResolvePath)
+{
+    test::TempDir dir;
+    dir.Write("Client/App.exe", "x");
+    dir.Write("Client/Data/a.txt", "x");
+    dir.Write("Client/data/a.txt", "x");
+    dir.Write("Client/Sub/B.dat", "x");
+    PathResolver paths;
+    const std::string root = dir.Str();
+    for (const std::string& path :
+         {root + "\\CLIENT\\app.EXE", root + "\\client\\App.exe", root + "\\Client\\Gone.exe",
+          root + "\\CLIENT\\gone.exe", root + "\\client\\DATA\\A.TXT", root + "\\client\\data\\a.txt",
+          root + "\\Client\\missing\\B.dat", root + "\\client\\sub\\b.DAT\\", root + "/Client//Sub///B.dat",
+          root + "\\client\\SUB", std::string("relative\\name"), std::string("/"), root + "\\client\\app.exe"}) {
+        EXPECT_EQ(paths.Resolve(path), ResolvePath(path)) << path;
+        EXPECT_EQ(paths.FileExists(path), FileExists(path)) << path;
+    }
+}
+
+// One pass lists a folder once: a file that appears after a miss in its folder
+// is not seen by the same resolver, a new one sees it.
+TEST(PathResolverTest, ListsEachFolderOnce)
+{
+    test::TempDir dir;
+    dir.Write("Client/App.exe", "x");
+    PathResolver paths;
+    EXPECT_FALSE(paths.FileExists(dir.Str() + "\\client\\late.dat"));
+    dir.Write("Client/LATE.DAT", "x");
+    EXPECT_FALSE(paths.FileExists(dir.Str() + "\\client\\late.dat"));
+    EXPECT_TRUE(paths.FileExists(dir.Str() + "\\client\\LATE.DAT")); // its exact name needs no listing
+    EXPECT_TRUE(PathResolver().FileExists(dir.Str() + "\\client\\late.dat"));
+}
+
 } // namespace
 } // namespace k4::platform
