@@ -90,7 +90,9 @@ std::unique_ptr<IQTMLib> CoQTMLib::Create()
     const std::string folder = QTMStoreFolder();
     if (!platform::DirectoryExists(folder))
         throw EOleSysError("The QTM library component is not installed: store folder " + folder +
-                           " not found");
+                           " not found. Install the practice client, or set [Store] Folder in " +
+                           FormatPath("%s\\QTMClient.INI", {platform::GetEnv("WinDir")}) +
+                           " to its store folder");
     return std::make_unique<QTMStore>(folder);
 }
 

@@ -37,8 +37,12 @@ TEST_F(QTMStoreTest, MissingFolderMeansNotInstalled)
         CoQTMLib::Create();
         ADD_FAILURE();
     } catch (const EOleSysError& e) {
-        EXPECT_EQ(e.Message(), "The QTM library component is not installed: store folder " +
-                                   (Windows() / "QTMStore").string() + " not found");
+        // It names the folder and what to do about it.
+        const std::string expected = "The QTM library component is not installed: store folder " +
+                                     (Windows() / "QTMStore").string() +
+                                     " not found. Install the practice client, or set [Store] Folder in ";
+        EXPECT_EQ(e.Message().substr(0, expected.size()), expected);
+        EXPECT_NE(e.Message().find("QTMClient.INI to its store folder"), std::string::npos);
     }
 }
 
