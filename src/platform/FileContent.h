@@ -22,9 +22,11 @@ constexpr std::size_t MaxReadSize = 16 * 1024 * 1024;
 // removed by the next write once that writer no longer runs.
 void WriteFileAtomically(std::string_view path, std::string_view content);
 // The same for content made piece by piece: produce hands each piece to the
-// sink, so that a large file is never held whole.
+// sink, so that a large file is never held whole. An exception from produce
+// leaves the target as it was. A new file gets newFileMode less the umask.
 using ContentSink = std::function<void(std::string_view piece)>;
-void WriteFileAtomically(std::string_view path, const std::function<void(const ContentSink&)>& produce);
+void WriteFileAtomically(std::string_view path, const std::function<void(const ContentSink&)>& produce,
+                         unsigned newFileMode = 0666);
 // Copies a regular file the same way: the target never holds part of a copy.
 // EFOpenError when the source cannot be read, EInOutError when the target
 // cannot be written.

@@ -24,6 +24,8 @@ namespace k4::platform {
 
 namespace {
 
+constexpr std::string_view TemporaryPrefix = ".k4write.";
+
 std::string Reason(int error) { return std::generic_category().message(error); }
 
 [[noreturn]] void WriteFailed(std::string_view path, const std::string& reason)
@@ -154,12 +156,14 @@ bool CopyAll(int source, int fd)
     }
 }
 
-// A name for the temporary file beside target, unique in this process.
+// A name for the temporary file beside target, unique in this process. It
+// does not grow with the target's name, so that a name of the longest length
+// the file system allows can still be written.
 fs::path TemporaryName(const fs::path& target)
 {
     static std::atomic<unsigned> counter{0};
-    return target.parent_path() / ("." + target.filename().string() + "." + std::to_string(::getpid()) + "-" +
-                                   std::to_string(++counter) + ".tmp");
+    return target.parent_path() /
+           (std::string(TemporaryPrefix) + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".tmp");
 }
 
 // Makes the rename itself durable; a folder that cannot be synced is no error.
@@ -232,14 +236,13 @@ private:
     fs::path name_; // the named copy, removed unless it replaced the target
 };
 
-// The writer's process id in a temporary copy's name ".NAME.PID-N.tmp"; 0 when
-// the name is not one of the target's copies.
-pid_t WriterOf(const std::string& name, const std::string& target)
+// The writer's process id in a temporary copy's name ".k4write.PID-N.tmp";
+// 0 when the name is not one.
+pid_t WriterOf(const std::string& name)
 {
-    const std::string prefix = "." + target + ".";
-    if (!name.starts_with(prefix) || !name.ends_with(".tmp"))
+    if (!name.starts_with(TemporaryPrefix) || !name.ends_with(".tmp"))
         return 0;
-    const char* first = name.data() + prefix.size();
+    const char* first = name.data() + TemporaryPrefix.size();
     const char* last = name.data() + name.size() - 4;
     pid_t pid = 0;
     unsigned counter = 0;
@@ -251,13 +254,13 @@ pid_t WriterOf(const std::string& name, const std::string& target)
 }
 
 // A writer killed between naming its copy and renaming it leaves the copy;
-// the next write removes those of writers that no longer run.
+// the next write beside it removes those of writers that no longer run.
 void RemoveOrphanedCopies(const fs::path& target)
 {
     std::error_code ec;
     const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
     for (fs::directory_iterator it(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        const pid_t writer = WriterOf(it->path().filename().string(), target.filename().string());
+        const pid_t writer = WriterOf(it->path().filename().string());
         if (writer > 0 && ::kill(writer, 0) != 0 && errno == ESRCH)
             ::unlink(it->path().c_str());
     }
@@ -266,7 +269,7 @@ void RemoveOrphanedCopies(const fs::path& target)
 // Fills a temporary copy through fill and renames it over the target, so that
 // readers see the old file or the whole new one. fill returns false with errno
 // set on failure.
-void ReplaceFile(std::string_view path, const std::function<bool(int fd)>& fill)
+void ReplaceFile(std::string_view path, const std::function<bool(int fd)>& fill, mode_t newFileMode = 0666)
 {
     const WriteTarget target = FindWriteTarget(path);
     if (target.stream)
@@ -275,8 +278,8 @@ void ReplaceFile(std::string_view path, const std::function<bool(int fd)>& fill)
     const bool existed = ::stat(target.path.c_str(), &existing) == 0;
     if (existed && !S_ISREG(existing.st_mode))
         WriteFailed(path, "It is not a regular file, so it is not replaced");
-    // A new file gets 0666 less the umask; a replaced one keeps its mode.
-    const mode_t mode = existed ? existing.st_mode & 07777 : 0666;
+    // A new file gets newFileMode less the umask; a replaced one keeps its mode.
+    const mode_t mode = existed ? existing.st_mode & 07777 : newFileMode;
     TemporaryFile temporary(target.path, existed ? mode & 0777 : mode);
     bool ok = temporary.Fd() >= 0 && (!existed || ::fchmod(temporary.Fd(), mode) == 0) && fill(temporary.Fd()) &&
               ::fsync(temporary.Fd()) == 0 && temporary.Replace();
@@ -293,17 +296,21 @@ void WriteFileAtomically(std::string_view path, std::string_view content)
     ReplaceFile(path, [&](int fd) { return WriteAll(fd, content); });
 }
 
-void WriteFileAtomically(std::string_view path, const std::function<void(const ContentSink&)>& produce)
+void WriteFileAtomically(std::string_view path, const std::function<void(const ContentSink&)>& produce,
+                         unsigned newFileMode)
 {
-    ReplaceFile(path, [&](int fd) {
-        int error = 0;
-        produce([&](std::string_view piece) {
-            if (error == 0 && !WriteAll(fd, piece))
-                error = errno;
-        });
-        errno = error;
-        return error == 0;
-    });
+    ReplaceFile(
+        path,
+        [&](int fd) {
+            int error = 0;
+            produce([&](std::string_view piece) {
+                if (error == 0 && !WriteAll(fd, piece))
+                    error = errno;
+            });
+            errno = error;
+            return error == 0;
+        },
+        static_cast<mode_t>(newFileMode));
 }
 
 void CopyFileAtomically(std::string_view source, std::string_view target)
