@@ -78,6 +78,7 @@ public:
     SilentListener(const SilentListener&) = delete;
     SilentListener& operator=(const SilentListener&) = delete;
     const std::string& Url() const { return url_; }
+    int Socket() const { return socket_; }
 
 private:
     int socket_;

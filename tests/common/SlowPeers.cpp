@@ -6,7 +6,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <stdexcept>
 
 namespace k4::test {
 
@@ -45,18 +44,12 @@ void ReadRequest(int connection)
     }
 }
 
-sockaddr_in Loopback(int port)
+int Connect(int port)
 {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(static_cast<uint16_t>(port));
-    return address;
-}
-
-int Connect(int port)
-{
-    const sockaddr_in address = Loopback(port);
     const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (socket >= 0 && ::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
         return socket;
@@ -67,20 +60,13 @@ int Connect(int port)
 
 } // namespace
 
-TricklingServer::TricklingServer(std::chrono::seconds limit)
-    : limit_(limit), socket_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+TricklingServer::TricklingServer(std::chrono::seconds limit) : limit_(limit)
 {
-    sockaddr_in address = Loopback(0);
-    socklen_t length = sizeof address;
-    if (::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(socket_, 16) != 0 ||
-        ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        throw std::runtime_error("cannot listen on loopback");
-    url_ = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
     thread_ = std::thread([this] {
         while (!stop_) {
-            if (!Readable(socket_, std::chrono::milliseconds(100)))
+            if (!Readable(listener_.Socket(), std::chrono::milliseconds(100)))
                 continue;
-            const int connection = ::accept4(socket_, nullptr, nullptr, SOCK_CLOEXEC);
+            const int connection = ::accept4(listener_.Socket(), nullptr, nullptr, SOCK_CLOEXEC);
             if (connection >= 0) {
                 Serve(connection);
                 ::close(connection);
@@ -93,7 +79,6 @@ TricklingServer::~TricklingServer()
 {
     stop_ = true;
     thread_.join();
-    ::close(socket_);
 }
 
 void TricklingServer::Serve(int connection)

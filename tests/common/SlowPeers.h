@@ -2,6 +2,8 @@
 // Peers that hold a connection open without ever getting anywhere, on
 // loopback: a server that trickles its answer and clients that trickle their
 // requests. Each stops by itself when destroyed.
+#include "ServiceProcess.h"
+
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -18,14 +20,13 @@ public:
     ~TricklingServer();
     TricklingServer(const TricklingServer&) = delete;
     TricklingServer& operator=(const TricklingServer&) = delete;
-    const std::string& Url() const { return url_; }
+    const std::string& Url() const { return listener_.Url(); }
 
 private:
     void Serve(int connection);
 
     std::chrono::seconds limit_;
-    int socket_;
-    std::string url_;
+    SilentListener listener_; // answered by this class's thread
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
