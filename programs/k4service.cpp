@@ -12,17 +12,87 @@
 #include <signal.h>
 
 #include <atomic>
+#include <charconv>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <iostream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 
 namespace {
 
 using namespace k4;
+
+// The largest block the service takes, and room for the rest of a request
+// (names, token, identifiers): a body beyond their sum is refused unread.
+constexpr std::size_t MaxBlockSize = 16 * 1024 * 1024;
+constexpr std::size_t MaxMessageOverhead = 64 * 1024;
+constexpr std::size_t MaxBodySize = MaxBlockSize + MaxMessageOverhead;
+// Connections served at once, each by its own thread: a few dozen slow or
+// idle peers leave room for the others. Further ones wait to be accepted.
+constexpr std::size_t MaxConnections = 64;
+// A peer silent for this long mid-request (or idle between requests) is
+// dropped; a connection serves this many requests before it is closed.
+constexpr time_t ReadWriteTimeoutSeconds = 5;
+constexpr time_t KeepAliveSeconds = 5;
+constexpr std::size_t KeepAliveRequests = 10000;
+
+// The server's thread pool, which accepts the next connection only while
+// fewer than MaxConnections are being served.
+class ConnectionLimit : public httplib::TaskQueue {
+public:
+    ConnectionLimit() : pool_(MaxConnections) {}
+
+    void enqueue(std::function<void()> connection) override
+    {
+        {
+            std::unique_lock lock(mutex_);
+            freed_.wait(lock, [this] { return open_ < MaxConnections; });
+            ++open_;
+        }
+        pool_.enqueue([this, connection = std::move(connection)] {
+            connection();
+            {
+                std::lock_guard lock(mutex_);
+                --open_;
+            }
+            freed_.notify_one();
+        });
+    }
+
+    void shutdown() override { pool_.shutdown(); }
+
+private:
+    httplib::ThreadPool pool_;
+    std::mutex mutex_;
+    std::condition_variable freed_;
+    std::size_t open_ = 0;
+};
+
+// Refuses, before reading it, a body larger than any request can be or one
+// whose size is not given in advance.
+httplib::Server::HandlerResponse RefuseUnreadBody(const httplib::Request& request, httplib::Response& response)
+{
+    const std::string length = request.get_header_value("Content-Length");
+    std::size_t size = 0;
+    const auto [end, error] = std::from_chars(length.data(), length.data() + length.size(), size);
+    const bool sized = error == std::errc() && end == length.data() + length.size();
+    if (request.has_header("Transfer-Encoding"))
+        response.status = 411;
+    else if (!length.empty() && !sized)
+        response.status = 400;
+    else if (size > MaxBodySize)
+        response.status = 413;
+    else
+        return httplib::Server::HandlerResponse::Unhandled;
+    // The body stays unread, so the connection cannot carry another request.
+    response.set_header("Connection", "close");
+    return httplib::Server::HandlerResponse::Handled;
+}
 
 struct Options {
     std::string host;
@@ -262,9 +332,14 @@ int main(int argc, char** argv)
         return 2;
     }
     server.set_tcp_nodelay(true);
-    server.set_keep_alive_max_count(1000000);
+    server.new_task_queue = [] { return new ConnectionLimit(); };
+    server.set_read_timeout(ReadWriteTimeoutSeconds);
+    server.set_write_timeout(ReadWriteTimeoutSeconds);
     // Idle connections close soon, so that a stop does not wait long for them.
-    server.set_keep_alive_timeout(5);
+    server.set_keep_alive_timeout(KeepAliveSeconds);
+    server.set_keep_alive_max_count(KeepAliveRequests);
+    server.set_payload_max_length(MaxBodySize);
+    server.set_pre_routing_handler(RefuseUnreadBody);
     server.Post(".*", [&](const httplib::Request& request, httplib::Response& response) {
         service->Handle(request, response);
     });

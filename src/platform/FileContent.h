@@ -22,7 +22,8 @@ constexpr std::size_t MaxReadSize = 16 * 1024 * 1024;
 // removed by the next write once that writer no longer runs.
 void WriteFileAtomically(std::string_view path, std::string_view content);
 // The same for content made piece by piece: produce hands each piece to the
-// sink, so that a large file is never held whole.
+// sink, so that a large file is never held whole. An exception from produce
+// leaves the target as it was.
 using ContentSink = std::function<void(std::string_view piece)>;
 void WriteFileAtomically(std::string_view path, const std::function<void(const ContentSink&)>& produce);
 // The same for a file that only its owner may read or write (mode 0600, also

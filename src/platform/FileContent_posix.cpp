@@ -24,6 +24,8 @@ namespace k4::platform {
 
 namespace {
 
+constexpr std::string_view TemporaryPrefix = ".k4write.";
+
 std::string Reason(int error) { return std::generic_category().message(error); }
 
 [[noreturn]] void WriteFailed(std::string_view path, const std::string& reason)
@@ -139,12 +141,14 @@ void WriteInPlace(std::string_view path, const WriteTarget& target, const std::f
         WriteFailed(path, errno);
 }
 
-// A name for the temporary file beside target, unique in this process.
+// A name for the temporary file beside target, unique in this process. It
+// does not grow with the target's name, so that a name of the longest length
+// the file system allows can still be written.
 fs::path TemporaryName(const fs::path& target)
 {
     static std::atomic<unsigned> counter{0};
-    return target.parent_path() / ("." + target.filename().string() + "." + std::to_string(::getpid()) + "-" +
-                                   std::to_string(++counter) + ".tmp");
+    return target.parent_path() /
+           (std::string(TemporaryPrefix) + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".tmp");
 }
 
 // Makes the rename itself durable; a folder that cannot be synced is no error.
@@ -217,14 +221,13 @@ private:
     fs::path name_; // the named copy, removed unless it replaced the target
 };
 
-// The writer's process id in a temporary copy's name ".NAME.PID-N.tmp"; 0 when
-// the name is not one of the target's copies.
-pid_t WriterOf(const std::string& name, const std::string& target)
+// The writer's process id in a temporary copy's name ".k4write.PID-N.tmp";
+// 0 when the name is not one.
+pid_t WriterOf(const std::string& name)
 {
-    const std::string prefix = "." + target + ".";
-    if (!name.starts_with(prefix) || !name.ends_with(".tmp"))
+    if (!name.starts_with(TemporaryPrefix) || !name.ends_with(".tmp"))
         return 0;
-    const char* first = name.data() + prefix.size();
+    const char* first = name.data() + TemporaryPrefix.size();
     const char* last = name.data() + name.size() - 4;
     pid_t pid = 0;
     unsigned counter = 0;
@@ -236,13 +239,13 @@ pid_t WriterOf(const std::string& name, const std::string& target)
 }
 
 // A writer killed between naming its copy and renaming it leaves the copy;
-// the next write removes those of writers that no longer run.
+// the next write beside it removes those of writers that no longer run.
 void RemoveOrphanedCopies(const fs::path& target)
 {
     std::error_code ec;
     const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
     for (fs::directory_iterator it(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        const pid_t writer = WriterOf(it->path().filename().string(), target.filename().string());
+        const pid_t writer = WriterOf(it->path().filename().string());
         if (writer > 0 && ::kill(writer, 0) != 0 && errno == ESRCH)
             ::unlink(it->path().c_str());
     }

@@ -124,7 +124,16 @@ std::string ClientInstallation::Source(const std::string& name, std::size_t size
     return dir_.Write("source/" + name, PatternBytes(size));
 }
 
-ProgramRun RunProgram(const std::string& name, const std::vector<std::string>& args, const TempDir& scratch)
+namespace {
+
+std::string OutputFile(const std::string& name, const TempDir& scratch, const char* extension)
+{
+    return (scratch.Path() / (fs::path(name).filename().string() + extension)).string();
+}
+
+} // namespace
+
+pid_t StartProgram(const std::string& name, const std::vector<std::string>& args, const TempDir& scratch)
 {
     const std::string program =
         name.find('/') != std::string::npos ? name : (fs::canonical("/proc/self/exe").parent_path() / name).string();
@@ -134,9 +143,8 @@ ProgramRun RunProgram(const std::string& name, const std::vector<std::string>& a
     for (std::string& arg : all)
         argv.push_back(arg.data());
     argv.push_back(nullptr);
-    const std::string base = fs::path(name).filename().string();
-    const std::string out = (scratch.Path() / (base + ".out")).string();
-    const std::string err = (scratch.Path() / (base + ".err")).string();
+    const std::string out = OutputFile(name, scratch, ".out");
+    const std::string err = OutputFile(name, scratch, ".err");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -145,14 +153,20 @@ ProgramRun RunProgram(const std::string& name, const std::vector<std::string>& a
     pid_t pid = -1;
     const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    return spawned == 0 ? pid : -1;
+}
+
+ProgramRun RunProgram(const std::string& name, const std::vector<std::string>& args, const TempDir& scratch)
+{
+    const pid_t pid = StartProgram(name, args, scratch);
     ProgramRun run;
-    if (spawned != 0)
+    if (pid < 0)
         return run;
     int status = 0;
     ::waitpid(pid, &status, 0);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = ReadFile(out);
-    run.err = ReadFile(err);
+    run.out = ReadFile(OutputFile(name, scratch, ".out"));
+    run.err = ReadFile(OutputFile(name, scratch, ".err"));
     return run;
 }
 

@@ -21,6 +21,7 @@ public:
     ServiceProcess& operator=(const ServiceProcess&) = delete;
 
     const std::string& Url() const { return url_; }
+    pid_t Pid() const { return pid_; }
     // Sends SIGTERM and answers the exit status (-1 when it did not exit).
     int Stop();
 
@@ -66,6 +67,8 @@ struct ProgramRun {
 // the arguments (no shell), its standard input empty and not a terminal, and
 // waits for it.
 ProgramRun RunProgram(const std::string& name, const std::vector<std::string>& args, const TempDir& scratch);
+// Starts it the same way without waiting: its process id, -1 when it did not start.
+pid_t StartProgram(const std::string& name, const std::vector<std::string>& args, const TempDir& scratch);
 
 // A loopback port that takes connections and never answers.
 class SilentListener {
@@ -75,6 +78,7 @@ public:
     SilentListener(const SilentListener&) = delete;
     SilentListener& operator=(const SilentListener&) = delete;
     const std::string& Url() const { return url_; }
+    int Socket() const { return socket_; }
 
 private:
     int socket_;

@@ -139,12 +139,22 @@ TEST(WriteFileAtomically, TemporaryCopiesShowNoMoreAndOutliveNoKilledWriter)
     if (dead == 0)
         ::_exit(0);
     ::waitpid(dead, nullptr, 0);
-    dir.Write(".secret.INI." + std::to_string(dead) + "-7.tmp", "left by a dead writer");
-    dir.Write(".secret.INI." + std::to_string(::getpid()) + "-999.tmp", "a live writer's");
+    dir.Write(".k4write." + std::to_string(dead) + "-7.tmp", "left by a dead writer");
+    dir.Write(".k4write." + std::to_string(::getpid()) + "-999.tmp", "a live writer's");
     WriteFileAtomically(secret, "[Key]\r\nx=2\r\n");
-    EXPECT_TRUE(fs::remove(dir.Path() / (".secret.INI." + std::to_string(::getpid()) + "-999.tmp"))); // kept
+    EXPECT_TRUE(fs::remove(dir.Path() / (".k4write." + std::to_string(::getpid()) + "-999.tmp"))); // kept
     EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"secret.INI"});
     EXPECT_EQ(fs::status(secret).permissions(), fs::perms(0600));
+}
+
+TEST(WriteFileAtomically, NamesOfTheLongestLengthAreWrittenAndReplaced)
+{
+    TempDir dir;
+    const std::string path = (dir.Path() / std::string(255, 'n')).string();
+    WriteFileAtomically(path, "first");
+    WriteFileAtomically(path, [](const ContentSink& sink) { sink("second"); });
+    EXPECT_EQ(ReadWholeFile(path), "second");
+    EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{std::string(255, 'n')});
 }
 
 TEST(WriteFileAtomically, AFailedWriteLeavesNoTemporary)

@@ -1,9 +1,18 @@
 // k4send as practice IT would run it: a process, no terminal, a real service.
 #include "ServiceProcess.h"
+#include "SlowPeers.h"
+
+#include "upload/service/K4Security.h"
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
 #include <filesystem>
+#include <regex>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -60,6 +69,41 @@ TEST_F(K4SendTest, WithoutATerminalAnUploadThatDoesNotFinishTimesOutWithOne)
     EXPECT_TRUE(fs::is_empty(install.QueueFolder())) << "the stopped upload's sealed copy is gone";
     EXPECT_NE(run.err.find("Do you want to continue upload? No"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find(install.Token()), std::string::npos);
+}
+
+TEST_F(K4SendTest, AnAnswerThatTricklesDoesNotKeepItBeyondItsWait)
+{
+    // The answer would trickle for a minute, far below any stall limit.
+    test::TricklingServer trickling(std::chrono::seconds(60));
+    const auto started = std::chrono::steady_clock::now();
+    const test::ProgramRun run = Send(trickling.Url(), "target", {"--wait-seconds", "8"});
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(run.status, 1) << run.err;
+    // The first question comes after 10 s; leaving ends the worker at once.
+    EXPECT_LT(took, std::chrono::seconds(15));
+}
+
+TEST_F(K4SendTest, SealingKilledMidwayLeavesNothingBehindOnceTheNextSealEnds)
+{
+    const std::string large = install.Source("large.bin", 24 * 1024 * 1024);
+    test::SilentListener silent;
+    const std::vector<std::string> args = {"--practice", "P123", "--key", "target", "--url", silent.Url(), large};
+    for (int round = 0; round < 5; ++round) {
+        const pid_t pid = test::StartProgram("k4send", args, install.Dir());
+        ASSERT_GT(pid, 0);
+        // Killed as soon as anything shows in the queue.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < until && fs::is_empty(install.QueueFolder()))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    CoK4Security::Create()->PrepareUploadFile(source, install.QueueFolder() + "/{6B29FC40-CA47-4067-B31D-00DD010662DA}",
+                                              install.ClientFolder() + "/Keys/target.pub");
+    // Only complete sealed copies, named by their identifiers.
+    const std::regex sealedCopy(R"(\{[0-9A-F-]{36}\})");
+    for (const fs::directory_entry& entry : fs::directory_iterator(install.QueueFolder()))
+        EXPECT_TRUE(std::regex_match(entry.path().filename().string(), sealedCopy)) << entry.path();
 }
 
 } // namespace

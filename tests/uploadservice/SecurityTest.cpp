@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 
 namespace fs = std::filesystem;
 
@@ -80,6 +84,29 @@ TEST_F(SecurityTest, AWrongOrMissingKeyFileIsAClearErrorAndWritesNothing)
     EXPECT_THROW(CoK4Security::Create()->PrepareUploadFile(Path("no-source"), Path("sealed"), Path("target.pub")),
                  EK4SecurityError);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), {}), 6); // keys, source, broken.pub
+}
+
+TEST_F(SecurityTest, ASourceThatIsNotARegularFileIsRefusedWithoutWaiting)
+{
+    const std::string fifo = Path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directory(Path("folder"));
+    for (const std::string& source : {fifo, Path("folder")}) {
+        auto sealing = std::async(std::launch::async, [&] {
+            CoK4Security::Create()->PrepareUploadFile(source, Path("sealed"), Path("target.pub"));
+        });
+        if (sealing.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            ADD_FAILURE() << source << " was waited on";
+            ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK)); // lets the reader go
+        }
+        try {
+            sealing.get();
+            ADD_FAILURE() << source;
+        } catch (const EK4SecurityError& e) {
+            EXPECT_EQ(e.Message(), "Cannot open " + source + ": it is not a regular file");
+        }
+        EXPECT_FALSE(fs::exists(Path("sealed")));
+    }
 }
 
 } // namespace

@@ -4,10 +4,12 @@
 #include "upload/service/ROExceptions.h"
 
 #include "ServiceProcess.h"
+#include "SlowPeers.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 namespace k4 {
 namespace {
@@ -171,6 +173,63 @@ TEST_F(ServiceClientTest, AServiceThatNeverAnswersIsGivenUp)
     const auto started = std::chrono::steady_clock::now();
     EXPECT_THROW(service->PostFile(install.Token(), FileId, "P", "f", 0, result, errMsg), EROException);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+}
+
+TEST_F(ServiceClientTest, AnAnswerThatTricklesIsGivenUpAtTheTotalTimeout)
+{
+    test::TricklingServer trickling(std::chrono::seconds(40));
+    auto service = CoOrvane_K4_Service::Create(std::make_unique<HttpChannel>(
+        trickling.Url(), ServiceTimeouts{std::chrono::seconds(5), std::chrono::seconds(5), std::chrono::seconds(2)}));
+    Result_PostFile result{};
+    std::string errMsg;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_THROW(service->PostFile(install.Token(), FileId, "P", "f", 0, result, errMsg), EROException);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+}
+
+TEST_F(ServiceClientTest, SlowClientsDoNotStarveAnHonestOne)
+{
+    auto server = Start();
+    test::SlowClients slow(test::PortOf(server->Url()), 40);
+    std::this_thread::sleep_for(std::chrono::seconds(1)); // all of them are connected
+    auto service = Connect(server->Url(), std::chrono::seconds(20));
+    const auto started = std::chrono::steady_clock::now();
+    SendAll(*service, test::PatternBytes(2000), install.Token());
+    Result_PostFile result{};
+    std::string errMsg;
+    service->PostFile(install.Token(), FileId, "P123", "report.pdf", 0, result, errMsg);
+    EXPECT_EQ(result, Result_PostFile::res_pfSuccess) << errMsg;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+}
+
+TEST_F(ServiceClientTest, ABodyLargerThanAnyRequestOrOfUnknownSizeIsRefusedUnread)
+{
+    auto server = Start();
+    const std::string head = "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/octet-stream\r\n";
+    const std::string start(65536, 'b'); // what follows would never be read
+    struct Case {
+        std::string headers;
+        const char* status;
+    };
+    for (const Case& c : {Case{"Content-Length: 400000000\r\n", "HTTP/1.1 413 "},
+                          Case{"Transfer-Encoding: chunked\r\n", "HTTP/1.1 411 "}}) {
+        const std::string answer =
+            test::Exchange(test::PortOf(server->Url()), head + c.headers + "\r\n" + start, std::chrono::seconds(3));
+        EXPECT_EQ(answer.rfind(c.status, 0), 0u) << c.headers << answer;
+    }
+}
+
+TEST_F(ServiceClientTest, FileNamesOfTheLongestLengthAreReceived)
+{
+    auto server = Start();
+    auto service = Connect(server->Url());
+    SendAll(*service, "content", install.Token());
+    const std::string name(255, 'n');
+    Result_PostFile result{};
+    std::string errMsg;
+    service->PostFile(install.Token(), FileId, "P123", name, 0, result, errMsg);
+    EXPECT_EQ(result, Result_PostFile::res_pfSuccess) << errMsg;
+    EXPECT_EQ(test::ReadFile(install.Received("P123", name)), "content");
 }
 
 } // namespace

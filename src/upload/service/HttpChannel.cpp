@@ -34,6 +34,14 @@ std::size_t Collect(char* data, std::size_t size, std::size_t count, void* user)
     return bytes;
 }
 
+// Called by curl while a call runs (at least once a second): a non-zero
+// answer ends the call at once.
+int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    const auto* abandoned = static_cast<const std::function<bool()>*>(user);
+    return *abandoned && (*abandoned)() ? 1 : 0;
+}
+
 std::chrono::seconds SecondsOr(const platform::IniFile& ini, const char* key, std::chrono::seconds fallback)
 {
     const int32_t value = ini.ReadInteger("Service", key, 0);
@@ -63,7 +71,8 @@ ServiceTimeouts ConfiguredTimeouts()
 {
     const platform::IniFile ini(K4ClientIniPath());
     const ServiceTimeouts defaults;
-    return {SecondsOr(ini, "ConnectTimeout", defaults.connect), SecondsOr(ini, "StallTimeout", defaults.stall)};
+    return {SecondsOr(ini, "ConnectTimeout", defaults.connect), SecondsOr(ini, "StallTimeout", defaults.stall),
+            SecondsOr(ini, "TotalTimeout", defaults.total)};
 }
 
 HttpChannel::HttpChannel(std::string targetURL, ServiceTimeouts timeouts)
@@ -86,6 +95,10 @@ HttpChannel::HttpChannel(std::string targetURL, ServiceTimeouts timeouts)
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(timeouts.connect.count()));
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(timeouts.stall.count()));
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(timeouts.total.count()));
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &abandoned_);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(headers_));
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply_);

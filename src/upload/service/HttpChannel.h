@@ -5,6 +5,7 @@
 #include "upload/service/ImportedService.h"
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 namespace k4 {
@@ -13,10 +14,12 @@ struct ServiceTimeouts {
     std::chrono::seconds connect{30};
     // A call that moves no byte for this long is given up.
     std::chrono::seconds stall{60};
+    // No call takes longer than this, however slowly its bytes trickle.
+    std::chrono::seconds total{300};
 };
 
-// ConnectTimeout and StallTimeout (seconds) of [Service] in K4Client.INI;
-// missing or non-positive values give the defaults.
+// ConnectTimeout, StallTimeout and TotalTimeout (seconds) of [Service] in
+// K4Client.INI; missing or non-positive values give the defaults.
 ServiceTimeouts ConfiguredTimeouts();
 
 class HttpChannel : public ITransportChannel {
@@ -29,6 +32,7 @@ public:
     // One POST of the request; EROException for a transport failure or an
     // answer other than HTTP 200.
     std::string Dispatch(std::string_view request) override;
+    void AbandonWhen(std::function<bool()> abandoned) override { abandoned_ = std::move(abandoned); }
     // Connections opened so far: one, as long as the service keeps it open.
     long ConnectionsMade() const { return connections_; }
 
@@ -38,6 +42,7 @@ private:
     void* headers_; // curl_slist*
     std::string reply_;
     long connections_ = 0;
+    std::function<bool()> abandoned_;
 };
 
 } // namespace k4

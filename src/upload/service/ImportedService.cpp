@@ -43,6 +43,8 @@ public:
         errMsg = reply.ReadString("errMsg");
     }
 
+    void AbandonWhen(std::function<bool()> abandoned) override { channel_->AbandonWhen(std::move(abandoned)); }
+
 private:
     static BinMessage Request(const char* name)
     {

@@ -31,6 +31,9 @@ public:
     virtual void PostFile(const std::string& token, const std::string& fileId, const std::string& practiceCode,
                           const std::string& fileName, TDateTime timeStamp, Result_PostFile& result,
                           std::string& errMsg) = 0;
+    // A call under way ends with EROException soon after abandoned answers
+    // true (asked from the calling thread while the call waits).
+    virtual void AbandonWhen(std::function<bool()> /*abandoned*/) {}
 };
 
 // Carries one request to the service and brings back its reply, or raises
@@ -39,6 +42,8 @@ class ITransportChannel {
 public:
     virtual ~ITransportChannel() = default;
     virtual std::string Dispatch(std::string_view request) = 0;
+    // As the service's: a dispatch under way ends soon after abandoned says so.
+    virtual void AbandonWhen(std::function<bool()> /*abandoned*/) {}
 };
 
 class CoOrvane_K4_Service {

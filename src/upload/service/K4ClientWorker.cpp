@@ -147,6 +147,8 @@ void TK4ClientWorker::Execute()
 {
     try {
         service_ = connect_(job_->targetURL);
+        // A call under way when the worker is stopped is not waited out.
+        service_->AbandonWhen([control = control_] { return control->Terminated(); });
         OnExit release([this] { service_.reset(); });
         UploadBlocks();
         PostUpload();

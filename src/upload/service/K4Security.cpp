@@ -3,11 +3,12 @@
 #include "platform/FileContent.h"
 #include "platform/Format.h"
 #include "platform/Paths.h"
-#include "upload/service/AtomicOutput.h"
+#include "upload/service/NewFile.h"
 
 #include <sodium.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -66,13 +67,25 @@ std::string KeyText(const unsigned char* key, std::size_t size)
     return hex;
 }
 
+std::string_view Bytes(const unsigned char* data, std::size_t size)
+{
+    return {reinterpret_cast<const char*>(data), size};
+}
+
+// A regular file open for reading. Opened without waiting, so that a pipe or
+// device in its place is refused rather than waited on.
 class InputFile {
 public:
     explicit InputFile(const std::string& path) : path_(path)
     {
-        fd_ = ::open(platform::ResolvePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+        fd_ = ::open(platform::ResolvePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd_ < 0)
             throw EK4SecurityError(Format("Cannot open %s: %s", {path, std::strerror(errno)}));
+        struct stat info {};
+        if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode) || ::fcntl(fd_, F_SETFL, 0) != 0) {
+            ::close(fd_);
+            throw EK4SecurityError(Format("Cannot open %s: it is not a regular file", {path}));
+        }
     }
     ~InputFile() { ::close(fd_); }
     InputFile(const InputFile&) = delete;
@@ -115,7 +128,6 @@ public:
         InitSodium();
         const PublicKey publicKey = ReadKey<crypto_box_PUBLICKEYBYTES>(keyFile);
         InputFile in(sourceFile);
-        AtomicOutput out(destinationFile);
 
         std::array<unsigned char, StreamKeySize> streamKey{};
         crypto_secretstream_xchacha20poly1305_keygen(streamKey.data());
@@ -126,16 +138,21 @@ public:
         crypto_secretstream_xchacha20poly1305_init_push(&state, header.data(), streamKey.data());
         sodium_memzero(streamKey.data(), streamKey.size());
 
-        out.Write(reinterpret_cast<const unsigned char*>(Magic.data()), Magic.size());
-        out.Write(sealedKey.data(), sealedKey.size());
-        out.Write(header.data(), header.size());
-        SealChunks(in, out, state);
-        out.Commit();
+        // What is written holds patient data (opened) or may (sealed): its owner's only.
+        platform::WritePrivateFileAtomically(
+            destinationFile,
+            [&](const platform::ContentSink& out) {
+                out(Magic);
+                out(Bytes(sealedKey.data(), sealedKey.size()));
+                out(Bytes(header.data(), header.size()));
+                SealChunks(in, out, state);
+            });
     }
 
 private:
     // Reads one chunk ahead so that the last one carries the final tag.
-    static void SealChunks(InputFile& in, AtomicOutput& out, crypto_secretstream_xchacha20poly1305_state& state)
+    static void SealChunks(InputFile& in, const platform::ContentSink& out,
+                           crypto_secretstream_xchacha20poly1305_state& state)
     {
         std::vector<unsigned char> current(ChunkSize), next(ChunkSize), sealed(SealedChunkSize);
         std::size_t length = in.Read(current.data(), ChunkSize);
@@ -150,7 +167,7 @@ private:
             crypto_secretstream_xchacha20poly1305_push(&state, sealed.data(), &sealedLength, current.data(), length,
                                                        nullptr, 0,
                                                        last ? crypto_secretstream_xchacha20poly1305_TAG_FINAL : 0);
-            out.Write(sealed.data(), static_cast<std::size_t>(sealedLength));
+            out(Bytes(sealed.data(), static_cast<std::size_t>(sealedLength)));
             if (last)
                 return;
             current.swap(next);
@@ -222,25 +239,27 @@ void OpenUploadFile(const std::string& sealedFile, const std::string& destinatio
     sodium_memzero(streamKey.data(), streamKey.size());
     if (!started)
         Damaged(sealedFile);
-    AtomicOutput out(destinationFile);
-    std::vector<unsigned char> sealed(SealedChunkSize), plain(ChunkSize);
-    for (;;) {
-        const std::size_t length = in.Read(sealed.data(), sealed.size());
-        unsigned long long plainLength = 0;
-        unsigned char tag = 0;
-        if (crypto_secretstream_xchacha20poly1305_pull(&state, plain.data(), &plainLength, &tag, sealed.data(), length,
-                                                       nullptr, 0) != 0)
-            Damaged(sealedFile);
-        out.Write(plain.data(), static_cast<std::size_t>(plainLength));
-        if (tag == crypto_secretstream_xchacha20poly1305_TAG_FINAL) {
-            if (in.Read(sealed.data(), 1) != 0)
-                Damaged(sealedFile);
-            break;
-        }
-        if (length < sealed.size())
-            Damaged(sealedFile);
-    }
-    out.Commit();
+    platform::WritePrivateFileAtomically(
+        destinationFile,
+        [&](const platform::ContentSink& out) {
+            std::vector<unsigned char> sealed(SealedChunkSize), plain(ChunkSize);
+            for (;;) {
+                const std::size_t length = in.Read(sealed.data(), sealed.size());
+                unsigned long long plainLength = 0;
+                unsigned char tag = 0;
+                if (crypto_secretstream_xchacha20poly1305_pull(&state, plain.data(), &plainLength, &tag, sealed.data(),
+                                                               length, nullptr, 0) != 0)
+                    Damaged(sealedFile);
+                out(Bytes(plain.data(), static_cast<std::size_t>(plainLength)));
+                if (tag == crypto_secretstream_xchacha20poly1305_TAG_FINAL) {
+                    if (in.Read(sealed.data(), 1) != 0)
+                        Damaged(sealedFile);
+                    return;
+                }
+                if (length < sealed.size())
+                    Damaged(sealedFile);
+            }
+        });
 }
 
 } // namespace k4
