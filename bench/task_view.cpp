@@ -57,7 +57,7 @@ void BM_RefillTaskView(benchmark::State& state)
 {
     const int rows = static_cast<int>(state.range(0));
     k4::TdataK4Support data;
-    k4::gui::GridPage page(nullptr, "grdTasks", "tvTasks");
+    k4::gui::GridPage page(nullptr, "grdTasks", "tvTasks", "edtFilterTasks");
     page.Bind(data.cdsTasks, k4::gui::TasksGridLayout(), [](int) {});
     page.resize(640, 480);
     page.show();
