@@ -86,7 +86,7 @@ void DataSetView::FixColumn(int column, int width)
 // keep the design's width.
 void DataSetView::FitFixedColumns()
 {
-    constexpr int StretchRoom = 160;
+    constexpr int StretchRoom = 120;
     QHeaderView* header = view_->header();
     int needed = 0;
     for (int column = 0; column < header->count(); ++column) {

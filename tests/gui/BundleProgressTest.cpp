@@ -74,9 +74,11 @@ TEST_F(BundleProgressTest, CancelInTheDialogStopsTheBundleAndLeavesNothing)
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (!dialog || dialog->objectName() != "dlgBundleProgress")
             return;
-        modal = dialog->isModal();
         item = dialog->findChild<QLabel*>("lblBundleItem")->text().toStdString();
         file = dialog->findChild<QLabel*>("lblBundleFile")->text().toStdString();
+        if (file.empty())
+            return; // the first item's progress has not been shown yet
+        modal = dialog->isModal();
         dialog->findChild<QPushButton*>("btnBundleCancel")->click();
         press.stop();
     });

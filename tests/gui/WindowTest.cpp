@@ -94,7 +94,8 @@ TEST_F(WindowTest, OpensAtTheDesignSizeAndColumnsFollowAResize)
     Main().resize(1200, 850);
     QTest::qWait(20); // stretched sections are laid out after the resize
     EXPECT_EQ(tasksView->columnWidth(created), dateWidth); // dates keep their width
-    EXPECT_GT(tasksView->columnWidth(report), reportWidth + 150); // names take the room
+    // names take the room, shared with the reason beside the light
+    EXPECT_GT(tasksView->columnWidth(report), reportWidth + 100);
 
     // Every header says what its column holds, and at this size no text is cut.
     for (const char* page : {"tsEvents", "tsTasks", "tsConfiguration"}) {
@@ -245,9 +246,9 @@ TEST_F(WindowTest, CtrlCCopiesTheSelectedRowsWithTheirReason)
     const QStringList lines = QApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines[0].startsWith("P12345\tAudit\tAlways send\tMonthly audit extract\t")) << lines[0].toStdString();
-    EXPECT_TRUE(lines[0].contains("\tProblem\t")) << lines[0].toStdString();
-    EXPECT_TRUE(lines[0].endsWith("\tKey file missing; second line")) << lines[0].toStdString();
-    EXPECT_TRUE(lines[1].contains("Flu vaccinations") && lines[1].endsWith("Output file is old"));
+    // the reason follows its light, its lines joined
+    EXPECT_TRUE(lines[0].contains("\tProblem\tKey file missing; second line\t")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].contains("Flu vaccinations") && lines[1].contains("\tOutput file is old"));
 }
 
 TEST_F(WindowTest, EnterOpensTheDetailsAndEscapeOrCloseClosesThem)
