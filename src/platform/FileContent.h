@@ -33,6 +33,9 @@ void WritePrivateFileAtomically(std::string_view path, const std::function<void(
 // The whole content of a regular file of at most limit bytes; EFOpenError
 // when it cannot be read, is not a regular file (a pipe is never waited on) or
 // is larger.
+// Creates a file that must not exist yet (a key file, never replaced), with
+// the given mode. EInOutError naming the path; a failed write leaves no file.
+void WriteNewFile(std::string_view path, std::string_view content, unsigned mode);
 std::string ReadWholeFile(std::string_view path, std::size_t limit = MaxReadSize);
 // An exclusive advisory lock (flock) held across a read-change-replace of one
 // file, so that two writers do not lose each other's changes. The lock is

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
@@ -307,6 +308,21 @@ void WriteFileAtomically(std::string_view path, const std::function<void(const C
 void WritePrivateFileAtomically(std::string_view path, const std::function<void(const ContentSink&)>& produce)
 {
     ReplaceFile(path, Producing(produce), true);
+}
+
+void WriteNewFile(std::string_view path, std::string_view content, unsigned mode)
+{
+    const std::string onDisk = ResolvePath(path).string();
+    const int fd = ::open(onDisk.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0)
+        throw EInOutError("Cannot create " + std::string(path) + ": " + std::strerror(errno));
+    const bool written = WriteAll(fd, content);
+    const int error = errno;
+    ::close(fd);
+    if (!written) {
+        ::unlink(onDisk.c_str());
+        throw EInOutError("Cannot write " + std::string(path) + ": " + std::strerror(error));
+    }
 }
 
 std::string ReadWholeFile(std::string_view path, std::size_t limit)

@@ -7,15 +7,11 @@
 #include "platform/Format.h"
 #include "platform/OnExit.h"
 #include "platform/Paths.h"
+#include "platform/ReadableFile.h"
 #include "upload/service/ROExceptions.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <limits>
+#include <optional>
 #include <thread>
 
 namespace k4 {
@@ -29,50 +25,41 @@ constexpr int RemoteRetriesBeforeADay = 16;
 // The queued copy, open for reading for the whole block phase.
 class QueuedCopy {
 public:
-    explicit QueuedCopy(const std::string& path) : path_(path)
-    {
-        fd_ = ::open(platform::ResolvePath(path).c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd_ < 0)
-            throw EFOpenError(Format("Cannot open file \"%s\". %s", {path, std::strerror(errno)}));
-    }
-    ~QueuedCopy() { ::close(fd_); }
-    QueuedCopy(const QueuedCopy&) = delete;
-    QueuedCopy& operator=(const QueuedCopy&) = delete;
+    explicit QueuedCopy(const std::string& path) : path_(path), file_(Opened(path)) {}
 
     int64_t Size() const
     {
-        struct stat info {};
-        if (::fstat(fd_, &info) != 0)
-            Fail();
-        return info.st_size;
+        std::string reason;
+        const int64_t size = file_.Size(reason);
+        return size >= 0 ? size : Fail(reason);
     }
 
     // Up to size bytes from offset; the buffer takes the length actually read.
     void ReadAt(int64_t offset, int32_t size, std::string& buffer) const
     {
         buffer.resize(static_cast<std::size_t>(size));
-        std::size_t done = 0;
-        while (done < buffer.size()) {
-            const ssize_t got = ::pread(fd_, buffer.data() + done, buffer.size() - done, offset + done);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0)
-                Fail();
-            if (got == 0)
-                break;
-            done += static_cast<std::size_t>(got);
-        }
-        buffer.resize(done);
+        std::string reason;
+        const int64_t got = file_.ReadAt(offset, buffer.data(), buffer.size(), reason);
+        buffer.resize(static_cast<std::size_t>(got >= 0 ? got : Fail(reason)));
     }
 
 private:
-    [[noreturn]] void Fail() const
+    static platform::ReadableFile Opened(const std::string& path)
     {
-        throw EInOutError(Format("Cannot read file \"%s\". %s", {path_, std::strerror(errno)}));
+        std::string reason;
+        std::optional<platform::ReadableFile> file = platform::ReadableFile::Open(path, reason);
+        if (!file)
+            throw EFOpenError(Format("Cannot open file \"%s\". %s", {path, reason}));
+        return std::move(*file);
+    }
+
+    [[noreturn]] int64_t Fail(const std::string& reason) const
+    {
+        throw EInOutError(Format("Cannot read file \"%s\". %s", {path_, reason}));
     }
 
     std::string path_;
-    int fd_;
+    platform::ReadableFile file_;
 };
 
 std::string QueuedCopyPath(const TK4ClientJob& job)

@@ -3,17 +3,14 @@
 #include "platform/FileContent.h"
 #include "platform/Format.h"
 #include "platform/Paths.h"
-#include "upload/service/NewFile.h"
+#include "platform/ReadableFile.h"
 
 #include <sodium.h>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 namespace k4 {
 
@@ -76,43 +73,32 @@ std::string_view Bytes(const unsigned char* data, std::size_t size)
 // device in its place is refused rather than waited on.
 class InputFile {
 public:
-    explicit InputFile(const std::string& path) : path_(path)
-    {
-        fd_ = ::open(platform::ResolvePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd_ < 0)
-            throw EK4SecurityError(Format("Cannot open %s: %s", {path, std::strerror(errno)}));
-        struct stat info {};
-        if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode) || ::fcntl(fd_, F_SETFL, 0) != 0) {
-            ::close(fd_);
-            throw EK4SecurityError(Format("Cannot open %s: it is not a regular file", {path}));
-        }
-    }
-    ~InputFile() { ::close(fd_); }
-    InputFile(const InputFile&) = delete;
-    InputFile& operator=(const InputFile&) = delete;
+    explicit InputFile(const std::string& path) : path_(path), file_(Opened(path)) {}
 
     // Fills the buffer as far as the file goes; fewer bytes only at its end.
     std::size_t Read(unsigned char* buffer, std::size_t size)
     {
-        std::size_t done = 0;
-        while (done < size) {
-            const ssize_t got = ::read(fd_, buffer + done, size - done);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0)
-                throw EK4SecurityError(Format("Cannot read %s: %s", {path_, std::strerror(errno)}));
-            if (got == 0)
-                break;
-            done += static_cast<std::size_t>(got);
-        }
-        return done;
+        std::string reason;
+        const int64_t got = file_.Read(reinterpret_cast<char*>(buffer), size, reason);
+        if (got < 0)
+            throw EK4SecurityError(Format("Cannot read %s: %s", {path_, reason}));
+        return static_cast<std::size_t>(got);
     }
 
     const std::string& Path() const { return path_; }
 
 private:
+    static platform::ReadableFile Opened(const std::string& path)
+    {
+        std::string reason;
+        std::optional<platform::ReadableFile> file = platform::ReadableFile::Open(path, reason);
+        if (!file)
+            throw EK4SecurityError(Format("Cannot open %s: %s", {path, reason}));
+        return std::move(*file);
+    }
+
     std::string path_;
-    int fd_;
+    platform::ReadableFile file_;
 };
 
 [[noreturn]] void Damaged(const std::string& path)
@@ -198,10 +184,10 @@ void GenerateKeyPair(const std::string& name, const std::string& dir)
         throw EK4SecurityError(Format("A key named %s exists already in %s", {name, dir}));
     std::string secretText = KeyText(secretKey.data(), secretKey.size());
     sodium_memzero(secretKey.data(), secretKey.size());
-    WriteNewFile(keyPath, secretText, 0600);
+    platform::WriteNewFile(keyPath, secretText, 0600);
     sodium_memzero(secretText.data(), secretText.size());
     try {
-        WriteNewFile(pubPath, KeyText(publicKey.data(), publicKey.size()), 0644);
+        platform::WriteNewFile(pubPath, KeyText(publicKey.data(), publicKey.size()), 0644);
     } catch (...) {
         ::unlink(keyPath.c_str());
         throw;
