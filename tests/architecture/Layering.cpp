@@ -59,9 +59,21 @@ bool IsSource(const fs::path& path)
     return ext == ".h" || ext == ".cpp";
 }
 
+// Headers of an operating system: only the platform layer may include them,
+// so that each of its POSIX files can have a Windows twin.
+bool IsSystemHeader(const std::string& header)
+{
+    static const std::regex system(
+        R"(^(unistd|fcntl|signal|dirent|poll|pwd|grp|spawn|termios|dlfcn|pthread|netdb|io|direct|windows|winsock2|)"
+        R"(ws2tcpip|shellapi|shlobj|tlhelp32|aclapi|psapi)\.h$|^(sys|arpa|netinet)/)",
+        std::regex::icase);
+    return std::regex_search(header, system);
+}
+
 void CheckFile(const fs::path& root, const fs::path& file, std::vector<std::string>& violations)
 {
     static const std::regex include(R"(^\s*#\s*include\s*"([^"]+)\")");
+    static const std::regex angled(R"(^\s*#\s*include\s*<([^>]+)>)");
     const std::string relative = fs::relative(file, root).generic_string();
     const std::string folder = FolderOf(relative);
     if (folder.empty()) {
@@ -73,6 +85,9 @@ void CheckFile(const fs::path& root, const fs::path& file, std::vector<std::stri
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
         std::smatch match;
+        if (folder != "platform" && std::regex_search(line, match, angled) && IsSystemHeader(match[1]))
+            violations.push_back(relative + ":" + std::to_string(number) + ": " + folder +
+                                 " includes a system header (" + std::string(match[1]) + ")");
         if (!std::regex_search(line, match, include))
             continue;
         const std::string target = match[1];

@@ -9,7 +9,8 @@ namespace k4::test {
 
 // Every include of a file below root that its folder may not make, as
 // "file:line: folder includes folder (path)"; a file in no known folder, or an
-// include of a folder no one knows, is reported too.
+// include of a folder no one knows, is reported too, and so is a system header
+// included outside the platform layer.
 std::vector<std::string> LayeringViolations(const std::filesystem::path& root);
 
 } // namespace k4::test
