@@ -84,7 +84,7 @@ int main(int argc, char** argv)
                                                     ::isatty(STDERR_FILENO) ? &progress : nullptr);
     try {
         const k4::UploadOutcome outcome =
-            upload->UploadFileAndWait(options.practice, options.file, options.name, options.key, options.url);
+            upload->UploadFileAndWait({options.practice, options.file, options.name, options.key, options.url});
         return outcome == k4::UploadOutcome::Completed ? 0 : 1;
     } catch (const std::exception& e) {
         std::cerr << "k4send: " << k4::ExceptionClassName(e) << ": " << e.what() << std::endl;

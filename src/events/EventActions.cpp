@@ -194,8 +194,8 @@ void EventActions::OfferUpload(const char* request, const char* notFound, const 
 void EventActions::Upload(const std::string& file, const std::string& friendlyName)
 {
     Busy busy(host_);
-    upload_(Field(EventField::PRACTICECODE), file, friendlyName, Field(EventField::TARGETKEY),
-            Field(EventField::TARGETURL));
+    upload_({Field(EventField::PRACTICECODE), file, friendlyName, Field(EventField::TARGETKEY),
+             Field(EventField::TARGETURL)});
 }
 
 void EventActions::Delete()

@@ -4,6 +4,7 @@
 // supplies the details window, the busy cursor and the foreground upload.
 #include "framework/Prompt.h"
 #include "model/DataSet.h"
+#include "model/UploadRequest.h"
 
 #include <functional>
 #include <optional>
@@ -28,9 +29,8 @@ public:
     virtual void SetBusy(bool busy) = 0; // the hourglass
 };
 
-// The foreground upload: practice code, file, friendly name, target key, URL.
-using UploadFunction = std::function<void(const std::string&, const std::string&, const std::string&,
-                                          const std::string&, const std::string&)>;
+// The foreground upload.
+using UploadFunction = std::function<void(const UploadRequest&)>;
 
 class EventActions {
 public:

@@ -22,11 +22,6 @@ using test::RuleXml;
 
 const char Rules[] = "reportEvents.xml";
 
-struct Upload {
-    std::string practice, file, friendly, key, url;
-    bool operator==(const Upload&) const = default;
-};
-
 class RecordingHost : public IEventActionsHost {
 public:
     void ShowEventDetails() override { calls.push_back("details"); }
@@ -73,14 +68,14 @@ protected:
     test::ScriptedPrompt prompt;
     test::RecordingDesktop desktop;
     RecordingHost host;
-    std::vector<Upload> uploads;
+    std::vector<UploadRequest> uploads;
     bool failUpload = false;
     TdataK4Support data;
     EventActions actions{data.cdsEvents,
                          prompt,
                          host,
-                         [this](auto& p, auto& f, auto& n, auto& k, auto& u) {
-                             uploads.push_back({p, f, n, k, u});
+                         [this](const UploadRequest& request) {
+                             uploads.push_back(request);
                              if (failUpload)
                                  throw EInOutError("upload failed");
                          },
@@ -135,7 +130,7 @@ TEST_F(EventActionsTest, SendTestAndLatestUploadWithTheBusyCursorAroundAndNotice
     EXPECT_EQ(prompt.Questions[0], "Dummy file upload requested\r\n\r\nFilename:         " + tryMe +
                                        "\r\nURL:              https://k4.example/up\r\nFriendlyFileName: TryMe.txt"
                                        "\r\nPractice code:    P1\r\n\r\nDo you wish to upload this file?");
-    EXPECT_EQ(uploads, (std::vector<Upload>{{"P1", tryMe, "TryMe.txt", "KEY", "https://k4.example/up"},
+    EXPECT_EQ(uploads, (std::vector<UploadRequest>{{"P1", tryMe, "TryMe.txt", "KEY", "https://k4.example/up"},
                                             {"P1", Out("flu.csv"), "Flu.csv", "KEY", "https://k4.example/up"}}));
     EXPECT_EQ(host.calls, (std::vector<std::string>{"busy", "idle", "busy", "idle"})); // idle also after a failure
 }

@@ -71,7 +71,7 @@ TEST(UploadProgressTest, TheDialogShowsTheBytesSentWhileTheUploadRuns)
     test::ScriptedPrompt prompt;
     {
         ForegroundUpload upload(prompt, script.Factory(), &watched);
-        EXPECT_EQ(upload.UploadFileAndWait("P123", source, "Friendly.pdf", "target", "http://service.invalid/"),
+        EXPECT_EQ(upload.UploadFileAndWait({"P123", source, "Friendly.pdf", "target", "http://service.invalid/"}),
                   UploadOutcome::Completed);
     }
     EXPECT_FALSE(dialog.isVisible());
@@ -119,7 +119,7 @@ TEST(UploadProgressTest, CancelEscapeAndClosingStopTheUploadAndTheDialogStaysUnt
         });
         {
             ForegroundUpload upload(prompt, script.Factory(), &dialog);
-            EXPECT_EQ(upload.UploadFileAndWait("P123", source, "Friendly.pdf", "target", "http://service.invalid/"),
+            EXPECT_EQ(upload.UploadFileAndWait({"P123", source, "Friendly.pdf", "target", "http://service.invalid/"}),
                       UploadOutcome::Cancelled)
                 << way;
             gate.set_value();

@@ -39,7 +39,7 @@ protected:
     {
         source = install.Source("report.pdf", size);
         ForegroundUpload upload(prompt);
-        return upload.UploadFileAndWait("P123", source, "Friendly.pdf", "target", url);
+        return upload.UploadFileAndWait({"P123", source, "Friendly.pdf", "target", url});
     }
 
     test::ClientInstallation install;
@@ -79,7 +79,8 @@ TEST(EndToEnd, AWrongTokenNeverCompletes)
     const std::string source = install.Source("report.pdf", 1000);
     {
         ForegroundUpload upload(prompt);
-        EXPECT_EQ(upload.UploadFileAndWait("P123", source, "f.pdf", "target", service.Url()), UploadOutcome::TimedOut);
+        EXPECT_EQ(upload.UploadFileAndWait({"P123", source, "f.pdf", "target", service.Url()}),
+                  UploadOutcome::TimedOut);
     }
     EXPECT_FALSE(fs::exists(install.Received("P123", "f.pdf")));
     EXPECT_EQ(prompt.Informs.at(0).rfind("File upload timed out after 310000 milliseconds", 0), 0u);

@@ -66,7 +66,7 @@ protected:
     }
     UploadOutcome Upload(ForegroundUpload& upload, const std::string& friendly = "Friendly.pdf")
     {
-        return upload.UploadFileAndWait("P123", source, friendly, "target", Url);
+        return upload.UploadFileAndWait({"P123", source, friendly, "target", Url});
     }
 
     test::ClientInstallation install;
@@ -267,7 +267,7 @@ TEST_F(MonitorTest, ErrorsBeforeTheUploadLeaveNothingInTheQueue)
         c.arrange();
         ForegroundUpload upload(prompt, script.Factory());
         try {
-            upload.UploadFileAndWait("P123", source, "Friendly.pdf", c.targetKey, Url);
+            upload.UploadFileAndWait({"P123", source, "Friendly.pdf", c.targetKey, Url});
             ADD_FAILURE() << c.name;
         } catch (const Exception& e) {
             EXPECT_NE(e.Message().find(c.message), std::string::npos) << c.name << ": " << e.Message();

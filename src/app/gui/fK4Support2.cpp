@@ -212,10 +212,7 @@ void TfrmK4Support2::Bind(Dashboard& dashboard, TfrmEventEditor& eventEditor, Tf
     connect(summaryPage_, &SummaryPage::RowOpened, this, &TfrmK4Support2::OpenSummaryRow);
     eventActions_ = std::make_unique<EventActions>(
         data.cdsEvents, *notices_, *this,
-        [this](const std::string& practiceCode, const std::string& file, const std::string& friendlyName,
-               const std::string& targetKey, const std::string& targetURL) {
-            UploadFileAndWait(practiceCode, file, friendlyName, targetKey, targetURL);
-        },
+        [this](const UploadRequest& request) { UploadFileAndWait(request); },
         // TryMe.txt lies beside the program, as the checks file does.
         dashboard.Settings().ChecksFile, std::filesystem::path(dashboard.Settings().ChecksFile).parent_path().string());
     NameForAccessibility(this);
@@ -288,14 +285,12 @@ void TfrmK4Support2::SetBusy(bool busy)
         QApplication::restoreOverrideCursor();
 }
 
-void TfrmK4Support2::UploadFileAndWait(const std::string& practiceCode, const std::string& file,
-                                       const std::string& friendlyName, const std::string& targetKey,
-                                       const std::string& targetURL)
+void TfrmK4Support2::UploadFileAndWait(const UploadRequest& request)
 {
     UploadProgressDialog progress(this);
     const WindowWait wait;
     ForegroundUpload upload(prompt_, ConnectService, &progress);
-    upload.UploadFileAndWait(practiceCode, file, friendlyName, targetKey, targetURL);
+    upload.UploadFileAndWait(request);
 }
 
 void TfrmK4Support2::tvTasksBUTTONSPropertiesButtonClick(int button)

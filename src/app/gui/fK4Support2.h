@@ -69,8 +69,7 @@ private:
     void cxButton1Click();
     void btnRefreshClick();
     void tvEventsBUTTONSPropertiesButtonClick(int button);
-    void UploadFileAndWait(const std::string& practiceCode, const std::string& file, const std::string& friendlyName,
-                           const std::string& targetKey, const std::string& targetURL);
+    void UploadFileAndWait(const UploadRequest& request);
     void tvTasksBUTTONSPropertiesButtonClick(int button);
     void AbandonTask();
     // A Problems row opened: its own page, that row current.

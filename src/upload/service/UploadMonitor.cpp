@@ -94,9 +94,7 @@ void RemoveIfPresent(const std::string& path)
         platform::DeleteFile(path);
 }
 
-std::unique_ptr<TK4ClientJob> BuildJob(const std::string& fileId, const std::string& practiceCode,
-                                       const std::string& fileToSend, const std::string& friendlyName,
-                                       const std::string& targetKey, const std::string& targetURL, std::string token)
+std::unique_ptr<TK4ClientJob> BuildJob(const std::string& fileId, const UploadRequest& request, std::string token)
 {
     auto job = std::make_unique<TK4ClientJob>();
     job->fileId = fileId;
@@ -104,12 +102,12 @@ std::unique_ptr<TK4ClientJob> BuildJob(const std::string& fileId, const std::str
     job->startByte = 0;
     job->blockSize = K4BlockSize();
     job->token = std::move(token);
-    job->fileName = platform::ExtractFileName(fileToSend);
-    job->filePath = fileToSend.substr(0, fileToSend.size() - job->fileName.size());
-    job->friendlyFileName = platform::ExtractFileName(friendlyName);
-    job->targetURL = targetURL;
-    job->targetKey = targetKey;
-    job->practiceCode = practiceCode;
+    job->fileName = platform::ExtractFileName(request.File);
+    job->filePath = request.File.substr(0, request.File.size() - job->fileName.size());
+    job->friendlyFileName = platform::ExtractFileName(request.FriendlyName);
+    job->targetURL = request.TargetURL;
+    job->targetKey = request.TargetKey;
+    job->practiceCode = request.PracticeCode;
     return job;
 }
 
@@ -136,18 +134,16 @@ bool ForegroundUpload::UploadFinished() const
     return current_ && current_->finished;
 }
 
-UploadOutcome ForegroundUpload::UploadFileAndWait(const std::string& practiceCode, const std::string& fileToSend,
-                                                  const std::string& friendlyName, const std::string& targetKey,
-                                                  const std::string& targetURL)
+UploadOutcome ForegroundUpload::UploadFileAndWait(const UploadRequest& request)
 {
     const std::string fileId = NewGuidText();
-    const std::string keyFile = FindKeyFile(targetKey);
+    const std::string keyFile = FindKeyFile(request.TargetKey);
     // Read before the copy is made, so that a missing token leaves nothing behind.
     std::string token = ReadServiceToken();
     const std::string queuedCopy = FormatPath("%s\\%s", {K4QueueFolder(), fileId});
-    CoK4Security::Create()->PrepareUploadFile(fileToSend, queuedCopy, keyFile);
+    CoK4Security::Create()->PrepareUploadFile(request.File, queuedCopy, keyFile);
 
-    auto job = BuildJob(fileId, practiceCode, fileToSend, friendlyName, targetKey, targetURL, std::move(token));
+    auto job = BuildJob(fileId, request, std::move(token));
     const UploadTexts texts{job->fileName, job->targetURL, job->friendlyFileName, job->practiceCode};
     const int64_t total = FileBytes(queuedCopy);
 
@@ -168,7 +164,7 @@ UploadOutcome ForegroundUpload::UploadFileAndWait(const std::string& practiceCod
     TK4ClientWorker::Resume(std::move(worker));
 
     if (progress_)
-        progress_->UploadStarted(texts.fileName, texts.targetURL, FileBytes(fileToSend), total);
+        progress_->UploadStarted(texts.fileName, texts.targetURL, FileBytes(request.File), total);
     int64_t limit = FirstPromptMs;
     int64_t elapsed = 0;
     int failuresShown = 0;

@@ -3,6 +3,7 @@
 // worker while the caller's thread counts the waiting and asks the user,
 // through the prompt interface, whether to keep waiting.
 #include "framework/Prompt.h"
+#include "model/UploadRequest.h"
 #include "upload/service/ImportedService.h"
 
 #include <atomic>
@@ -52,9 +53,7 @@ public:
 
     // Errors before the worker starts (key file, token, preparing the copy)
     // pass to the caller; afterwards the user is told the outcome.
-    UploadOutcome UploadFileAndWait(const std::string& practiceCode, const std::string& fileToSend,
-                                    const std::string& friendlyName, const std::string& targetKey,
-                                    const std::string& targetURL);
+    UploadOutcome UploadFileAndWait(const UploadRequest& request);
 
     // Set by the current upload's worker when its job has finished.
     bool UploadFinished() const;
