@@ -69,7 +69,7 @@ EventActions::EventActions(DataSet& events, IPrompt& prompt, IEventActionsHost& 
 {
 }
 
-void EventActions::tvEventsBUTTONSPropertiesButtonClick(int button)
+void EventActions::EventRowButtonClicked(int button)
 {
     switch (button) {
     case EventEditButton: return host_.ShowEventDetails();

@@ -39,7 +39,7 @@ public:
                  std::string checksFile, std::string tryMeFolder);
 
     // Any other index does nothing. Errors pass to the caller's error report.
-    void tvEventsBUTTONSPropertiesButtonClick(int button);
+    void EventRowButtonClicked(int button);
 
     // The folder the user picks, without a trailing separator; nothing when
     // cancelled. The picker starts in the installation's Vellix output folder

@@ -56,7 +56,7 @@ protected:
         for (int row = 0; row < data.cdsEvents.RecordCount(); ++row)
             if (data.cdsEvents.Text(row, EventField::PRACTICECODE) == practice)
                 data.cdsEvents.SetCurrentRow(row);
-        actions.tvEventsBUTTONSPropertiesButtonClick(button);
+        actions.EventRowButtonClicked(button);
     }
     std::string Out(const char* name) const { return (dir.Path() / "out" / name).string(); }
     std::string OutDir() const { return (dir.Path() / "out").string(); }

@@ -6,7 +6,7 @@
 #include "ServiceProcess.h"
 #include "app/gui/SummaryPage.h"
 #include "events/EventActions.h"
-#include "events/gui/fEventEditor.h"
+#include "events/gui/EventDetailsWindow.h"
 #include "upload/gui/UploadProgressDialog.h"
 #include "widgets/DataSetModel.h"
 
@@ -294,9 +294,9 @@ TEST_F(EventsPageTest, EachRowButtonActsOnItsOwnRow)
     click(EventSendTestButton);
     EXPECT_EQ(prompt.Informs,
               std::vector<std::string>{"Dummy file not found\r\n\r\nFilename:         " + dir.Str() + "/TryMe.txt"});
-    EXPECT_FALSE(program->EventEditor().isVisible());
+    EXPECT_FALSE(program->EventDetails().isVisible());
     click(EventEditButton);
-    ASSERT_TRUE(program->EventEditor().isVisible());
+    ASSERT_TRUE(program->EventDetails().isVisible());
     EXPECT_EQ(Data().cdsEvents.AsString("REPORTNAME"), "Mid");
 
     prompt.Answers = {true};

@@ -4,10 +4,10 @@
 
 #include "app/gui/StatusPane.h"
 #include "app/gui/SummaryPage.h"
-#include "events/gui/fEventEditor.h"
+#include "events/gui/EventDetailsWindow.h"
 #include "platform/Clock.h"
 #include "platform/Exceptions.h"
-#include "upload/gui/fTaskEditor.h"
+#include "upload/gui/TaskDetailsWindow.h"
 #include "widgets/ConditionFilterProxy.h"
 #include "widgets/GroupRowDelegate.h"
 
@@ -307,7 +307,7 @@ TEST_F(MainWindowTest, FocusingAnEventsSummaryRowMakesItCurrentForTheDetailsWind
     events = {{"P1", "Flu", "Alpha", 2, "Event not permitted\r\n"}, {"P1", "QOF", "Beta", 1, "Check it\r\n"},
               {"P1", "QOF", "Gamma", 0}};
     Start({EventsStep(events)});
-    gui::TfrmEventEditor& editor = program->EventEditor();
+    gui::EventDetailsWindow& editor = program->EventDetails();
     EXPECT_FALSE(editor.isVisible());
 
     ClickRowButton("tsEvents", "tvEvents", "REPORTNAME", "Alpha", 0); // "Edit"
@@ -331,7 +331,7 @@ TEST_F(MainWindowTest, TaskDetailsFollowRefillsHideOnCloseAndReopenOnTheCurrentR
     const TDateTime now = platform::Now();
     tasks = {{"P1", "QOF", "One", now - 1, 1, "line 1\r\nline 2\r\n"}, {"P1", "QOF", "Two", now - 2, 0}};
     Start({TasksStep(tasks)});
-    gui::TfrmTaskEditor& editor = program->TaskEditor();
+    gui::TaskDetailsWindow& editor = program->TaskDetails();
 
     ClickRowButton("tsTasks", "tvTasks", "REPORTNAME", "Two", 0); // "View"
     ASSERT_TRUE(editor.isVisible());

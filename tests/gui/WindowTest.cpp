@@ -4,10 +4,10 @@
 #include "GuiTestSupport.h"
 
 #include "app/gui/StatusPane.h"
-#include "events/gui/fEventEditor.h"
+#include "events/gui/EventDetailsWindow.h"
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
-#include "upload/gui/fTaskEditor.h"
+#include "upload/gui/TaskDetailsWindow.h"
 #include "widgets/ButtonColumnDelegate.h"
 #include "widgets/DataSetModel.h"
 #include "widgets/GridFilterBox.h"
@@ -258,7 +258,7 @@ TEST_F(WindowTest, EnterOpensTheDetailsAndEscapeOrCloseClosesThem)
     QTreeView* view = View("tvEvents");
     FocusRow(view, "REPORTNAME", "Flu vaccinations");
     QTest::keyClick(view, Qt::Key_Return);
-    gui::DetailWindow& editor = program->EventEditor();
+    gui::DetailWindow& editor = program->EventDetails();
     ASSERT_TRUE(editor.isVisible());
     const QAbstractItemModel* fields = editor.Fields()->model();
     std::map<QString, QString> shown;
@@ -281,7 +281,7 @@ TEST_F(WindowTest, EnterOpensTheDetailsAndEscapeOrCloseClosesThem)
     QTreeView* tasksView = View("tvTasks");
     FocusRow(tasksView, "REPORTNAME", "Monthly audit extract");
     QTest::keyClick(tasksView, Qt::Key_Enter);
-    gui::DetailWindow& task = program->TaskEditor();
+    gui::DetailWindow& task = program->TaskDetails();
     ASSERT_TRUE(task.isVisible());
     QTest::mouseClick(task.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Close), Qt::LeftButton);
     EXPECT_FALSE(task.isVisible());
@@ -303,7 +303,7 @@ TEST_F(WindowTest, ArrowKeysReachTheRowButtonsAndEnterPressesTheOneFocused)
     QTest::keyClick(view, Qt::Key_Return);
     ASSERT_EQ(prompt.Informs.size(), 1u);
     EXPECT_NE(prompt.Informs[0].find("Dummy file not found"), std::string::npos);
-    EXPECT_FALSE(program->EventEditor().isVisible());
+    EXPECT_FALSE(program->EventDetails().isVisible());
     EXPECT_EQ(Data().cdsEvents.AsString("REPORTNAME"), "Flu vaccinations");
 
     prompt.Answers = {false};
@@ -333,7 +333,7 @@ TEST_F(WindowTest, TheContextMenuListsTheRowsActionsOnEachPage)
 
     std::unique_ptr<QMenu> menu(events->NewRowMenu());
     menu->actions().front()->trigger(); // Edit
-    EXPECT_TRUE(program->EventEditor().isVisible());
+    EXPECT_TRUE(program->EventDetails().isVisible());
 
     ShowPage("tsTasks");
     gui::GridView* tasksView = Grid("tvTasks");

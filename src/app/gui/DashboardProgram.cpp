@@ -1,8 +1,8 @@
 #include "app/gui/DashboardProgram.h"
 
 #include "app/gui/fK4Support2.h"
-#include "events/gui/fEventEditor.h"
-#include "upload/gui/fTaskEditor.h"
+#include "events/gui/EventDetailsWindow.h"
+#include "upload/gui/TaskDetailsWindow.h"
 
 namespace k4::gui {
 
@@ -10,15 +10,15 @@ DashboardProgram::DashboardProgram(IPrompt& prompt, DashboardSettings settings,
                                    std::optional<std::vector<CheckStep>> steps)
 {
     frmK4Support2_ = std::make_unique<TfrmK4Support2>(prompt);
-    frmEventEditor_ = new TfrmEventEditor(frmK4Support2_.get());
+    eventDetails_ = new EventDetailsWindow(frmK4Support2_.get());
     dataK4Support_ = std::make_unique<TdataK4Support>();
-    frmTaskEditor_ = new TfrmTaskEditor(frmK4Support2_.get());
+    taskDetails_ = new TaskDetailsWindow(frmK4Support2_.get());
 
     dashboard_ = steps ? std::make_unique<Dashboard>(*dataK4Support_, std::move(settings), std::move(*steps))
                        : std::make_unique<Dashboard>(*dataK4Support_, std::move(settings));
-    frmEventEditor_->Bind(dataK4Support_->cdsEvents);
-    frmTaskEditor_->Bind(dataK4Support_->cdsTasks);
-    frmK4Support2_->Bind(*dashboard_, *frmEventEditor_, *frmTaskEditor_);
+    eventDetails_->Bind(dataK4Support_->cdsEvents);
+    taskDetails_->Bind(dataK4Support_->cdsTasks);
+    frmK4Support2_->Bind(*dashboard_, *eventDetails_, *taskDetails_);
 }
 
 DashboardProgram::~DashboardProgram()

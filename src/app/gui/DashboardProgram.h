@@ -11,9 +11,9 @@
 
 namespace k4::gui {
 
-class TfrmEventEditor;
+class EventDetailsWindow;
 class TfrmK4Support2;
-class TfrmTaskEditor;
+class TaskDetailsWindow;
 
 class DashboardProgram {
 public:
@@ -26,8 +26,8 @@ public:
     DashboardProgram& operator=(const DashboardProgram&) = delete;
 
     TfrmK4Support2& MainWindow() const { return *frmK4Support2_; }
-    TfrmEventEditor& EventEditor() const { return *frmEventEditor_; }
-    TfrmTaskEditor& TaskEditor() const { return *frmTaskEditor_; }
+    EventDetailsWindow& EventDetails() const { return *eventDetails_; }
+    TaskDetailsWindow& TaskDetails() const { return *taskDetails_; }
     TdataK4Support& Data() const { return *dataK4Support_; }
 
 private:
@@ -35,8 +35,8 @@ private:
     std::unique_ptr<TdataK4Support> dataK4Support_;
     std::unique_ptr<Dashboard> dashboard_;
     std::unique_ptr<TfrmK4Support2> frmK4Support2_;
-    TfrmEventEditor* frmEventEditor_ = nullptr; // owned by the main window
-    TfrmTaskEditor* frmTaskEditor_ = nullptr;   // owned by the main window
+    EventDetailsWindow* eventDetails_ = nullptr; // owned by the main window
+    TaskDetailsWindow* taskDetails_ = nullptr;   // owned by the main window
 };
 
 } // namespace k4::gui

@@ -9,7 +9,7 @@
 #include "checks/Requirements.h"
 #include "events/EventActions.h"
 #include "events/gui/EventsGridLayout.h"
-#include "events/gui/fEventEditor.h"
+#include "events/gui/EventDetailsWindow.h"
 #include "framework/QTMLib.h"
 #include "framework/QTXExceptions.h"
 #include "logging/gui/LoggingPage.h"
@@ -20,7 +20,7 @@
 #include "upload/service/UploadMonitor.h"
 #include "upload/gui/TasksGridLayout.h"
 #include "upload/gui/UploadProgressDialog.h"
-#include "upload/gui/fTaskEditor.h"
+#include "upload/gui/TaskDetailsWindow.h"
 #include "widgets/Accessibility.h"
 #include "widgets/DataSetView.h"
 #include "widgets/ErrorReport.h"
@@ -156,8 +156,8 @@ QWidget* TfrmK4Support2::NewCommandColumn()
     QToolButton* cxButton1 = NewCommandButton(column, "cxButton1", "Report", "btn_report");
     QToolButton* btnRefresh = NewCommandButton(column, "btnRefresh", "Save files", "btn_savefiles");
     connect(cxButton2, &QToolButton::clicked, this, [this, cxButton2] { RunChecks(cxButton2); });
-    connect(cxButton1, &QToolButton::clicked, this, &TfrmK4Support2::cxButton1Click);
-    connect(btnRefresh, &QToolButton::clicked, this, &TfrmK4Support2::btnRefreshClick);
+    connect(cxButton1, &QToolButton::clicked, this, &TfrmK4Support2::ReportClicked);
+    connect(btnRefresh, &QToolButton::clicked, this, &TfrmK4Support2::SaveFilesClicked);
     auto* refreshKey = new QShortcut(QKeySequence(Qt::Key_F5), this);
     connect(refreshKey, &QShortcut::activated, this, [this, cxButton2] { RunChecks(cxButton2); });
 
@@ -196,18 +196,18 @@ QWidget* TfrmK4Support2::NewStatusRow()
     return row;
 }
 
-void TfrmK4Support2::Bind(Dashboard& dashboard, TfrmEventEditor& eventEditor, TfrmTaskEditor& taskEditor)
+void TfrmK4Support2::Bind(Dashboard& dashboard, EventDetailsWindow& eventDetails, TaskDetailsWindow& taskDetails)
 {
     dashboard_ = &dashboard;
-    eventEditor_ = &eventEditor;
-    taskEditor_ = &taskEditor;
+    eventDetails_ = &eventDetails;
+    taskDetails_ = &taskDetails;
     TdataK4Support& data = dashboard.Data();
     summaryPage_->Bind(data);
     configurationPage_->Bind(data, dashboard);
     eventsPage_->Bind(data.cdsEvents, EventsGridLayout(),
-                    [this](int button) { tvEventsBUTTONSPropertiesButtonClick(button); });
+                    [this](int button) { EventRowButtonClicked(button); });
     tasksPage_->Bind(data.cdsTasks, TasksGridLayout(),
-                   [this](int button) { tvTasksBUTTONSPropertiesButtonClick(button); });
+                   [this](int button) { TaskRowButtonClicked(button); });
     loggingPage_->Bind(data, dashboard.FLogGroupResults, prompt_);
     connect(summaryPage_, &SummaryPage::RowOpened, this, &TfrmK4Support2::OpenSummaryRow);
     eventActions_ = std::make_unique<EventActions>(
@@ -248,14 +248,14 @@ void TfrmK4Support2::ExplainEmptyPages()
     tasksPage_->SetEmptyText("There are no upload tasks" + missing);
 }
 
-void TfrmK4Support2::cxButton1Click()
+void TfrmK4Support2::ReportClicked()
 {
     Guarded(sender(), [this] { ShowSupportReport(*dashboard_, dashboard_->Data()); }, Duration::Long);
 }
 
 // "Save files": the loose files, then the bundle beside them; the folder
 // opens when both are there.
-void TfrmK4Support2::btnRefreshClick()
+void TfrmK4Support2::SaveFilesClicked()
 {
     Guarded(sender(), [this] {
         const std::string folder = CollectFiles();
@@ -267,14 +267,14 @@ void TfrmK4Support2::btnRefreshClick()
     }, Duration::Long);
 }
 
-void TfrmK4Support2::tvEventsBUTTONSPropertiesButtonClick(int button)
+void TfrmK4Support2::EventRowButtonClicked(int button)
 {
-    Guarded(eventsPage_->View(), [this, button] { eventActions_->tvEventsBUTTONSPropertiesButtonClick(button); });
+    Guarded(eventsPage_->View(), [this, button] { eventActions_->EventRowButtonClicked(button); });
 }
 
 void TfrmK4Support2::ShowEventDetails()
 {
-    eventEditor_->ShowDetails();
+    eventDetails_->ShowDetails();
 }
 
 void TfrmK4Support2::SetBusy(bool busy)
@@ -293,11 +293,11 @@ void TfrmK4Support2::UploadFileAndWait(const UploadRequest& request)
     upload.UploadFileAndWait(request);
 }
 
-void TfrmK4Support2::tvTasksBUTTONSPropertiesButtonClick(int button)
+void TfrmK4Support2::TaskRowButtonClicked(int button)
 {
     Guarded(tasksPage_->View(), [this, button] {
         if (button == TaskViewButton)
-            taskEditor_->ShowDetails();
+            taskDetails_->ShowDetails();
         else if (button == TaskAbandonButton)
             AbandonTask();
         else if (button == TaskDeleteButton)

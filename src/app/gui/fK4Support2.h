@@ -25,8 +25,8 @@ class GridPage;
 class LoggingPage;
 class StatusPane;
 class SummaryPage;
-class TfrmEventEditor;
-class TfrmTaskEditor;
+class EventDetailsWindow;
+class TaskDetailsWindow;
 
 class TfrmK4Support2 : public QWidget, public ICheckRunView, public IEventActionsHost {
     Q_OBJECT
@@ -36,7 +36,7 @@ public:
 
     // Binds the grids to the data module and the detail windows; before the
     // window is first shown. Nothing here touches a data set's rows.
-    void Bind(Dashboard& dashboard, TfrmEventEditor& eventEditor, TfrmTaskEditor& taskEditor);
+    void Bind(Dashboard& dashboard, EventDetailsWindow& eventDetails, TaskDetailsWindow& taskDetails);
 
     // "Refresh": the check run inside the error report's guard.
     void RunChecks(const QObject* sender);
@@ -66,11 +66,11 @@ private:
     QWidget* NewStatusRow();
     DataSetView* GridBinding(GridId grid) const;
     void Guarded(const QObject* sender, const std::function<void()>& handler, Duration duration = Duration::Moment);
-    void cxButton1Click();
-    void btnRefreshClick();
-    void tvEventsBUTTONSPropertiesButtonClick(int button);
+    void ReportClicked();
+    void SaveFilesClicked();
+    void EventRowButtonClicked(int button);
     void UploadFileAndWait(const UploadRequest& request);
-    void tvTasksBUTTONSPropertiesButtonClick(int button);
+    void TaskRowButtonClicked(int button);
     void AbandonTask();
     // A Problems row opened: its own page, that row current.
     void OpenSummaryRow(SummaryId summary, int row);
@@ -79,8 +79,8 @@ private:
     QLabel* noticeLine_;
     std::unique_ptr<NoticePrompt> notices_; // what the actions tell the user
     Dashboard* dashboard_ = nullptr;
-    TfrmEventEditor* eventEditor_ = nullptr;
-    TfrmTaskEditor* taskEditor_ = nullptr;
+    EventDetailsWindow* eventDetails_ = nullptr;
+    TaskDetailsWindow* taskDetails_ = nullptr;
     std::unique_ptr<EventActions> eventActions_;
     bool shown_ = false;
 

@@ -1,8 +1,8 @@
-#include "upload/gui/fTaskEditor.h"
+#include "upload/gui/TaskDetailsWindow.h"
 
 namespace k4::gui {
 
-TfrmTaskEditor::TfrmTaskEditor(QWidget* owner)
+TaskDetailsWindow::TaskDetailsWindow(QWidget* owner)
     : DetailWindow(owner, "Task details", {410, 367},
                    {{"PROVIDER", "Provider"},
                     {"FILEID", "File id"},

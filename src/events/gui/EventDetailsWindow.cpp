@@ -1,8 +1,8 @@
-#include "events/gui/fEventEditor.h"
+#include "events/gui/EventDetailsWindow.h"
 
 namespace k4::gui {
 
-TfrmEventEditor::TfrmEventEditor(QWidget* owner)
+EventDetailsWindow::EventDetailsWindow(QWidget* owner)
     : DetailWindow(owner, "Event details", {409, 366},
                    {{"RULEID", "Rule id"},
                     {"PRACTICECODE", "Practice code"},

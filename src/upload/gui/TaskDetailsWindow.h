@@ -4,10 +4,10 @@
 
 namespace k4::gui {
 
-class TfrmTaskEditor : public DetailWindow {
+class TaskDetailsWindow : public DetailWindow {
     Q_OBJECT
 public:
-    explicit TfrmTaskEditor(QWidget* owner);
+    explicit TaskDetailsWindow(QWidget* owner);
 };
 
 } // namespace k4::gui

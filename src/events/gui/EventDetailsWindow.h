@@ -4,10 +4,10 @@
 
 namespace k4::gui {
 
-class TfrmEventEditor : public DetailWindow {
+class EventDetailsWindow : public DetailWindow {
     Q_OBJECT
 public:
-    explicit TfrmEventEditor(QWidget* owner);
+    explicit EventDetailsWindow(QWidget* owner);
 };
 
 } // namespace k4::gui
