@@ -1,5 +1,4 @@
 #pragma once
-#include "platform/DateTime.h"
 #include "platform/Exceptions.h"
 
 namespace k4 {
@@ -13,16 +12,10 @@ public:
     std::string ClassName() const override { return "EQTXUnexpectedState"; }
 };
 
-K4_DECLARE_EXCEPTION(EK4Failure_SendFileBlock, EQTXException)
-K4_DECLARE_EXCEPTION(EK4InvalidBlock, EK4Failure_SendFileBlock)
-K4_DECLARE_EXCEPTION(EK4Failure_PostFile, EQTXException)
-
 enum class LogLevel : int; // QTXLogging
 
 // Logs "%s (%s)" with the exception's class name and message at the level.
 // Asserts that sender and exception are given; raises nothing else of its own.
 void HandleException(const void* sender, const std::exception* e, LogLevel level);
-
-inline bool IsDateSet(TDateTime value) { return value != 0; }
 
 } // namespace k4

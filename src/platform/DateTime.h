@@ -8,6 +8,8 @@ namespace k4 {
 
 using TDateTime = double;
 
+inline bool IsDateSet(TDateTime value) { return value != 0; }
+
 struct FormatSettings {
     std::string ShortDateFormat; // Delphi notation, e.g. "dd/mm/yyyy"
     std::string LongTimeFormat;  // Delphi notation, e.g. "hh:nn:ss"

@@ -27,8 +27,6 @@ public:
     TK4Queue(const TK4Queue&) = delete;
     TK4Queue& operator=(const TK4Queue&) = delete;
 
-    bool SnapshotMode() const { return snapshotMode_; }
-
     // Creates the store component once; a snapshot-mode queue needs it to load.
     void OpenLibrary();
 

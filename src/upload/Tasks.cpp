@@ -7,6 +7,7 @@
 #include "model/dmK4Support.h"
 #include "platform/Clock.h"
 #include "platform/Convert.h"
+#include "platform/DateTime.h"
 #include "platform/FolderSearch.h"
 #include "platform/Format.h"
 #include "platform/Paths.h"

@@ -2,6 +2,7 @@
 
 #include "framework/QTXExceptions.h"
 #include "platform/Convert.h"
+#include "platform/DateTime.h"
 
 #include <QRegularExpression>
 

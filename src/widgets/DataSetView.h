@@ -40,7 +40,6 @@ public:
                 const GridLook& look = {});
 
     QTreeView* View() const { return view_; }
-    DataSetModel* Model() const { return model_; }
 
     // Fixed columns (pictures, buttons) keep their width; where the grid has
     // room for it, at least their caption's.

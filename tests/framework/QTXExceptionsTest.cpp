@@ -10,6 +10,8 @@
 namespace k4 {
 namespace {
 
+K4_DECLARE_EXCEPTION(ETestFailure, EQTXException)
+
 // Points the text log into a scratch folder for the test.
 class HandleExceptionTest : public testing::Test {
 protected:
@@ -26,12 +28,12 @@ protected:
 
 TEST_F(HandleExceptionTest, LogsClassNameAndMessage)
 {
-    const EK4Failure_PostFile failure("PostFile answered false");
+    const ETestFailure failure("PostFile answered false");
     HandleException(&sender_, &failure, LogLevel::Error);
     const std::runtime_error foreign("boom");
     HandleException(&sender_, &foreign, LogLevel::Error);
     const std::string stamp = R"(\d\d/\d\d/\d{4}( \d\d:\d\d:\d\d)?)";
-    const std::regex expected(stamp + R"(,Error,EK4Failure_PostFile \(PostFile answered false\))" +
+    const std::regex expected(stamp + R"(,Error,ETestFailure \(PostFile answered false\))" +
                               "\r\n" + stamp + R"(,Error,Exception \(boom\))" + "\r\n");
     EXPECT_TRUE(std::regex_match(Written(), expected)) << Written();
 }

@@ -39,7 +39,6 @@ public:
     QWidget* LogFilesGrid() const;
     DataSetView* Components() const { return components_; }
     DataSetView* LogFiles() const { return logFiles_; }
-    GridFilterBox* LogFilesFilter() const { return logFilesFilter_; }
 
 private:
     void BindComponents(DataSet& cdsHealthCheck);

@@ -32,7 +32,6 @@ public:
     const std::string& Library() const { return library_; }
     const std::string& Service() const { return service_; }
     const std::string& Name() const { return name_; }
-    const std::vector<MessageParameter>& Parameters() const { return parameters_; }
 
     void WriteString(std::string_view name, std::string_view value);
     void WriteInteger(std::string_view name, int32_t value);

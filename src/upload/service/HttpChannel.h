@@ -2,7 +2,7 @@
 // The service transport over HTTP(S) with libcurl: one handle, so one
 // connection, serves every call of its owner; certificates and host names are
 // verified; no call waits forever.
-#include "upload/service/ImportedService.h"
+#include "upload/service/TransportChannel.h"
 
 #include <chrono>
 #include <functional>

@@ -3,6 +3,7 @@
 // enumerations, and the proxy that carries them as binary messages over a
 // transport channel.
 #include "platform/DateTime.h"
+#include "upload/service/TransportChannel.h"
 
 #include <chrono>
 #include <cstdint>
@@ -33,16 +34,6 @@ public:
                           std::string& errMsg) = 0;
     // A call under way ends with EROException soon after abandoned answers
     // true (asked from the calling thread while the call waits).
-    virtual void AbandonWhen(std::function<bool()> /*abandoned*/) {}
-};
-
-// Carries one request to the service and brings back its reply, or raises
-// EROException.
-class ITransportChannel {
-public:
-    virtual ~ITransportChannel() = default;
-    virtual std::string Dispatch(std::string_view request) = 0;
-    // As the service's: a dispatch under way ends soon after abandoned says so.
     virtual void AbandonWhen(std::function<bool()> /*abandoned*/) {}
 };
 

@@ -8,6 +8,7 @@
 #include "platform/OnExit.h"
 #include "platform/Paths.h"
 #include "platform/ReadableFile.h"
+#include "upload/UploadExceptions.h"
 #include "upload/service/ROExceptions.h"
 
 #include <limits>

@@ -1,6 +1,6 @@
 #include "upload/service/UploadCause.h"
 
-#include "framework/QTXExceptions.h"
+#include "upload/UploadExceptions.h"
 #include "upload/service/ROExceptions.h"
 
 namespace k4 {
