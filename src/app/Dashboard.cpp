@@ -20,14 +20,16 @@ namespace {
 
 void ShowPracticeStatus(Dashboard& dashboard, ICheckRunView& view)
 {
-    ReadPracticeStatus(dashboard);
-    view.ShowPracticeStatus(PracticeCodePane(dashboard), ClinicalSystemPane(dashboard));
+    SystemFacts& facts = dashboard.Facts();
+    ReadPracticeStatus(facts);
+    view.ShowPracticeStatus(PracticeCodePane(facts), ClinicalSystemPane(facts));
 }
 
 void ShowSystemInfo(Dashboard& dashboard, ICheckRunView& view)
 {
-    ReadSystemInfo(dashboard);
-    view.ShowSystemInfo(dashboard.FUserName, dashboard.FComputerName, dashboard.FOperatingSystem);
+    SystemFacts& facts = dashboard.Facts();
+    ReadSystemInfo(facts);
+    view.ShowSystemInfo(facts.FUserName, facts.FComputerName, facts.FOperatingSystem);
 }
 
 void ShowLoggingSettings(Dashboard&, ICheckRunView& view)
@@ -72,24 +74,18 @@ void FillEventRows(Dashboard& dashboard, ICheckRunView&)
     }
 }
 
-// The data set is thawed before the filter and the groups are touched, so that
-// the views see the new rows; the grid stays frozen until the step ends.
+// The data set is thawed before the view hears that the step finished, so that
+// its views hold the new rows by then.
 void RunStep(Dashboard& dashboard, ICheckRunView& view, const CheckStep& step)
 {
-    if (!step.Grid) {
+    if (!step.Fills) {
         step.Operation(dashboard, view);
         return;
     }
-    view.Freeze(*step.Grid);
-    OnExit thaw([&] { view.Thaw(*step.Grid); });
-    {
-        FrozenDataSet frozen(GridDataSet(dashboard.Data(), *step.Grid));
-        step.Operation(dashboard, view);
-    }
-    if (step.Summary)
-        view.ResetSummaryFilter(*step.Summary);
-    if (step.Expand)
-        view.ExpandGroups(*step.Expand);
+    view.StepStarted(*step.Fills);
+    OnExit finished([&] { view.StepFinished(*step.Fills); });
+    FrozenDataSet frozen(DataSetOf(dashboard.Data(), *step.Fills));
+    step.Operation(dashboard, view);
 }
 
 } // namespace
@@ -99,18 +95,17 @@ std::string DefaultChecksFile()
     return (std::filesystem::path(platform::ProgramPath()).parent_path() / "K4Support.INI").string();
 }
 
-DataSet& GridDataSet(TdataK4Support& data, GridId grid)
+DataSet& DataSetOf(TdataK4Support& data, DataSetId dataSet)
 {
-    switch (grid) {
-    case GridId::AppSpecificLogging:
-    case GridId::HealthCheck:
+    switch (dataSet) {
+    case DataSetId::HealthCheck:
         return data.cdsHealthCheck;
-    case GridId::LogFiles:
-        return data.cdsLogging;
-    case GridId::Events:
+    case DataSetId::Events:
         return data.cdsEvents;
-    case GridId::Tasks:
+    case DataSetId::Tasks:
         return data.cdsTasks;
+    case DataSetId::Logging:
+        return data.cdsLogging;
     }
     throw EQTXUnexpectedState();
 }
@@ -119,13 +114,13 @@ std::vector<CheckStep> Dashboard::StandardSteps()
 {
     using std::nullopt;
     return {
-        {nullopt, ShowPracticeStatus, nullopt, nullopt},
-        {nullopt, ShowSystemInfo, nullopt, nullopt},
-        {GridId::AppSpecificLogging, ShowLoggingSettings, nullopt, nullopt},
-        {GridId::LogFiles, FillLogFileList, SummaryId::Logging, GridId::LogFiles},
-        {GridId::HealthCheck, FillHealthCheck, SummaryId::Configuration, GridId::HealthCheck},
-        {GridId::Events, FillEventRows, SummaryId::Events, GridId::Events},
-        {GridId::Tasks, FillTasks, SummaryId::Tasks, GridId::Tasks},
+        {nullopt, ShowPracticeStatus},
+        {nullopt, ShowSystemInfo},
+        {nullopt, ShowLoggingSettings},
+        {DataSetId::Logging, FillLogFileList},
+        {DataSetId::HealthCheck, FillHealthCheck},
+        {DataSetId::Events, FillEventRows},
+        {DataSetId::Tasks, FillTasks},
     };
 }
 

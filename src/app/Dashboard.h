@@ -16,19 +16,16 @@
 
 namespace k4 {
 
-// Grids frozen around a step, and the summary views of the Problems page.
-enum class GridId { AppSpecificLogging, LogFiles, HealthCheck, Events, Tasks };
-enum class SummaryId { Configuration, Events, Tasks, Logging };
+// The data sets of the data module that a step of the check run fills.
+enum class DataSetId { HealthCheck, Events, Tasks, Logging };
 
 // What the check run tells the window. k4check passes one that shows nothing.
 class ICheckRunView {
 public:
     virtual ~ICheckRunView() = default;
-    virtual void Freeze(GridId grid) = 0;
-    virtual void Thaw(GridId grid) = 0;
-    // Removes every condition of the summary's filter and adds "result > 0".
-    virtual void ResetSummaryFilter(SummaryId summary) = 0;
-    virtual void ExpandGroups(GridId grid) = 0;
+    // Around a step that fills the data set; finished also when it failed.
+    virtual void StepStarted(DataSetId dataSet) = 0;
+    virtual void StepFinished(DataSetId dataSet) = 0;
     virtual void SetCaption(const std::string& caption) = 0;
     virtual void ShowPracticeStatus(const PaneText& practice, const PaneText& clinical) = 0;
     virtual void ShowSystemInfo(const std::string& user, const std::string& computer,
@@ -40,10 +37,8 @@ public:
 
 class NullCheckRunView : public ICheckRunView {
 public:
-    void Freeze(GridId) override {}
-    void Thaw(GridId) override {}
-    void ResetSummaryFilter(SummaryId) override {}
-    void ExpandGroups(GridId) override {}
+    void StepStarted(DataSetId) override {}
+    void StepFinished(DataSetId) override {}
     void SetCaption(const std::string&) override {}
     void ShowPracticeStatus(const PaneText&, const PaneText&) override {}
     void ShowSystemInfo(const std::string&, const std::string&, const std::string&) override {}
@@ -59,21 +54,18 @@ std::string DefaultChecksFile();
 
 class Dashboard;
 
-// One step of the check run. With a grid: the grid is frozen, then its data
-// set around the operation alone (its views hear one DataChanged after it);
-// then the summary's filter is reset and the groups of Expand are opened, and
-// the grid is thawed. Both thaws happen also when the operation fails.
+// One step of the check run. With a data set that it fills: the view hears
+// StepStarted, the data set is frozen around the operation alone (its views
+// hear one DataChanged after it), then the view hears StepFinished. The data
+// set's thaw and StepFinished happen also when the operation fails.
 struct CheckStep {
-    std::optional<GridId> Grid;
+    std::optional<DataSetId> Fills;
     std::function<void(Dashboard&, ICheckRunView&)> Operation;
-    std::optional<SummaryId> Summary;
-    std::optional<GridId> Expand;
 };
 
-// The data set a grid shows.
-DataSet& GridDataSet(TdataK4Support& data, GridId grid);
+DataSet& DataSetOf(TdataK4Support& data, DataSetId dataSet);
 
-class Dashboard : public SystemFacts {
+class Dashboard {
 public:
     Dashboard(TdataK4Support& data, DashboardSettings settings);
     // With another list of steps (tests).
@@ -93,6 +85,8 @@ public:
     int LogGroupResult(std::string_view group) { return GroupResult(FLogGroupResults, group); }
 
     TdataK4Support& Data() { return data_; }
+    // Which practice and system the last run looked at.
+    SystemFacts& Facts() { return facts_; }
     const DashboardSettings& Settings() const { return settings_; }
 
     // The report event rules of the running check run, for its key rows and its
@@ -105,6 +99,7 @@ public:
 
 private:
     TdataK4Support& data_;
+    SystemFacts facts_;
     DashboardSettings settings_;
     std::vector<CheckStep> steps_;
     std::unique_ptr<TOwnerList<TReportRule>> runRules_; // while a run has read them

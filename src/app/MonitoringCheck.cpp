@@ -242,7 +242,7 @@ std::string WriteRequestedFiles(const MonitoringOptions& options, Dashboard& das
     std::string lines;
     try {
         if (!options.HtmlFile.empty())
-            WriteHtmlReport(dashboard, dashboard.Data(), options.HtmlFile);
+            WriteHtmlReport(dashboard.Facts(), dashboard.Data(), options.HtmlFile);
         if (!options.BundleFolder.empty()) {
             SilentBundleProgress silent;
             const BundleResult bundle = WriteSupportBundle(MakeBundleRequest(dashboard, options.BundleFolder), silent);
@@ -283,7 +283,7 @@ MonitoringSummary CheckRun(const MonitoringOptions& options, std::vector<CheckSt
         try {
             // "-" is the standard output, written in place before the status.
             const std::string report = options.ReportFile == "-" ? "/dev/stdout" : options.ReportFile;
-            WriteSupportReport(dashboard, data, report);
+            WriteSupportReport(dashboard.Facts(), data, report);
         } catch (...) {
             if (!error)
                 error = std::current_exception();

@@ -41,11 +41,11 @@ BundleRequest MakeBundleRequest(Dashboard& dashboard, const std::string& folder)
 {
     BundleRequest request;
     request.Folder = folder;
-    request.Facts = dashboard;
+    request.Facts = dashboard.Facts();
     request.ReportXml =
-        Text([&](const platform::ContentSink& sink) { WriteSupportReport(dashboard, dashboard.Data(), sink); });
+        Text([&](const platform::ContentSink& sink) { WriteSupportReport(dashboard.Facts(), dashboard.Data(), sink); });
     request.ReportHtml =
-        Text([&](const platform::ContentSink& sink) { WriteHtmlReport(dashboard, dashboard.Data(), sink); });
+        Text([&](const platform::ContentSink& sink) { WriteHtmlReport(dashboard.Facts(), dashboard.Data(), sink); });
     request.Secrets = SecretsToRedact();
     request.Limits = ReadBundleLimits(dashboard.Settings().ChecksFile);
     return request;

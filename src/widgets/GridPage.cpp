@@ -1,5 +1,6 @@
 #include "widgets/GridPage.h"
 
+#include "framework/QTMLib.h"
 #include "platform/DateTime.h"
 #include "widgets/DataSetView.h"
 #include "widgets/GridFilterBox.h"
@@ -46,6 +47,11 @@ QTreeView* GridPage::View() const
 void GridPage::SetEmptyText(const QString& text)
 {
     view_->SetEmptyText(text);
+}
+
+void GridPage::SetStoreEmptyText(const QString& none)
+{
+    SetEmptyText(none + (QTMStoreInstalled() ? "." : ": the practice client's store is not installed."));
 }
 
 // The buttons' place in the layout becomes one column per visible button.

@@ -61,6 +61,10 @@ public:
     GridFilterBox* Filter() const { return filter_; }
     // What the grid says when it has no rows.
     void SetEmptyText(const QString& text);
+    // The same for a page over an item of the practice client's store: none
+    // says that nothing is there, and the text adds when nothing can be,
+    // because the store is not installed.
+    void SetStoreEmptyText(const QString& none);
     DataSetView* Binding() const { return binding_; }
 
 private:

@@ -17,22 +17,16 @@ namespace {
 using test::ScopedEnv;
 using test::TempDir;
 
-const char* const GridNames[] = {"AppSpecificLogging", "LogFiles", "HealthCheck", "Events", "Tasks"};
-const char* const SummaryNames[] = {"Configuration", "Events", "Tasks", "Logging"};
+const char* const DataSetNames[] = {"HealthCheck", "Events", "Tasks", "Logging"};
 
-// Writes down what the run tells the window, and whether the data set behind
-// the grid was frozen at that moment.
+// Writes down what the run tells the window, and whether the step's data set
+// was frozen at that moment.
 class RecordingView : public ICheckRunView {
 public:
     explicit RecordingView(TdataK4Support& data) : data_(data) {}
 
-    void Freeze(GridId grid) override { Add("freeze", grid); }
-    void Thaw(GridId grid) override { Add("thaw", grid); }
-    void ResetSummaryFilter(SummaryId summary) override
-    {
-        calls.push_back(std::string("filter ") + SummaryNames[static_cast<int>(summary)]);
-    }
-    void ExpandGroups(GridId grid) override { Add("expand", grid); }
+    void StepStarted(DataSetId dataSet) override { Add("started", dataSet); }
+    void StepFinished(DataSetId dataSet) override { Add("finished", dataSet); }
     void SetCaption(const std::string& caption) override
     {
         calls.push_back("caption " + caption + Frozen(data_.cdsHealthCheck));
@@ -55,10 +49,10 @@ public:
 
 private:
     static std::string Frozen(const DataSet& data) { return data.ControlsDisabled() ? " (frozen)" : ""; }
-    void Add(const char* what, GridId grid)
+    void Add(const char* what, DataSetId dataSet)
     {
-        calls.push_back(std::string(what) + " " + GridNames[static_cast<int>(grid)] +
-                        Frozen(GridDataSet(data_, grid)));
+        calls.push_back(std::string(what) + " " + DataSetNames[static_cast<int>(dataSet)] +
+                        Frozen(DataSetOf(data_, dataSet)));
     }
     TdataK4Support& data_;
 };
@@ -99,26 +93,16 @@ TEST_F(DashboardTest, TheRunCallsItsStepsInTheFixedOrder)
     EXPECT_EQ(view.calls, (std::vector<std::string>{
                               "practice Unknown/Unknown",
                               "system alice/PC1/Windows_NT",
-                              "freeze AppSpecificLogging",
                               "logging 0 on",
-                              "thaw AppSpecificLogging",
-                              "freeze LogFiles",
-                              "filter Logging",
-                              "expand LogFiles",
-                              "thaw LogFiles",
-                              "freeze HealthCheck",
+                              "started Logging",
+                              "finished Logging",
+                              "started HealthCheck",
                               "caption Test dashboard (frozen)",
-                              "filter Configuration",
-                              "expand HealthCheck",
-                              "thaw HealthCheck",
-                              "freeze Events",
-                              "filter Events",
-                              "expand Events",
-                              "thaw Events",
-                              "freeze Tasks",
-                              "filter Tasks",
-                              "expand Tasks",
-                              "thaw Tasks",
+                              "finished HealthCheck",
+                              "started Events",
+                              "finished Events",
+                              "started Tasks",
+                              "finished Tasks",
                           }));
 }
 
@@ -174,27 +158,25 @@ void AddRow(DataSet& data, const char* text)
     data.SetField(0, text);
 }
 
-TEST_F(DashboardTest, AFailingStepEndsTheRunWithItsGridThawed)
+TEST_F(DashboardTest, AFailingStepEndsTheRunWithItsDataSetThawedAndFinished)
 {
     AddRow(data.cdsTasks, "previous run");
     std::vector<CheckStep> steps = {
-        {GridId::Events,
+        {DataSetId::Events,
          [](Dashboard& d, ICheckRunView&) {
              d.Data().cdsEvents.EmptyDataSet();
              AddRow(d.Data().cdsEvents, "before the error");
              throw EQTXException("Store cannot be read");
-         },
-         SummaryId::Events, GridId::Events},
-        {GridId::Tasks,
+         }},
+        {DataSetId::Tasks,
          [](Dashboard& d, ICheckRunView&) {
              d.Data().cdsTasks.EmptyDataSet();
              AddRow(d.Data().cdsTasks, "this run");
-         },
-         SummaryId::Tasks, GridId::Tasks},
+         }},
     };
     Dashboard dashboard(data, {ChecksFile()}, std::move(steps));
     EXPECT_THROW(dashboard.RunChecks(view), EQTXException);
-    EXPECT_EQ(view.calls, (std::vector<std::string>{"freeze Events", "thaw Events"}));
+    EXPECT_EQ(view.calls, (std::vector<std::string>{"started Events", "finished Events"}));
     EXPECT_FALSE(data.cdsEvents.ControlsDisabled());
     ASSERT_EQ(data.cdsEvents.RecordCount(), 1);
     EXPECT_EQ(data.cdsEvents.Text(0, 0), "before the error");

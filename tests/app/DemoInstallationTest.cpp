@@ -29,8 +29,8 @@ TEST(DemoInstallation, GivesResultsOfEveryLevel)
     NullCheckRunView view;
     dashboard.RunChecks(view);
 
-    EXPECT_EQ(dashboard.FPracticeCode, "P12345");
-    EXPECT_EQ(dashboard.FClinicalSystem, "Kestrel Clinical");
+    EXPECT_EQ(dashboard.Facts().FPracticeCode, "P12345");
+    EXPECT_EQ(dashboard.Facts().FClinicalSystem, "Kestrel Clinical");
     std::map<std::string, int> checks;
     for (int row = 0; row < data.cdsHealthCheck.RecordCount(); ++row)
         checks[data.cdsHealthCheck.Text(row, 1)] = data.cdsHealthCheck.Integer(row, 3);

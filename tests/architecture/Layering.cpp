@@ -33,9 +33,11 @@ const std::map<std::string, std::set<std::string>>& AllowedIncludes()
         {"events/gui", {"platform", "framework", "model", "events", "widgets"}},
         // The upload progress dialog shows the foreground upload of the service target.
         {"upload/gui", {"platform", "framework", "model", "upload", "upload/service", "widgets"}},
+        // The shell composes the pages: each page's own folder reaches its
+        // subsystem; of the cores the shell calls only the support report and
+        // bundle of its own buttons, and the check run.
         {"app/gui",
-         {"platform", "framework", "model", "logging", "checks", "events", "upload", "support", "app",
-          "upload/service", "widgets", "logging/gui", "events/gui", "upload/gui"}},
+         {"platform", "framework", "model", "support", "app", "widgets", "logging/gui", "events/gui", "upload/gui"}},
     };
     return table;
 }

@@ -22,10 +22,12 @@ TEST(Layering, UpwardAndSidewaysIncludesAreNamedWithFileAndLine)
     dir.Write("src/events/Rules.cpp", "#include \"upload/K4Queue.h\"\n");
     dir.Write("src/widgets/Grid.cpp", "#  include \"widgets/Grid.h\"\n#include \"upload/service/Worker.h\"\n");
     dir.Write("src/stray/Thing.cpp", "\n");
+    dir.Write("src/app/gui/Shell.cpp", "#include \"upload/gui/TasksPage.h\"\n#include \"upload/Tasks.h\"\n");
     dir.Write("src/upload/Reader.cpp", "#include <cstring>\n#include <sys/stat.h>\n#include <unistd.h>\n");
     dir.Write("src/platform/Files_posix.cpp", "#include <fcntl.h>\n#include <sys/stat.h>\n");
     EXPECT_EQ(LayeringViolations(dir.Path() / "src"),
-              (std::vector<std::string>{"checks/Requirements.cpp:3: checks includes app (app/Dashboard.h)",
+              (std::vector<std::string>{"app/gui/Shell.cpp:2: app/gui includes upload (upload/Tasks.h)",
+                                        "checks/Requirements.cpp:3: checks includes app (app/Dashboard.h)",
                                         "events/Rules.cpp:1: events includes upload (upload/K4Queue.h)",
                                         "stray/Thing.cpp:1: in no folder of the layer table",
                                         "upload/Reader.cpp:2: upload includes a system header (sys/stat.h)",

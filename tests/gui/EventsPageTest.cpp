@@ -173,7 +173,7 @@ TEST_F(EventsPageTest, TheReasonStandsBesideTheLight)
     ASSERT_TRUE(unnamed.isValid());
     EXPECT_EQ(Data().cdsEvents.Text(DataRowOf(unnamed), EventField::PRACTICECODE), "P3");
 
-    QTreeView* box = Main().Summary()->View(SummaryId::Events);
+    QTreeView* box = Main().Summary()->View(DataSetId::Events);
     const QModelIndex boxed = FindRow(box, 1, "Alpha");
     ASSERT_TRUE(boxed.isValid());
     EXPECT_EQ(boxed.siblingAtColumn(2).data().toString(), "Event not permitted");
@@ -330,7 +330,7 @@ TEST_F(EventsPageTest, SendTestUploadsTryMeThroughARealService)
 TEST_F(EventsPageTest, TheEventsBoxListsTheRulesAboveOkAndTheKeysShowOnTheConfigurationPage)
 {
     Start();
-    QTreeView* summary = Main().Summary()->View(SummaryId::Events);
+    QTreeView* summary = Main().Summary()->View(DataSetId::Events);
     std::vector<std::string> listed;
     for (const QModelIndex& row : AllRows(summary))
         listed.push_back(row.siblingAtColumn(1).data().toString().toStdString());

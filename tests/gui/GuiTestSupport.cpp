@@ -20,25 +20,23 @@ namespace {
 // Fills one data set the way a fill step does: emptied, then a row inserted
 // before the current one per entry.
 template <class Row, class Fill>
-CheckStep FillStep(GridId grid, SummaryId summary, const std::vector<Row>& rows, Fill fill)
+CheckStep FillStep(DataSetId dataSet, const std::vector<Row>& rows, Fill fill)
 {
-    return {grid,
-            [&rows, grid, fill](Dashboard& dashboard, ICheckRunView&) {
-                DataSet& data = GridDataSet(dashboard.Data(), grid);
+    return {dataSet, [&rows, dataSet, fill](Dashboard& dashboard, ICheckRunView&) {
+                DataSet& data = DataSetOf(dashboard.Data(), dataSet);
                 data.EmptyDataSet();
                 for (const Row& row : rows) {
                     data.Insert();
                     fill(data, row);
                 }
-            },
-            summary, grid};
+            }};
 }
 
 } // namespace
 
 CheckStep EventsStep(const std::vector<TEventRow>& rows)
 {
-    return FillStep(GridId::Events, SummaryId::Events, rows, [](DataSet& data, const TEventRow& row) {
+    return FillStep(DataSetId::Events, rows, [](DataSet& data, const TEventRow& row) {
         data.SetField("RULEID", "{6F9619FF-8B86-D011-B42D-00C04FC964FF}");
         data.SetField("PRACTICECODE", row.PracticeCode);
         data.SetField("PROJECT", row.Project);
@@ -52,7 +50,7 @@ CheckStep EventsStep(const std::vector<TEventRow>& rows)
 
 CheckStep TasksStep(const std::vector<TTaskRow>& rows)
 {
-    return FillStep(GridId::Tasks, SummaryId::Tasks, rows, [](DataSet& data, const TTaskRow& row) {
+    return FillStep(DataSetId::Tasks, rows, [](DataSet& data, const TTaskRow& row) {
         data.SetField("PROVIDER", "K4");
         data.SetField("PRACTICECODE", row.PracticeCode);
         data.SetField("PROJECT", row.Project);

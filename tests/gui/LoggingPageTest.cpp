@@ -175,7 +175,7 @@ TEST_F(LoggingPageTest, DeleteAsksFirstAndEditOpensTheFile)
     EXPECT_EQ(Names(grid, "Name"), (std::vector<std::string>{"upload.log"}));
     EXPECT_FALSE(FindRow(grid, 0, "Eureka Log").isValid());
     EXPECT_TRUE(grid->isExpanded(FindRow(grid, 0, "Other")));
-    EXPECT_EQ(Names(Main().Summary()->View(SummaryId::Logging), "Name"), (std::vector<std::string>{"upload.log"}));
+    EXPECT_EQ(Names(Main().Summary()->View(DataSetId::Logging), "Name"), (std::vector<std::string>{"upload.log"}));
 
     ClickRowButton("tsLogging", "tvLogFiles", "Name", "upload.log", 1);
     ASSERT_EQ(desktop.Opened.size(), 1u);

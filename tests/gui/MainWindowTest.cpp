@@ -84,7 +84,7 @@ protected:
         ADD_FAILURE() << "no row " << field.toStdString();
         return {};
     }
-    std::vector<std::string> SummaryNames(SummaryId summary, int column)
+    std::vector<std::string> SummaryNames(DataSetId summary, int column)
     {
         std::vector<std::string> names;
         for (const QModelIndex& row : AllRows(Main().Summary()->View(summary)))
@@ -129,8 +129,7 @@ TEST_F(MainWindowTest, RefreshAndF5RunTheChecksUnderTheBusyCursor)
                            [&](Dashboard&, ICheckRunView&) {
                                const QCursor* cursor = QApplication::overrideCursor();
                                cursors.push_back(cursor ? cursor->shape() : Qt::ArrowCursor);
-                           },
-                           std::nullopt, std::nullopt};
+                           }};
     Start({record});
     ClickButton("cxButton2");
     Main().activateWindow();
@@ -147,8 +146,8 @@ TEST_F(MainWindowTest, EmptyGridsSayWhyTheyAreEmpty)
     Start({EventsStep(events)});
     ASSERT_EQ(prompt.Informs.size(), 1u); // without the store the run ends at the key rows
     EXPECT_NE(prompt.Informs[0].find("EOleSysError"), std::string::npos) << prompt.Informs[0];
-    QTreeView* configuration = Main().Summary()->View(SummaryId::Configuration);
-    QTreeView* eventSummary = Main().Summary()->View(SummaryId::Events);
+    QTreeView* configuration = Main().Summary()->View(DataSetId::HealthCheck);
+    QTreeView* eventSummary = Main().Summary()->View(DataSetId::Events);
     EXPECT_EQ(configuration->accessibleDescription(), "No problems found");
     EXPECT_GT(InkPixels(configuration), 50); // the text is drawn
     ShowPage("tsTasks");
@@ -184,7 +183,7 @@ TEST_F(MainWindowTest, EveryControlHasAnAccessibleNameAndResultsReadAsWords)
     EXPECT_EQ(QAccessible::queryAccessibleInterface(Find<QToolButton>("cxButton1"))->text(QAccessible::Name), "Report");
     EXPECT_EQ(QAccessible::queryAccessibleInterface(Find<QLineEdit>("edtUserName"))->text(QAccessible::Name), "Username");
 
-    QTreeView* summary = Main().Summary()->View(SummaryId::Events);
+    QTreeView* summary = Main().Summary()->View(DataSetId::Events);
     QAccessibleTableInterface* table = QAccessible::queryAccessibleInterface(summary)->tableInterface();
     ASSERT_NE(table, nullptr);
     std::vector<std::string> results;
@@ -206,7 +205,7 @@ TEST_F(MainWindowTest, TheConfigurationSummaryShowsResultsUncutAndTheTitleNamesT
     EXPECT_EQ(Main().windowTitle(), "Orvane Application Dashboard");
     EXPECT_EQ(QGuiApplication::applicationDisplayName(), Main().windowTitle());
 
-    QTreeView* summary = Main().Summary()->View(SummaryId::Configuration);
+    QTreeView* summary = Main().Summary()->View(DataSetId::HealthCheck);
     ASSERT_EQ(summary->model()->rowCount(), 1);
     const QModelIndex text = summary->model()->index(0, 1);
     ASSERT_EQ(text.data().toString(), "Value Not Available  [upgrade to X9]");
@@ -243,10 +242,10 @@ TEST_F(MainWindowTest, SummariesListOnlyRowsAboveOkWithOneConditionAfterEveryRun
     ClickButton("cxButton2");
     ClickButton("cxButton2");
 
-    for (const SummaryId summary : {SummaryId::Configuration, SummaryId::Events, SummaryId::Tasks, SummaryId::Logging})
+    for (const DataSetId summary : {DataSetId::HealthCheck, DataSetId::Events, DataSetId::Tasks, DataSetId::Logging})
         EXPECT_EQ(Main().Summary()->Filter(summary)->ConditionCount(), 1);
-    EXPECT_EQ(SummaryNames(SummaryId::Events, 1), (std::vector<std::string>{"problem", "warning"}));
-    EXPECT_EQ(SummaryNames(SummaryId::Tasks, 1), (std::vector<std::string>{"late"}));
+    EXPECT_EQ(SummaryNames(DataSetId::Events, 1), (std::vector<std::string>{"problem", "warning"}));
+    EXPECT_EQ(SummaryNames(DataSetId::Tasks, 1), (std::vector<std::string>{"late"}));
 }
 
 TEST_F(MainWindowTest, UnspecifiedResultShowsLed3OnItsPageButNotInTheSummary)
@@ -265,12 +264,12 @@ TEST_F(MainWindowTest, UnspecifiedResultShowsLed3OnItsPageButNotInTheSummary)
     const QColor lateLed = PixelAt(grid, grid->visualRect(late.siblingAtColumn(result)).center() + belowShine);
     EXPECT_TRUE(Near(unknownLed, Led3)) << Name(unknownLed);
     EXPECT_TRUE(Near(lateLed, Led2)) << Name(lateLed);
-    EXPECT_EQ(SummaryNames(SummaryId::Tasks, 1), (std::vector<std::string>{"late"}));
+    EXPECT_EQ(SummaryNames(DataSetId::Tasks, 1), (std::vector<std::string>{"late"}));
 }
 
 TEST_F(MainWindowTest, GroupRowsShowTheLedOfTheirWorstResult)
 {
-    const CheckStep checks{GridId::HealthCheck,
+    const CheckStep checks{DataSetId::HealthCheck,
                             [](Dashboard& dashboard, ICheckRunView&) {
                                 DataSet& rows = dashboard.Data().cdsHealthCheck;
                                 rows.EmptyDataSet();
@@ -283,8 +282,7 @@ TEST_F(MainWindowTest, GroupRowsShowTheLedOfTheirWorstResult)
                                     rows.SetField("TestResult", int32_t{result});
                                 }
                                 dashboard.UpdateCheckGroupResults();
-                            },
-                            SummaryId::Configuration, GridId::HealthCheck};
+                            }};
     Start({checks}, false);
     ShowPage("tsConfiguration");
 
@@ -317,7 +315,7 @@ TEST_F(MainWindowTest, FocusingAnEventsSummaryRowMakesItCurrentForTheDetailsWind
     EXPECT_EQ(editor.Problems()->toPlainText(), "Event not permitted\n");
 
     ShowPage("tsSummary");
-    QTreeView* summary = Main().Summary()->View(SummaryId::Events);
+    QTreeView* summary = Main().Summary()->View(DataSetId::Events);
     const QModelIndex beta = FindRow(summary, 1, "Beta");
     ClickCell(summary, beta);
     EXPECT_EQ(Data().cdsEvents.CurrentRow(), DataRowOf(beta));
@@ -365,12 +363,11 @@ TEST_F(MainWindowTest, TaskDetailsFollowRefillsHideOnCloseAndReopenOnTheCurrentR
 TEST_F(MainWindowTest, FailingStepReachesTheErrorReportAndTheWindowStaysUsable)
 {
     bool fail = true;
-    const CheckStep failing{GridId::Tasks,
+    const CheckStep failing{DataSetId::Tasks,
                              [&fail](Dashboard&, ICheckRunView&) {
                                  if (fail)
                                      throw EConvertError("'x' is not a valid integer value");
-                             },
-                             SummaryId::Tasks, GridId::Tasks};
+                             }};
     events = {{"P1", "Flu", "Alpha", 2}};
     Start({EventsStep(events), failing});
 

@@ -59,7 +59,7 @@ TEST_F(TasksPageTest, ShowsTheQueueWithItsLevels)
 
     // The Problems page lists the task above OK alone.
     std::vector<std::string> problems;
-    for (const QModelIndex& row : AllRows(Main().Summary()->View(SummaryId::Tasks)))
+    for (const QModelIndex& row : AllRows(Main().Summary()->View(DataSetId::Tasks)))
         problems.push_back(row.siblingAtColumn(1).data().toString().toStdString());
     EXPECT_EQ(problems, std::vector<std::string>{"Stuck"});
 }
@@ -94,14 +94,14 @@ TEST_F(TasksPageTest, AbandonAsksThenMarksTheJobCompletedAndTheRowShowsItAtOnce)
     EXPECT_EQ(grid->currentIndex().siblingAtColumn(0).row(), cell("REPORTNAME").siblingAtColumn(0).row());
     EXPECT_EQ(Data().cdsTasks.AsString("REPORTNAME"), "Stuck");
     EXPECT_EQ(Find<QLabel>("lblNotice")->text(), "Task abandoned: Stuck.csv (P1)");
-    EXPECT_TRUE(Main().Summary()->View(SummaryId::Tasks)->model()->rowCount() == 0) << "no longer a problem";
+    EXPECT_TRUE(Main().Summary()->View(DataSetId::Tasks)->model()->rowCount() == 0) << "no longer a problem";
 }
 
 // Double-click and Enter on a Problems row open that row on its own page.
 TEST_F(TasksPageTest, AProblemsRowOpensOnItsOwnPageSelected)
 {
     Start();
-    QTreeView* box = Main().Summary()->View(SummaryId::Tasks);
+    QTreeView* box = Main().Summary()->View(DataSetId::Tasks);
     const QModelIndex stuck = FindRow(box, 1, "Stuck");
     ASSERT_TRUE(stuck.isValid());
     EXPECT_EQ(stuck.siblingAtColumn(2).data().toString().left(25), "Task not started. Created");

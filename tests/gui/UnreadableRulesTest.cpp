@@ -40,11 +40,11 @@ TEST_F(UnreadableRulesTest, TheEventsAndTasksPagesAndTheProblemsPageSayWhatCanno
     struct Shown {
         const char* Page;
         const char* View;
-        SummaryId Box;
+        DataSetId Box;
         QString Text;
     };
-    for (const Shown& shown : {Shown{"tsEvents", "tvEvents", SummaryId::Events, rules},
-                               Shown{"tsTasks", "tvTasks", SummaryId::Tasks, snapshot}}) {
+    for (const Shown& shown : {Shown{"tsEvents", "tvEvents", DataSetId::Events, rules},
+                               Shown{"tsTasks", "tvTasks", DataSetId::Tasks, snapshot}}) {
         ShowPage(shown.Page);
         QTreeView* view = View(shown.View);
         const QModelIndex row = FindRow(view, ColumnOf(view, "REPORTNAME"), shown.Text);

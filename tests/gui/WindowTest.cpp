@@ -209,7 +209,7 @@ TEST_F(WindowTest, TheFilterNarrowsRowsAndGroupsAndSaysHowMany)
 
 TEST_F(WindowTest, AFilteredGroupShowsTheWorstResultOfItsShownRows)
 {
-    const CheckStep checks{GridId::HealthCheck,
+    const CheckStep checks{DataSetId::HealthCheck,
                            [](Dashboard& dashboard, ICheckRunView&) {
                                DataSet& rows = dashboard.Data().cdsHealthCheck;
                                rows.EmptyDataSet();
@@ -220,8 +220,7 @@ TEST_F(WindowTest, AFilteredGroupShowsTheWorstResultOfItsShownRows)
                                    rows.SetField("TestResult", int32_t{result});
                                }
                                dashboard.UpdateCheckGroupResults();
-                           },
-                           SummaryId::Configuration, GridId::HealthCheck};
+                           }};
     Start({checks}, false);
     ShowPage("tsConfiguration");
     QTreeView* view = View("tvHealthCheckStandard");

@@ -1,6 +1,7 @@
 #include "upload/Tasks.h"
 
 #include "upload/K4Queue.h"
+#include "upload/TaskActions.h"
 
 #include "QueueFixture.h"
 #include "TestDoubles.h"
@@ -303,6 +304,33 @@ TEST_F(AbandonTest, AJobMissingFromTheIndexChangesNothing)
         EXPECT_EQ(tasks_.RecordCount(), 1) << "not loaded again";
         EXPECT_EQ(ReadFile(IndexFile()), index);
     }
+}
+
+class RecordingTaskHost : public ITaskActionsHost {
+public:
+    void ShowTaskDetails() override { ++shown; }
+    int shown = 0;
+};
+
+// The row buttons: the details, the "not implemented" notice, and the
+// abandoned job's row current again after the rows are loaded anew.
+TEST_F(AbandonTest, RowButtonsActOnTheCurrentRow)
+{
+    RecordingTaskHost host;
+    TaskActions actions(tasks_, prompt_, host, [](std::string_view, bool) { return false; });
+    Prepare(Job("1", Now - 1, 0, 0) + Job("2", Now - 1, 0, 0) + Job("3", Now - 1, 0, 0), "2");
+    actions.TaskRowButtonClicked(TaskViewButton);
+    actions.TaskRowButtonClicked(TaskDeleteButton);
+    actions.TaskRowButtonClicked(TaskDeleteButton + 1);
+    EXPECT_EQ(host.shown, 1);
+    EXPECT_EQ(prompt_.Informs, std::vector<std::string>{"Delete task : Not implemented"});
+
+    tasks_.SetCurrentRow(RowOf("1"));
+    prompt_.Answers = {true, true};
+    actions.TaskRowButtonClicked(TaskAbandonButton);
+    ASSERT_TRUE(prompt_.Notices.back().starts_with("Task abandoned")) << prompt_.Notices.back();
+    EXPECT_EQ(tasks_.CurrentRow(), RowOf("1"));
+    EXPECT_NE(RowOf("1"), 0) << "a reload alone would leave the first row current";
 }
 
 } // namespace

@@ -19,7 +19,7 @@ namespace {
 constexpr int LedColumnWidth = 26;
 
 struct SummaryBox {
-    SummaryId Summary;
+    DataSetId Summary;
     const char* Caption;
     const char* Picture;
     const char* ViewName;
@@ -28,10 +28,10 @@ struct SummaryBox {
 };
 
 constexpr std::array<SummaryBox, 4> Boxes{{
-    {SummaryId::Configuration, "Configuration", "page_configuration", "tvConfigSumm", 0, 0},
-    {SummaryId::Events, "Events", "page_events", "tvEventSumm", 0, 1},
-    {SummaryId::Tasks, "Tasks", "page_tasks", "tvTaskSumm", 1, 0},
-    {SummaryId::Logging, "Logging", "page_logging", "tvLogSumm", 1, 1},
+    {DataSetId::HealthCheck, "Configuration", "page_configuration", "tvConfigSumm", 0, 0},
+    {DataSetId::Events, "Events", "page_events", "tvEventSumm", 0, 1},
+    {DataSetId::Tasks, "Tasks", "page_tasks", "tvTaskSumm", 1, 0},
+    {DataSetId::Logging, "Logging", "page_logging", "tvLogSumm", 1, 1},
 }};
 
 // A box with its icon and bold caption above a grid that has no frame of its own.
@@ -89,19 +89,19 @@ SummaryPage::SummaryPage(QWidget* parent) : QWidget(parent)
 
 void SummaryPage::Bind(TdataK4Support& data)
 {
-    BindSummary(SummaryId::Configuration, data.cdsHealthCheck, {"TestName", "TestResultText", "TestResult"},
+    BindSummary(DataSetId::HealthCheck, data.cdsHealthCheck, {"TestName", "TestResultText", "TestResult"},
                 "TestName");
     // The result ("4.1.9.0  [upgrade to 4.3.1.0]") is read whole; the name gives way.
-    Summary(SummaryId::Configuration).Binding->FitColumn(1);
-    BindSummary(SummaryId::Events, data.cdsEvents, {"PROJECT", "REPORTNAME", "TEXT", "RESULT"}, "");
-    BindSummary(SummaryId::Tasks, data.cdsTasks, {"PROJECT", "REPORTNAME", "TEXT", "RESULT"}, "");
-    BindSummary(SummaryId::Logging, data.cdsLogging, {"Name", "Result"}, "");
+    Summary(DataSetId::HealthCheck).Binding->FitColumn(1);
+    BindSummary(DataSetId::Events, data.cdsEvents, {"PROJECT", "REPORTNAME", "TEXT", "RESULT"}, "");
+    BindSummary(DataSetId::Tasks, data.cdsTasks, {"PROJECT", "REPORTNAME", "TEXT", "RESULT"}, "");
+    BindSummary(DataSetId::Logging, data.cdsLogging, {"Name", "Result"}, "");
 }
 
 // The last column is the result; the filter is active from the start. A TEXT
 // column is the reason beside the light: its first line, whole as the hint of
 // both.
-void SummaryPage::BindSummary(SummaryId summary, DataSet& data, const std::vector<std::string>& columns,
+void SummaryPage::BindSummary(DataSetId summary, DataSet& data, const std::vector<std::string>& columns,
                               const std::string& sortField)
 {
     SummaryView& view = Summary(summary);
@@ -129,18 +129,18 @@ void SummaryPage::BindSummary(SummaryId summary, DataSet& data, const std::vecto
     ResetFilter(summary);
 }
 
-void SummaryPage::ResetFilter(SummaryId summary)
+void SummaryPage::ResetFilter(DataSetId summary)
 {
     ConditionFilterProxy* filter = Summary(summary).Filter;
     filter->ResetToSingleCondition(filter->sourceModel()->columnCount() - 1, 0);
 }
 
-ConditionFilterProxy* SummaryPage::Filter(SummaryId summary) const
+ConditionFilterProxy* SummaryPage::Filter(DataSetId summary) const
 {
     return Summary(summary).Filter;
 }
 
-QTreeView* SummaryPage::View(SummaryId summary) const
+QTreeView* SummaryPage::View(DataSetId summary) const
 {
     return Summary(summary).View;
 }

@@ -22,13 +22,13 @@ public:
 
     void Bind(TdataK4Support& data);
     // Removes every condition of the summary's filter and adds "result > 0".
-    void ResetFilter(SummaryId summary);
-    ConditionFilterProxy* Filter(SummaryId summary) const;
-    QTreeView* View(SummaryId summary) const;
+    void ResetFilter(DataSetId summary);
+    ConditionFilterProxy* Filter(DataSetId summary) const;
+    QTreeView* View(DataSetId summary) const;
 
 signals:
     // A row was double-clicked or Enter pressed on it: the data set row.
-    void RowOpened(SummaryId summary, int row);
+    void RowOpened(DataSetId summary, int row);
 
 private:
     struct SummaryView {
@@ -36,10 +36,10 @@ private:
         ConditionFilterProxy* Filter = nullptr;
         DataSetView* Binding = nullptr;
     };
-    void BindSummary(SummaryId summary, DataSet& data, const std::vector<std::string>& columns,
+    void BindSummary(DataSetId summary, DataSet& data, const std::vector<std::string>& columns,
                      const std::string& sortField);
-    SummaryView& Summary(SummaryId summary) { return views_[static_cast<std::size_t>(summary)]; }
-    const SummaryView& Summary(SummaryId summary) const { return views_[static_cast<std::size_t>(summary)]; }
+    SummaryView& Summary(DataSetId summary) { return views_[static_cast<std::size_t>(summary)]; }
+    const SummaryView& Summary(DataSetId summary) const { return views_[static_cast<std::size_t>(summary)]; }
 
     std::array<SummaryView, 4> views_;
 };

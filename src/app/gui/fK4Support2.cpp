@@ -1,26 +1,20 @@
 #include "app/gui/fK4Support2.h"
 
+#include "app/RunningProcess.h"
 #include "app/SupportBundleRequest.h"
 #include "app/gui/BundleProgressDialog.h"
 #include "app/gui/ConfigurationPage.h"
 #include "app/gui/NoticePrompt.h"
 #include "app/gui/StatusPane.h"
 #include "app/gui/SummaryPage.h"
-#include "checks/Requirements.h"
-#include "events/EventActions.h"
-#include "events/gui/EventsGridLayout.h"
-#include "events/gui/EventDetailsWindow.h"
-#include "framework/QTMLib.h"
 #include "framework/QTXExceptions.h"
+#include "events/gui/EventsPage.h"
 #include "logging/gui/LoggingPage.h"
 #include "platform/Desktop.h"
 #include "support/FileCollection.h"
 #include "support/SupportReport.h"
-#include "upload/Tasks.h"
-#include "upload/service/UploadMonitor.h"
-#include "upload/gui/TasksGridLayout.h"
+#include "upload/gui/TasksPage.h"
 #include "upload/gui/UploadProgressDialog.h"
-#include "upload/gui/TaskDetailsWindow.h"
 #include "widgets/Accessibility.h"
 #include "widgets/DataSetView.h"
 #include "widgets/ErrorReport.h"
@@ -41,8 +35,6 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-#include <filesystem>
-
 namespace k4::gui {
 
 namespace {
@@ -51,8 +43,6 @@ constexpr QSize ClientSize(792, 566);
 constexpr QSize CommandButtonSize(92, 66);
 constexpr int CommandPicture = 32;
 constexpr int LogoSize = 84;
-
-enum TaskButton { TaskViewButton, TaskAbandonButton, TaskDeleteButton };
 
 QToolButton* NewCommandButton(QWidget* parent, const char* name, const QString& caption, const char* picture)
 {
@@ -101,8 +91,8 @@ TfrmK4Support2::TfrmK4Support2(IPrompt& prompt)
     pages_->setObjectName("pgSupport");
     summaryPage_ = new SummaryPage(pages_);
     configurationPage_ = new ConfigurationPage(pages_);
-    eventsPage_ = new GridPage(pages_, "grdEvents", "tvEvents", "edtFilterEvents");
-    tasksPage_ = new GridPage(pages_, "grdTasks", "tvTasks", "edtFilterTasks");
+    eventsPage_ = new EventsPage(pages_);
+    tasksPage_ = new TasksPage(pages_);
     loggingPage_ = new LoggingPage(pages_);
     const std::initializer_list<std::tuple<QWidget*, const char*, const char*, const char*>> pages{
         {summaryPage_, "tsSummary", "Problems", "page_problems"},
@@ -199,22 +189,15 @@ QWidget* TfrmK4Support2::NewStatusRow()
 void TfrmK4Support2::Bind(Dashboard& dashboard, EventDetailsWindow& eventDetails, TaskDetailsWindow& taskDetails)
 {
     dashboard_ = &dashboard;
-    eventDetails_ = &eventDetails;
-    taskDetails_ = &taskDetails;
     TdataK4Support& data = dashboard.Data();
     summaryPage_->Bind(data);
     configurationPage_->Bind(data, dashboard);
-    eventsPage_->Bind(data.cdsEvents, EventsGridLayout(),
-                    [this](int button) { EventRowButtonClicked(button); });
-    tasksPage_->Bind(data.cdsTasks, TasksGridLayout(),
-                   [this](int button) { TaskRowButtonClicked(button); });
+    eventsPage_->Bind(data.cdsEvents, eventDetails, *notices_,
+                      [this](const UploadRequest& request) { UploadWithProgress(this, prompt_, request); },
+                      dashboard.Settings().ChecksFile);
+    tasksPage_->Bind(data.cdsTasks, taskDetails, *notices_, RunningProcessCheck());
     loggingPage_->Bind(data, dashboard.FLogGroupResults, prompt_);
     connect(summaryPage_, &SummaryPage::RowOpened, this, &TfrmK4Support2::OpenSummaryRow);
-    eventActions_ = std::make_unique<EventActions>(
-        data.cdsEvents, *notices_, *this,
-        [this](const UploadRequest& request) { UploadFileAndWait(request); },
-        // TryMe.txt lies beside the program, as the checks file does.
-        dashboard.Settings().ChecksFile, std::filesystem::path(dashboard.Settings().ChecksFile).parent_path().string());
     NameForAccessibility(this);
     RestoreWindowState(this, pages_);
 }
@@ -243,14 +226,13 @@ void TfrmK4Support2::RunChecks(const QObject* sender)
 // be, because the store that holds the rules and the queue is missing.
 void TfrmK4Support2::ExplainEmptyPages()
 {
-    const QString missing = QTMStoreInstalled() ? "." : ": the practice client's store is not installed.";
-    eventsPage_->SetEmptyText("There are no report event rules" + missing);
-    tasksPage_->SetEmptyText("There are no upload tasks" + missing);
+    eventsPage_->ExplainEmpty();
+    tasksPage_->ExplainEmpty();
 }
 
 void TfrmK4Support2::ReportClicked()
 {
-    Guarded(sender(), [this] { ShowSupportReport(*dashboard_, dashboard_->Data()); }, Duration::Long);
+    Guarded(sender(), [this] { ShowSupportReport(dashboard_->Facts(), dashboard_->Data()); }, Duration::Long);
 }
 
 // "Save files": the loose files, then the bundle beside them; the folder
@@ -267,65 +249,9 @@ void TfrmK4Support2::SaveFilesClicked()
     }, Duration::Long);
 }
 
-void TfrmK4Support2::EventRowButtonClicked(int button)
+void TfrmK4Support2::OpenSummaryRow(DataSetId dataSet, int row)
 {
-    Guarded(eventsPage_->View(), [this, button] { eventActions_->EventRowButtonClicked(button); });
-}
-
-void TfrmK4Support2::ShowEventDetails()
-{
-    eventDetails_->ShowDetails();
-}
-
-void TfrmK4Support2::SetBusy(bool busy)
-{
-    if (busy)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    else
-        QApplication::restoreOverrideCursor();
-}
-
-void TfrmK4Support2::UploadFileAndWait(const UploadRequest& request)
-{
-    UploadProgressDialog progress(this);
-    const WindowWait wait;
-    ForegroundUpload upload(prompt_, ConnectService, &progress);
-    upload.UploadFileAndWait(request);
-}
-
-void TfrmK4Support2::TaskRowButtonClicked(int button)
-{
-    Guarded(tasksPage_->View(), [this, button] {
-        if (button == TaskViewButton)
-            taskDetails_->ShowDetails();
-        else if (button == TaskAbandonButton)
-            AbandonTask();
-        else if (button == TaskDeleteButton)
-            prompt_.Inform("Delete task : Not implemented");
-    });
-}
-
-// The abandoned job's row stays the current one, showing its new state.
-void TfrmK4Support2::AbandonTask()
-{
-    DataSet& tasks = dashboard_->Data().cdsTasks;
-    const std::string fileId = k4::AbandonTask(tasks, *notices_, IsProcessRunning);
-    for (int row = 0; !fileId.empty() && row < tasks.RecordCount(); ++row)
-        if (tasks.UncutText(row, tasks.FieldIndex("FILEID")) == fileId)
-            tasks.SetCurrentRow(row);
-}
-
-void TfrmK4Support2::OpenSummaryRow(SummaryId summary, int row)
-{
-    const auto [page, binding] = [&]() -> std::pair<QWidget*, DataSetView*> {
-        switch (summary) {
-        case SummaryId::Configuration: return {configurationPage_, configurationPage_->Binding()};
-        case SummaryId::Events: return {eventsPage_, eventsPage_->Binding()};
-        case SummaryId::Tasks: return {tasksPage_, tasksPage_->Binding()};
-        case SummaryId::Logging: return {loggingPage_, loggingPage_->LogFiles()};
-        }
-        throw EQTXUnexpectedState();
-    }();
+    const auto [page, binding] = PageOf(dataSet);
     pages_->setCurrentWidget(page);
     const QModelIndex index = binding->ViewIndexOf(row);
     binding->View()->setCurrentIndex(index);
@@ -338,42 +264,31 @@ void TfrmK4Support2::Guarded(const QObject* sender, const std::function<void()>&
     RunGuarded(sender ? sender : this, prompt_, handler, duration);
 }
 
-DataSetView* TfrmK4Support2::GridBinding(GridId grid) const
+TfrmK4Support2::DataSetPage TfrmK4Support2::PageOf(DataSetId dataSet) const
 {
-    switch (grid) {
-    case GridId::AppSpecificLogging:
-        return loggingPage_->Components();
-    case GridId::LogFiles:
-        return loggingPage_->LogFiles();
-    case GridId::HealthCheck:
-        return configurationPage_->Binding();
-    case GridId::Events:
-        return eventsPage_->Binding();
-    case GridId::Tasks:
-        return tasksPage_->Binding();
+    switch (dataSet) {
+    case DataSetId::HealthCheck: return {configurationPage_, configurationPage_->Binding()};
+    case DataSetId::Events: return {eventsPage_, eventsPage_->Binding()};
+    case DataSetId::Tasks: return {tasksPage_, tasksPage_->Binding()};
+    case DataSetId::Logging: return {loggingPage_, loggingPage_->LogFiles()};
     }
     throw EQTXUnexpectedState();
 }
 
-// A grid is the frame around its view.
-void TfrmK4Support2::Freeze(GridId grid)
+// The data set's grid (the frame around its view) is not drawn while its
+// step runs; afterwards its summary shows the rows with a problem again and
+// its groups are open.
+void TfrmK4Support2::StepStarted(DataSetId dataSet)
 {
-    GridBinding(grid)->View()->parentWidget()->setUpdatesEnabled(false);
+    PageOf(dataSet).Grid->View()->parentWidget()->setUpdatesEnabled(false);
 }
 
-void TfrmK4Support2::Thaw(GridId grid)
+void TfrmK4Support2::StepFinished(DataSetId dataSet)
 {
-    GridBinding(grid)->View()->parentWidget()->setUpdatesEnabled(true);
-}
-
-void TfrmK4Support2::ResetSummaryFilter(SummaryId summary)
-{
-    summaryPage_->ResetFilter(summary);
-}
-
-void TfrmK4Support2::ExpandGroups(GridId grid)
-{
-    GridBinding(grid)->ExpandGroups();
+    DataSetView* grid = PageOf(dataSet).Grid;
+    summaryPage_->ResetFilter(dataSet);
+    grid->ExpandGroups();
+    grid->View()->parentWidget()->setUpdatesEnabled(true);
 }
 
 // The caption names the product: as the display name too, the window system

@@ -3,7 +3,6 @@
 // is the check run's view and calls the core for everything it shows. It opens
 // at its design size, may be resized and maximised, and remembers both.
 #include "app/Dashboard.h"
-#include "events/EventActions.h"
 #include "framework/Prompt.h"
 #include "widgets/ErrorReport.h"
 
@@ -21,14 +20,15 @@ namespace k4::gui {
 class ConfigurationPage;
 class NoticePrompt;
 class DataSetView;
-class GridPage;
+class EventsPage;
 class LoggingPage;
 class StatusPane;
 class SummaryPage;
 class EventDetailsWindow;
 class TaskDetailsWindow;
+class TasksPage;
 
-class TfrmK4Support2 : public QWidget, public ICheckRunView, public IEventActionsHost {
+class TfrmK4Support2 : public QWidget, public ICheckRunView {
     Q_OBJECT
 public:
     explicit TfrmK4Support2(IPrompt& prompt);
@@ -42,16 +42,12 @@ public:
     void RunChecks(const QObject* sender);
     void ExplainEmptyPages();
 
-    void Freeze(GridId grid) override;
-    void Thaw(GridId grid) override;
-    void ResetSummaryFilter(SummaryId summary) override;
-    void ExpandGroups(GridId grid) override;
+    void StepStarted(DataSetId dataSet) override;
+    void StepFinished(DataSetId dataSet) override;
     void SetCaption(const std::string& caption) override;
     void ShowPracticeStatus(const PaneText& practice, const PaneText& clinical) override;
     void ShowSystemInfo(const std::string& user, const std::string& computer, const std::string& os) override;
     void ShowLoggingSettings(int level, bool appSpecific) override;
-    void ShowEventDetails() override;
-    void SetBusy(bool busy) override;
 
     SummaryPage* Summary() const { return summaryPage_; }
     LoggingPage* Logging() const { return loggingPage_; }
@@ -64,31 +60,29 @@ protected:
 private:
     QWidget* NewCommandColumn();
     QWidget* NewStatusRow();
-    DataSetView* GridBinding(GridId grid) const;
+    // The page that shows a data set, and its grid.
+    struct DataSetPage {
+        QWidget* Page;
+        DataSetView* Grid;
+    };
+    DataSetPage PageOf(DataSetId dataSet) const;
     void Guarded(const QObject* sender, const std::function<void()>& handler, Duration duration = Duration::Moment);
     void ReportClicked();
     void SaveFilesClicked();
-    void EventRowButtonClicked(int button);
-    void UploadFileAndWait(const UploadRequest& request);
-    void TaskRowButtonClicked(int button);
-    void AbandonTask();
     // A Problems row opened: its own page, that row current.
-    void OpenSummaryRow(SummaryId summary, int row);
+    void OpenSummaryRow(DataSetId dataSet, int row);
 
     IPrompt& prompt_;
     QLabel* noticeLine_;
     std::unique_ptr<NoticePrompt> notices_; // what the actions tell the user
     Dashboard* dashboard_ = nullptr;
-    EventDetailsWindow* eventDetails_ = nullptr;
-    TaskDetailsWindow* taskDetails_ = nullptr;
-    std::unique_ptr<EventActions> eventActions_;
     bool shown_ = false;
 
     QTabWidget* pages_;
     SummaryPage* summaryPage_;
     ConfigurationPage* configurationPage_;
-    GridPage* eventsPage_;
-    GridPage* tasksPage_;
+    EventsPage* eventsPage_;
+    TasksPage* tasksPage_;
     LoggingPage* loggingPage_;
     StatusPane* practiceCodePane_;
     StatusPane* clinicalSystemPane_;

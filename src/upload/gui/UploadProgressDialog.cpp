@@ -1,5 +1,6 @@
 #include "upload/gui/UploadProgressDialog.h"
 
+#include "widgets/ErrorReport.h"
 #include "widgets/Look.h"
 
 #include <QCloseEvent>
@@ -130,6 +131,14 @@ void UploadProgressDialog::closeEvent(QCloseEvent* event)
     }
     event->ignore();
     reject();
+}
+
+void UploadWithProgress(QWidget* owner, IPrompt& prompt, const UploadRequest& request)
+{
+    UploadProgressDialog progress(owner);
+    const WindowWait wait;
+    ForegroundUpload upload(prompt, ConnectService, &progress);
+    upload.UploadFileAndWait(request);
 }
 
 } // namespace k4::gui

@@ -26,8 +26,6 @@ public:
     bool Pause(std::chrono::milliseconds interval) override;
     void UploadStopped() override;
 
-    bool CancelAsked() const { return cancelAsked_; }
-
 signals:
     void CancelRequested();
 
@@ -49,5 +47,9 @@ private:
     bool running_ = false;
     bool cancelAsked_ = false;
 };
+
+// The foreground upload of the request with this dialog over the owner; the
+// window takes no other action meanwhile.
+void UploadWithProgress(QWidget* owner, IPrompt& prompt, const UploadRequest& request);
 
 } // namespace k4::gui
