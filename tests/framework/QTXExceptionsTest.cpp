@@ -71,13 +71,5 @@ TEST_F(HandleExceptionTest, NullSenderOrExceptionIsAnAssertionAndWritesNothing)
     EXPECT_FALSE(std::filesystem::exists(log_));
 }
 
-TEST(IsDateSet, OnlyZeroIsNoDate)
-{
-    EXPECT_FALSE(IsDateSet(0));
-    EXPECT_TRUE(IsDateSet(-1.5));
-    EXPECT_TRUE(IsDateSet(0.25));
-    EXPECT_TRUE(IsDateSet(45000));
-}
-
 } // namespace
 } // namespace k4

@@ -208,5 +208,13 @@ TEST(DateTime, LocaleFormatsBecomeDelphiNotation)
     }
 }
 
+TEST(IsDateSet, OnlyZeroIsNoDate)
+{
+    EXPECT_FALSE(IsDateSet(0));
+    EXPECT_TRUE(IsDateSet(-1.5));
+    EXPECT_TRUE(IsDateSet(0.25));
+    EXPECT_TRUE(IsDateSet(45000));
+}
+
 } // namespace
 } // namespace k4

@@ -326,7 +326,7 @@ TEST_F(AbandonTest, RowButtonsActOnTheCurrentRow)
     EXPECT_EQ(prompt_.Informs, std::vector<std::string>{"Delete task : Not implemented"});
 
     tasks_.SetCurrentRow(RowOf("1"));
-    prompt_.Answers = {true, true};
+    prompt_.Answers = {true};
     actions.TaskRowButtonClicked(TaskAbandonButton);
     ASSERT_TRUE(prompt_.Notices.back().starts_with("Task abandoned")) << prompt_.Notices.back();
     EXPECT_EQ(tasks_.CurrentRow(), RowOf("1"));

@@ -5,6 +5,7 @@
 #include "widgets/ErrorReport.h"
 
 #include <QApplication>
+#include <QTreeView>
 
 #include <filesystem>
 
@@ -22,7 +23,8 @@ void EventsPage::Bind(DataSet& events, EventDetailsWindow& details, IPrompt& pro
     details_ = &details;
     prompt_ = &prompt;
     GridPage::Bind(events, EventsGridLayout(), [this](int button) { EventRowButtonClicked(button); });
-    actions_ = std::make_unique<EventActions>(events, prompt, *this, std::move(upload), checksFile,
+    IEventActionsHost& host = *this;
+    actions_ = std::make_unique<EventActions>(events, prompt, host, std::move(upload), checksFile,
                                               std::filesystem::path(checksFile).parent_path().string());
 }
 

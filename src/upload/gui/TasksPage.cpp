@@ -4,6 +4,8 @@
 #include "upload/gui/TasksGridLayout.h"
 #include "widgets/ErrorReport.h"
 
+#include <QTreeView>
+
 namespace k4::gui {
 
 TasksPage::TasksPage(QWidget* parent) : GridPage(parent, "grdTasks", "tvTasks", "edtFilterTasks")
@@ -17,7 +19,8 @@ void TasksPage::Bind(DataSet& tasks, TaskDetailsWindow& details, IPrompt& prompt
     details_ = &details;
     prompt_ = &prompt;
     GridPage::Bind(tasks, TasksGridLayout(), [this](int button) { TaskRowButtonClicked(button); });
-    actions_ = std::make_unique<TaskActions>(tasks, prompt, *this, std::move(isProcessRunning));
+    ITaskActionsHost& host = *this;
+    actions_ = std::make_unique<TaskActions>(tasks, prompt, host, std::move(isProcessRunning));
 }
 
 void TasksPage::ExplainEmpty()
