@@ -2,6 +2,7 @@
 
 #include "widgets/ButtonColumnDelegate.h"
 #include "widgets/DataSetModel.h"
+#include "widgets/GridAccessible.h"
 #include "widgets/GridCellDelegate.h"
 #include "widgets/GroupRowDelegate.h"
 
@@ -18,6 +19,7 @@ namespace k4::gui {
 
 GridView::GridView(QWidget* parent) : QTreeView(parent)
 {
+    InstallGridAccessibility();
     connect(header(), &QHeaderView::sectionResized, this, [this] {
         if (wordWrap())
             scheduleDelayedItemsLayout();
@@ -77,6 +79,23 @@ void GridView::UpdateEmptyState()
     viewport()->update();
 }
 
+void GridView::ShowFirstRows()
+{
+    scrollToTop();
+    firstRowsOnShow_ = !isVisible();
+}
+
+// After the view's own handling, which scrolls to the current row.
+bool GridView::event(QEvent* event)
+{
+    const bool handled = QTreeView::event(event);
+    if (event->type() == QEvent::Show && firstRowsOnShow_) {
+        firstRowsOnShow_ = false;
+        scrollToTop();
+    }
+    return handled;
+}
+
 void GridView::paintEvent(QPaintEvent* event)
 {
     QTreeView::paintEvent(event);
@@ -118,19 +137,30 @@ void GridView::focusOutEvent(QFocusEvent* event)
     viewport()->update();
 }
 
-// In view order, so that the lines read as the grid does.
+// In view order, so that the lines read as the grid does; a selected group
+// stands for all its rows, those of a collapsed group too.
 QString GridView::SelectedRowsText() const
 {
     const DataSetModel* data = DataModel();
     if (!data)
         return {};
     QStringList lines;
-    for (QModelIndex index = model()->index(0, 0, rootIndex()); index.isValid(); index = indexBelow(index)) {
-        const int row = index.data(DataRowRole).isValid() ? index.data(DataRowRole).toInt() : -1;
-        if (row >= 0 && selectionModel()->isRowSelected(index.row(), index.parent()))
-            lines << data->RowLine(row);
-    }
+    AddRowLines(*data, rootIndex(), false, lines);
     return lines.isEmpty() ? QString() : lines.join('\n') + '\n';
+}
+
+void GridView::AddRowLines(const DataSetModel& data, const QModelIndex& parent, bool groupSelected,
+                           QStringList& lines) const
+{
+    for (int child = 0; child < model()->rowCount(parent); ++child) {
+        const QModelIndex index = model()->index(child, 0, parent);
+        const bool selected = groupSelected || selectionModel()->isRowSelected(child, parent);
+        const QVariant row = index.data(DataRowRole);
+        if (row.isValid() && row.toInt() < 0)
+            AddRowLines(data, index, selected, lines);
+        else if (selected && row.isValid())
+            lines << data.RowLine(row.toInt());
+    }
 }
 
 void GridView::CopySelectedRows() const
@@ -225,31 +255,47 @@ void GridView::ShowRowMenu(const QPoint& globalPos)
     delete menu;
 }
 
-// The row buttons' actions with their keys (the default one Enter), then Copy.
+// The row buttons' actions with their keys (the default one Enter), then
+// Copy; on a group row, Expand or Collapse, then Copy of the group's rows.
 QMenu* GridView::NewRowMenu()
 {
     auto* menu = new QMenu(this);
     menu->setObjectName("mnuRow");
-    if (!currentIndex().isValid())
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
         return menu;
     if (buttons_ && OnDataRow()) {
         for (int column = buttons_->FirstColumn(); column < buttons_->FirstColumn() + buttons_->ColumnCount();
              ++column) {
             const int button = buttons_->ButtonOfColumn(column);
             const GridButton& definition = buttons_->Button(button);
-            QAction* action = menu->addAction(Picture(definition.Picture), definition.Caption,
-                                              [this, button] { buttons_->Press(button); });
-            action->setShortcut(button == buttons_->DefaultButton() ? QKeySequence(Qt::Key_Return)
-                                                                      : definition.Shortcut);
-            action->setShortcutContext(Qt::WidgetShortcut);
+            AddMenuAction(menu, definition.Caption,
+                          button == buttons_->DefaultButton() ? QKeySequence(Qt::Key_Return) : definition.Shortcut,
+                          [this, button] { buttons_->Press(button); })
+                ->setIcon(Picture(definition.Picture));
         }
         menu->addSeparator();
+    } else if (GroupRowDelegate::IsGroupRow(current)) {
+        const QPersistentModelIndex group = current.siblingAtColumn(0);
+        if (isExpanded(group))
+            AddMenuAction(menu, "Collapse", QKeySequence(Qt::Key_Left), [this, group] { collapse(group); });
+        else
+            AddMenuAction(menu, "Expand", QKeySequence(Qt::Key_Right), [this, group] { expand(group); });
+        menu->addSeparator();
     }
-    QAction* copy = menu->addAction("Copy", this, &GridView::CopySelectedRows);
-    copy->setShortcut(QKeySequence::Copy);
-    copy->setShortcutContext(Qt::WidgetShortcut);
-    copy->setEnabled(!SelectedRowsText().isEmpty());
+    AddMenuAction(menu, "Copy", QKeySequence::Copy, [this] { CopySelectedRows(); })
+        ->setEnabled(!SelectedRowsText().isEmpty());
     return menu;
+}
+
+// The key is the grid's own, shown in the menu as a reminder.
+QAction* GridView::AddMenuAction(QMenu* menu, const QString& text, const QKeySequence& key,
+                                 const std::function<void()>& act)
+{
+    QAction* action = menu->addAction(text, this, act);
+    action->setShortcut(key);
+    action->setShortcutContext(Qt::WidgetShortcut);
+    return action;
 }
 
 } // namespace k4::gui

@@ -12,6 +12,8 @@
 // (right click, Shift+F10, the Menu key) lists the row's actions.
 #include <QTreeView>
 
+#include <functional>
+
 class QMenu;
 
 namespace k4::gui {
@@ -36,13 +38,19 @@ public:
 
     // The data set model behind the view (through any proxy).
     DataSetModel* DataModel() const;
-    // The selected data rows, one line each, tab-separated.
+    // The selected data rows (a selected group row: its rows), one line each,
+    // tab-separated.
     QString SelectedRowsText() const;
     void CopySelectedRows() const;
-    // The context menu of the current row; the caller owns it.
+    // Scrolls to the first rows, now and, for a grid not shown yet, when it
+    // shows: a hidden view would otherwise open at its current row.
+    void ShowFirstRows();
+    // The context menu of the current row: a data row's actions, a group
+    // row's Expand or Collapse, and Copy. The caller owns it.
     QMenu* NewRowMenu();
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
     void focusInEvent(QFocusEvent* event) override;
@@ -57,7 +65,10 @@ private:
     bool MoveAmongButtons(int step);
     bool PressShortcut(const QKeyEvent* event);
     void ShowRowMenu(const QPoint& globalPos);
+    void AddRowLines(const DataSetModel& data, const QModelIndex& parent, bool groupSelected, QStringList& lines) const;
+    QAction* AddMenuAction(QMenu* menu, const QString& text, const QKeySequence& key, const std::function<void()>& act);
 
+    bool firstRowsOnShow_ = false;
     QString emptyText_;
     QString filterNote_;
     ButtonColumnDelegate* buttons_ = nullptr;

@@ -5,12 +5,14 @@
 #include <QStyleOptionTab>
 #include <QStylePainter>
 
+#include <algorithm>
+
 namespace k4::gui {
 
 namespace {
 constexpr int TabPicture = 20;
-constexpr int TabPadding = 10;
-constexpr int TabGap = 6;
+constexpr int TabPadding = 7;
+constexpr int TabGap = 5;
 constexpr int TabThickness = 34;
 } // namespace
 
@@ -19,6 +21,20 @@ PageControl::PageControl(QWidget* parent) : QTabWidget(parent)
     setTabBar(new PageTabBar(this));
     setTabPosition(QTabWidget::East);
     setDocumentMode(false);
+}
+
+PageTabBar::PageTabBar(QWidget* parent) : QTabBar(parent)
+{
+    setUsesScrollButtons(false);
+    setElideMode(Qt::ElideNone); // the least height holds every whole text
+}
+
+// As tall as the tabs below where the bar sits.
+QSize PageControl::minimumSizeHint() const
+{
+    QSize least = QTabWidget::minimumSizeHint();
+    least.setHeight(std::max(least.height(), tabBar()->y() + tabBar()->sizeHint().height()));
+    return least;
 }
 
 QSize PageTabBar::tabSizeHint(int index) const

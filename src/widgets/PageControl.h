@@ -2,7 +2,8 @@
 // The page control: pages with their tabs on the right edge, each tab's picture
 // upright at the top and its text running from top to bottom below it. With
 // the focus, the current tab carries a focus frame, and Up and Down move along
-// the tabs as Left and Right do.
+// the tabs as Left and Right do. The tabs never scroll: the page control is at
+// least as tall as all of them, so that a window too short for them grows.
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -12,12 +13,13 @@ class PageControl : public QTabWidget {
     Q_OBJECT
 public:
     explicit PageControl(QWidget* parent);
+    QSize minimumSizeHint() const override;
 };
 
 class PageTabBar : public QTabBar {
     Q_OBJECT
 public:
-    using QTabBar::QTabBar;
+    explicit PageTabBar(QWidget* parent);
 
 protected:
     QSize tabSizeHint(int index) const override;

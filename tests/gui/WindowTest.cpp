@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -103,16 +104,17 @@ TEST_F(WindowTest, OpensAtTheDesignSizeAndColumnsFollowAResize)
         auto* view = Main().findChild<QWidget*>(page)->findChild<QTreeView*>();
         const QFontMetrics metrics(view->font());
         for (int column = 1; column < view->model()->columnCount(); ++column) {
-            if (view->isColumnHidden(column) || RowButtons(view) && RowButtons(view)->ButtonOfColumn(column) >= 0)
+            if (view->isColumnHidden(column) || (RowButtons(view) && RowButtons(view)->ButtonOfColumn(column) >= 0))
                 continue;
             const QString caption = view->model()->headerData(column, Qt::Horizontal).toString();
             EXPECT_FALSE(caption.isEmpty()) << page << " column " << column;
             EXPECT_LE(metrics.horizontalAdvance(caption), view->columnWidth(column)) << caption.toStdString();
             for (const QModelIndex& row : view->wordWrap() ? std::vector<QModelIndex>() : AllRows(view)) {
                 const QString text = row.siblingAtColumn(column).data().toString();
-                if (!row.data(gui::GroupRowRole).toBool() && !text.contains('\n'))
+                if (!row.data(gui::GroupRowRole).toBool() && !text.contains('\n')) {
                     EXPECT_LE(metrics.horizontalAdvance(text) + 8, view->columnWidth(column))
                         << page << ": " << text.toStdString();
+                }
             }
         }
     }
@@ -122,6 +124,57 @@ TEST_F(WindowTest, OpensAtTheDesignSizeAndColumnsFollowAResize)
               "Last success");
     EXPECT_EQ(tasksView->model()->headerData(ColumnOf(tasksView, "COMPLETED"), Qt::Horizontal).toString(),
               "Completed");
+}
+
+// The check run leaves the last row current; the grids still open at their
+// first rows, on the Problems page and on a page shown later.
+TEST_F(WindowTest, TheConfigurationBoxAndPageOpenAtTheirTop)
+{
+    const CheckStep checks{GridId::HealthCheck,
+                           [](Dashboard& dashboard, ICheckRunView&) {
+                               DataSet& rows = dashboard.Data().cdsHealthCheck;
+                               rows.EmptyDataSet();
+                               for (int i = 10; i < 50; ++i) {
+                                   rows.Insert();
+                                   rows.SetField("TestGroup", "Files");
+                                   rows.SetField("TestName", "Check " + std::to_string(i));
+                                   rows.SetField("TestResult", int32_t{2});
+                               }
+                               dashboard.UpdateCheckGroupResults();
+                           },
+                           SummaryId::Configuration, GridId::HealthCheck};
+    Start({checks}, false);
+    QApplication::processEvents();
+    QTreeView* box = View("tvConfigSumm");
+    ASSERT_GT(box->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(box->verticalScrollBar()->value(), 0);
+    ShowPage("tsConfiguration");
+    QApplication::processEvents();
+    QTreeView* page = View("tvHealthCheckStandard");
+    ASSERT_GT(page->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(page->verticalScrollBar()->value(), 0);
+}
+
+// A notice above the status row takes no room from the page tabs: they never
+// scroll or cut their texts, and a long notice wraps rather than widen the
+// window.
+TEST_F(WindowTest, ThePageTabsStayWholeBesideANoticeAtEverySize)
+{
+    StartWithRows();
+    QTabBar* tabs = Find<QTabWidget>("pgSupport")->tabBar();
+    auto* notice = Find<QLabel>("lblNotice");
+    for (const QSize size : {QSize(792, 566), QSize(1200, 850)}) {
+        Main().resize(size);
+        notice->setText("Vellix output file " + QString(120, 'x') + ".csv now dated 17/12/2026 10:00:00");
+        notice->show();
+        QApplication::processEvents();
+        EXPECT_EQ(Main().width(), size.width());
+        EXPECT_GE(tabs->height(), tabs->sizeHint().height()); // room for every tab whole
+        for (int tab = 0; tab < tabs->count(); ++tab)
+            EXPECT_LE(tabs->tabRect(tab).bottom(), tabs->height()) << tabs->tabText(tab).toStdString();
+        EXPECT_LE(tabs->geometry().bottom(), tabs->parentWidget()->height());
+        notice->hide();
+    }
 }
 
 TEST_F(WindowTest, RemembersPlaceSizePageAndColumnWidthsBetweenRuns)
@@ -333,6 +386,21 @@ TEST_F(WindowTest, TheContextMenuListsTheRowsActionsOnEachPage)
     std::unique_ptr<QMenu> menu(events->NewRowMenu());
     menu->actions().front()->trigger(); // Edit
     EXPECT_TRUE(program->EventDetails().isVisible());
+
+    // a group row: Collapse or Expand, and Copy of the group's rows
+    const QPersistentModelIndex audit = FindRow(events, 0, "Audit");
+    events->setCurrentIndex(audit);
+    menu.reset(events->NewRowMenu());
+    EXPECT_EQ(MenuTexts(menu.get()), (std::vector<QString>{"Collapse [Left]", "Copy [Ctrl+C]"}));
+    menu->actions().front()->trigger();
+    EXPECT_FALSE(events->isExpanded(audit));
+    menu.reset(events->NewRowMenu());
+    EXPECT_EQ(MenuTexts(menu.get()), (std::vector<QString>{"Expand [Right]", "Copy [Ctrl+C]"}));
+    QApplication::clipboard()->clear();
+    menu->actions().back()->trigger(); // a collapsed group's rows too
+    const QStringList lines = QApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].contains("Monthly audit extract") && lines[1].contains("Quarterly audit extract"));
 
     ShowPage("tsTasks");
     gui::GridView* tasksView = Grid("tvTasks");

@@ -63,6 +63,10 @@ QLabel* NewNoticeLine(QWidget* parent)
     line->setObjectName("lblNotice");
     line->setStyleSheet("QLabel { background: #eef5fc; border: 1px solid #b9d1ea; padding: 3px 6px; }");
     line->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // a long text wraps, or is cut (its whole is the hint), rather than widen
+    // the window
+    line->setWordWrap(true);
+    line->setMinimumWidth(1);
     line->hide();
     return line;
 }
@@ -219,7 +223,7 @@ void TfrmK4Support2::RunChecks(const QObject* sender)
     ExplainEmptyPages();
     // Each grid shows its first rows, not the row where its fill ended.
     for (GridView* grid : findChildren<GridView*>())
-        grid->scrollToTop();
+        grid->ShowFirstRows();
 }
 
 // An empty Events or Tasks page says whether nothing is there or nothing can

@@ -1,6 +1,7 @@
 """Reads the Events page over AT-SPI: every data row names all its actions,
-and the status row gives the practice code and the clinical system (the demo
-knows both) in the panes' names.
+each group row is one cell with the group's name (the practice code among
+them), and the status row gives the practice code and the clinical system (the
+demo knows both) in the panes' names.
 Started by run.sh inside its own D-Bus session and X display."""
 import os
 import subprocess
@@ -93,17 +94,24 @@ try:
     if report is None:
         failures.append("no column headed Report: %s" % sorted(columns))
     rows = 0
+    groups = []
     for r in range(grid.nRows):
         cells = [grid.getAccessibleAt(r, c) for c in range(grid.nColumns)]
         names = [cell.name if cell is not None else "" for cell in cells]
+        if cells[0] is not None and all(cell is None for cell in cells[1:]):
+            groups.append(names[0])  # a group row: one cell, the group's name
+            continue
         if report is None or not names[report]:
-            continue  # a group row
+            failures.append("row %d is neither a group (one cell) nor an event: %r" % (r, names))
+            continue
         rows += 1
         missing = [a for a in ACTIONS if a not in names]
         if missing:
             failures.append("row %r lacks %s" % (names[report], missing))
     if rows == 0:
         failures.append("no event rows were read")
+    if not groups or not all(groups):
+        failures.append("group rows: %r" % groups)
 
     for label in ("Practice code", "Clinical system"):
         pane = wait_for(lambda: next((n for n in walk(app) if n.name.startswith(label + " ") and
@@ -113,7 +121,9 @@ try:
             failures.append("%s pane: name %r, text %r" % (label, pane.name, text_of(pane)))
         else:
             print("%s: %s" % (label, value))
-    print("event rows read: %d" % rows)
+        if label == "Practice code" and value not in groups:
+            failures.append("no group row named %r: %r" % (value, groups))
+    print("event rows read: %d, group rows: %s" % (rows, ", ".join(groups)))
 finally:
     program.terminate()
     try:
