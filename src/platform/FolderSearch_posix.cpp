@@ -33,10 +33,25 @@ bool IsRegularFile(int dir, const dirent& entry)
     return ::fstatat(dir, entry.d_name, &info, 0) == 0 && S_ISREG(info.st_mode);
 }
 
+// "*.log": the usual mask is a plain ASCII ending, which a log folder of many
+// thousand names tests once per name. An ASCII byte always starts a character,
+// so comparing the last bytes is the same as matching character by character.
+bool IsAsciiEnding(std::string_view mask)
+{
+    return mask.size() > 1 && mask[0] == '*' &&
+           std::all_of(mask.begin() + 1, mask.end(), [](char c) {
+               return static_cast<unsigned char>(c) < 0x80 && c != '*' && c != '?';
+           });
+}
+
 } // namespace
 
 bool MatchesMask(std::string_view name, std::string_view mask)
 {
+    if (IsAsciiEnding(mask)) {
+        const std::string_view ending = mask.substr(1);
+        return name.size() >= ending.size() && SameTextAscii(name.substr(name.size() - ending.size()), ending);
+    }
     // Greedy match that backtracks to the last '*' seen.
     std::size_t n = 0, m = 0;
     std::size_t starMask = std::string_view::npos, starName = 0;

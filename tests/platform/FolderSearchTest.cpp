@@ -23,6 +23,8 @@ TEST(FolderSearchTest, WindowsWildcardsWithoutRegardToCase)
         {"abcabd", "*ab?", true},           {"abcabd", "a*c*d", true},
         {"abc", "a*c*d", false},            {"Trace.csl", "T*.C?L", true},
         {"x.elf", "*.elf*", true},          {"x", "", false},
+        {"\xC3\xA9.LOG", "*.log", true},      {"log", "*.log", false},
+        {".log", "*.log", true},            {"a.log", "*.l?g", true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(MatchesMask(c.name, c.mask), c.matches) << c.name << " ~ " << c.mask;
