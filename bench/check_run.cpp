@@ -29,6 +29,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -38,6 +39,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -108,17 +110,54 @@ bool Exists(const std::string& path)
     return ::stat(path.c_str(), &info) == 0;
 }
 
-// Lists the folder once; calls back with each name and its folder's descriptor.
-template <class OnName>
-void ListFolder(const fs::path& folder, OnName onName)
+// Lists the folder once; calls back with each entry and its folder's descriptor.
+template <class OnEntry>
+void ListFolder(const fs::path& folder, OnEntry onEntry)
 {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
         return;
     while (const dirent* entry = ::readdir(dir))
-        onName(::dirfd(dir), entry->d_name);
+        onEntry(::dirfd(dir), *entry);
     ::closedir(dir);
 }
+
+// A regular file by the type the listing gives; a file status only where it
+// gives none (links).
+bool IsRegularFile(int dir, const dirent& entry)
+{
+    if (entry.d_type != DT_UNKNOWN && entry.d_type != DT_LNK)
+        return entry.d_type == DT_REG;
+    struct stat info {};
+    return ::fstatat(dir, entry.d_name, &info, 0) == 0 && S_ISREG(info.st_mode);
+}
+
+// A file's name looked up without regard to case in its folder, listed once at
+// the first miss: what a missing requirement costs at least.
+class CaseFreeLookup {
+public:
+    bool Exists(const std::string& path)
+    {
+        if (::Exists(path))
+            return true;
+        const fs::path file(path);
+        if (!listed_) {
+            ListFolder(file.parent_path(), [this](int, const dirent& entry) { names_.insert(Upper(entry.d_name)); });
+            listed_ = true;
+        }
+        return names_.count(Upper(file.filename().string())) != 0;
+    }
+
+private:
+    static std::string Upper(std::string name)
+    {
+        for (char& c : name)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return name;
+    }
+    bool listed_ = false;
+    std::unordered_set<std::string> names_;
+};
 
 // What the check run must do at least on this practice, with the project's
 // version reader and XML parser, and nothing else. Returns a count, so that
@@ -139,18 +178,17 @@ public:
             ReadAll(practice_.ChecksFile()).size() + ReadAll(practice_.WinDir() / "OrvaneLogging.INI").size();
         found += k4::platform::ProcessSnapshot().size();
         for (const fs::path& folder : {practice_.ClientFolder(), practice_.ReportingFolder()})
-            ListFolder(folder, [&found](int dir, const char* name) {
-                for (const char* pattern : {"*.elf", "*.csl", "*.log"}) {
-                    struct stat info {};
-                    if (k4::platform::MatchesMask(name, pattern) && ::fstatat(dir, name, &info, 0) == 0)
+            ListFolder(folder, [&found](int dir, const dirent& entry) {
+                for (const char* pattern : {"*.elf", "*.csl", "*.log"})
+                    if (k4::platform::MatchesMask(entry.d_name, pattern) && IsRegularFile(dir, entry))
                         ++found;
-                }
             });
+        CaseFreeLookup files;
         for (const std::string& file : files_)
-            found += Exists(file);
+            found += files.Exists(file);
         for (const std::string& executable : executables_)
             found += k4::platform::ReadFileVersion(executable).has_value();
-        ListFolder(practice_.ClientFolder() / "Keys", [&found](int, const char*) { ++found; });
+        ListFolder(practice_.ClientFolder() / "Keys", [&found](int, const dirent&) { ++found; });
         const std::string rules = ReadAll(practice_.StoreFolder() / "reportEvents.xml");
         const std::string snapshot = ReadAll(practice_.StoreFolder() / "indexSnapshot.xml");
         pugi::xml_document rulesDoc, snapshotDoc;

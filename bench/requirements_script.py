@@ -3,8 +3,10 @@
 
 What the check run does for them, written as anyone would in Python, as a
 yardstick for bench_check_run: read the checks file and the logging settings,
-read the process table, list each log folder once and stat the log files,
-read each executable whole, stat each file. No rows, no report.
+read the process table, list each log folder once (the type of each entry
+comes with the listing), read each executable whole, stat each file and,
+where one is missing, look for it without regard to case in its folder,
+listed once. No rows, no report.
 
     requirements_script.py PRACTICE   one timed pass: "wall_ms cpu_ms count"
 """
@@ -53,10 +55,20 @@ def process_names():
     return names
 
 
+def upper_names(folder, listed):
+    """The names of a folder in upper case, listed once."""
+    if folder not in listed:
+        try:
+            listed[folder] = {name.upper() for name in os.listdir(folder)}
+        except OSError:
+            listed[folder] = set()
+    return listed[folder]
+
+
 def check(root):
     program_files = os.path.join(root, 'PF')
     count = len(read(os.path.join(root, 'Windows', 'OrvaneLogging.INI')))
-    names = None
+    names, listed = None, {}
     for kind, what in requirements(read(os.path.join(root, 'K4Support.INI')), program_files):
         if kind == '1':
             try:
@@ -64,15 +76,16 @@ def check(root):
             except OSError:
                 pass
         elif kind == '2':
-            count += os.path.isfile(what)
+            folder, name = os.path.split(what)
+            count += os.path.isfile(what) or name.upper() in upper_names(folder, listed)
         else:
             names = process_names() if names is None else names
             count += any(name.startswith(what.upper()) for name in names)
     for folder in ('DuvoroDuzo/K4/Client', 'DuvoroDuzo/Vellix'):
         with os.scandir(os.path.join(program_files, folder)) as entries:
             for entry in entries:
-                if entry.name.lower().endswith(LOG_KINDS):
-                    count += os.stat(entry.path).st_size
+                if entry.name.lower().endswith(LOG_KINDS) and entry.is_file():
+                    count += 1
     return count
 
 

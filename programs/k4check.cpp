@@ -12,9 +12,9 @@ namespace {
 
 // A monitoring system that gets no output must not read the exit code as a
 // verdict on the installation: a failed write is UNKNOWN, said on stderr.
-int Finish(std::string_view output, int exitCode)
+int Finish(int error, int exitCode)
 {
-    if (const int error = k4::platform::WriteStandardOutput(output)) {
+    if (error != 0) {
         std::cerr << "K4 UNKNOWN - cannot write the output: " << std::strerror(error) << "\n";
         return k4::ExitUnknown;
     }
@@ -31,18 +31,26 @@ int main(int argc, char** argv)
     const MonitoringOptions options = ParseMonitoringArguments(std::vector<std::string>(argv + 1, argv + argc));
     // Asking for help or the version is no verdict either.
     if (!options.Error.empty())
-        return Finish(PluginOutput(UnknownSummary(options.Error), options) + MonitoringUsage(), ExitUnknown);
+        return Finish(platform::WriteStandardOutput(PluginOutput(UnknownSummary(options.Error), options) +
+                                                    MonitoringUsage()),
+                      ExitUnknown);
     if (options.Help)
-        return Finish(MonitoringUsage(), ExitUnknown);
+        return Finish(platform::WriteStandardOutput(MonitoringUsage()), ExitUnknown);
     if (options.Version)
-        return Finish("k4check " K4_PRODUCT_VERSION "\n", ExitUnknown);
+        return Finish(platform::WriteStandardOutput("k4check " K4_PRODUCT_VERSION "\n"), ExitUnknown);
     // Whatever the run is blocked on (a hung network share, a pipe where a file
     // should be, a held lock), the monitoring system hears by the time-out.
     platform::ProcessDeadline deadline(std::chrono::seconds(options.TimeoutSeconds),
                                        "K4 UNKNOWN - check run timed out after " +
                                            std::to_string(options.TimeoutSeconds) + " s\n",
                                        ExitUnknown);
-    const MonitoringResult result = RunMonitoringCheck(options);
+    const MonitoringSummary summary = RunMonitoringChecks(options, Dashboard::StandardSteps());
     deadline.Disarm();
-    return Finish(result.Output, result.ExitCode);
+    // Written as it is made; the first failed write is reported.
+    int error = 0;
+    const int exitCode = WriteMonitoringOutput(summary, options, [&error](std::string_view piece) {
+        if (error == 0)
+            error = platform::WriteStandardOutput(piece);
+    });
+    return Finish(error, exitCode);
 }

@@ -20,12 +20,12 @@ ThcFileReq KeyRequirement(std::string_view targetKey, KeyFileLookup& keys)
     req.Group = "Keys";
     req.Name = Format("%s.pub", {targetKey});
     req.Action = "Install key using repository installer";
-    try {
+    if (keys.Exists(targetKey)) {
         req.Path = keys.Find(targetKey);
         req.ResultText = "Present";
         req.ResultCode = 0;
         req.Action.clear();
-    } catch (const EFOpenError&) {
+    } else {
         req.ResultText = "Missing";
         req.ResultCode = 2;
     }

@@ -134,10 +134,18 @@ std::string LabelValue(std::string_view text)
     return escaped;
 }
 
-void Metric(std::string& text, const char* name, const char* help, const std::string& value)
+void Metric(const OutputSink& sink, const char* name, const char* help, const std::string& value)
 {
-    text += std::string("# HELP ") + name + " " + help + "\n# TYPE " + name + " gauge\n" + name + " " + value +
-            "\n";
+    sink(std::string("# HELP ") + name + " " + help + "\n# TYPE " + name + " gauge\n" + name + " " + value + "\n");
+}
+
+// The text a writer makes through the sink, whole.
+template <class Write>
+std::string Collected(Write write)
+{
+    std::string text;
+    write([&text](std::string_view piece) { text += piece; });
+    return text;
 }
 
 std::optional<int> WholeNumber(const std::string& text, int least)
@@ -303,6 +311,32 @@ std::string FormatOutput(const MonitoringSummary& summary, const MonitoringOptio
                                                           : PluginOutput(summary, options);
 }
 
+// Writes pieces of some 64 KB through the sink: few writes, and the lines of a
+// large practice are never held whole.
+class PieceSink {
+public:
+    explicit PieceSink(const OutputSink& sink) : sink_(sink) {}
+
+    void operator()(std::string_view text)
+    {
+        pending_ += text;
+        if (pending_.size() >= Piece)
+            Flush();
+    }
+
+    void Flush()
+    {
+        if (!pending_.empty())
+            sink_(pending_);
+        pending_.clear();
+    }
+
+private:
+    static constexpr std::size_t Piece = 64 * 1024;
+    const OutputSink& sink_;
+    std::string pending_;
+};
+
 } // namespace
 
 bool MonitoringOptions::HasThresholds() const
@@ -367,6 +401,9 @@ MonitoringSummary SummarizeRun(const TdataK4Support& data, const MonitoringOptio
     MonitoringSummary summary;
     summary.Counted = true;
     int rows = 0;
+    // Most severe first, each page in its order: problems, then warnings,
+    // gathered apart, so that many thousand rows need no sort.
+    std::vector<MonitoredRow> warnings;
     for (const MonitoredPage& page : Pages) {
         const DataSet& set = data.*page.Rows;
         rows += set.RecordCount();
@@ -375,16 +412,17 @@ MonitoringSummary SummarizeRun(const TdataK4Support& data, const MonitoringOptio
             const int32_t result = set.Integer(row, page.Result);
             if (result <= rsOK)
                 continue;
-            (result >= rsProblem ? summary.Problems : summary.Warnings) += 1;
-            const std::string group = set.Text(row, page.Group);
-            const std::string name = set.Text(row, page.Name);
-            summary.Alerts.push_back({std::min<int>(result, rsProblem), page.Title, group,
-                                      page.GroupInName ? group + "/" + name : name,
-                                      set.Text(row, page.Reason)});
+            const bool problem = result >= rsProblem;
+            (problem ? summary.Problems : summary.Warnings) += 1;
+            std::string group = set.Text(row, page.Group);
+            std::string name = page.GroupInName ? group + "/" + set.Text(row, page.Name) : set.Text(row, page.Name);
+            (problem ? summary.Alerts : warnings)
+                .push_back({problem ? rsProblem : rsWarning, page.Title, std::move(group), std::move(name),
+                            set.Text(row, page.Reason)});
         }
     }
-    std::stable_sort(summary.Alerts.begin(), summary.Alerts.end(),
-                     [](const MonitoredRow& a, const MonitoredRow& b) { return a.Result > b.Result; });
+    summary.Alerts.insert(summary.Alerts.end(), std::make_move_iterator(warnings.begin()),
+                          std::make_move_iterator(warnings.end()));
     // Green for an installation where nothing was found would hide it.
     if (rows == 0) {
         summary.Unknown = "nothing was checked: no requirements, rules, tasks or log files were found";
@@ -416,65 +454,70 @@ MonitoringSummary FailureSummary(std::exception_ptr error)
     return UnknownSummary(what);
 }
 
-std::string PluginOutput(const MonitoringSummary& summary, const MonitoringOptions& options)
+void WritePluginOutput(const MonitoringSummary& summary, const MonitoringOptions& options, const OutputSink& sink)
 {
     const std::string verdict = summary.State == ExitUnknown
                                     ? PluginText(summary.Unknown)
                                     : Counted(summary.Problems, "problem") + ", " + Counted(summary.Warnings, "warning");
-    std::string output = "K4 " + std::string(StateNames[summary.State]) + " - " + verdict +
-                         PerformanceData(summary, options) + "\n";
+    const std::string status = "K4 " + std::string(StateNames[summary.State]) + " - " + verdict +
+                               PerformanceData(summary, options) + "\n";
+    sink(status);
+    std::size_t written = status.size();
     const std::size_t lineLimit = options.MaxLines < 0 ? summary.Alerts.size() : std::size_t(options.MaxLines);
     std::size_t shown = 0;
     for (; shown < summary.Alerts.size() && shown < lineLimit; ++shown) {
         const std::string line = DetailLine(summary.Alerts[shown]);
         const bool last = shown + 1 == summary.Alerts.size();
-        if (output.size() + line.size() + (last ? 0 : ClosingLineRoom) > MaxPluginOutput)
+        if (written + line.size() + (last ? 0 : ClosingLineRoom) > MaxPluginOutput)
             break;
-        output += line;
+        sink(line);
+        written += line.size();
     }
     if (shown < summary.Alerts.size())
-        output += "… and " + std::to_string(summary.Alerts.size() - shown) + " more\n";
-    return output;
+        sink("… and " + std::to_string(summary.Alerts.size() - shown) + " more\n");
 }
 
-std::string PrometheusMetrics(const MonitoringSummary& summary)
+std::string PluginOutput(const MonitoringSummary& summary, const MonitoringOptions& options)
 {
-    std::string text;
-    Metric(text, "k4_check_status", "State of the last K4 check run, as k4check's exit code: 0 OK, 1 WARNING, "
+    return Collected([&](const OutputSink& sink) { WritePluginOutput(summary, options, sink); });
+}
+
+void WritePrometheusMetrics(const MonitoringSummary& summary, const OutputSink& sink)
+{
+    Metric(sink, "k4_check_status", "State of the last K4 check run, as k4check's exit code: 0 OK, 1 WARNING, "
                                     "2 CRITICAL, 3 UNKNOWN.", std::to_string(summary.State));
     if (summary.Counted) {
-        Metric(text, "k4_check_problems", "Rows of the last K4 check run whose result is a problem.",
+        Metric(sink, "k4_check_problems", "Rows of the last K4 check run whose result is a problem.",
                std::to_string(summary.Problems));
-        Metric(text, "k4_check_warnings", "Rows of the last K4 check run whose result is a warning.",
+        Metric(sink, "k4_check_warnings", "Rows of the last K4 check run whose result is a warning.",
                std::to_string(summary.Warnings));
     }
-    Metric(text, "k4_check_duration_seconds", "How long the last K4 check run took.", Decimal(summary.Seconds));
-    Metric(text, "k4_check_last_run_timestamp_seconds", "When the last K4 check run ended, in seconds since 1970.",
+    Metric(sink, "k4_check_duration_seconds", "How long the last K4 check run took.", Decimal(summary.Seconds));
+    Metric(sink, "k4_check_last_run_timestamp_seconds", "When the last K4 check run ended, in seconds since 1970.",
            std::to_string(summary.FinishedAt));
     if (!summary.Counted)
-        return text;
+        return;
     // Two rows of one name (a requirement listed twice) are one series: the worse counts.
     std::map<std::tuple<std::string, std::string, std::string>, int> series;
     for (const MonitoredRow& row : summary.Alerts) {
         int& result = series[{row.Page, row.Group, row.Name}];
         result = std::max(result, row.Result);
     }
-    text += "# HELP k4_row_result Result of each row of the last K4 check run above OK: 1 warning, 2 problem.\n"
-            "# TYPE k4_row_result gauge\n";
+    sink("# HELP k4_row_result Result of each row of the last K4 check run above OK: 1 warning, 2 problem.\n"
+         "# TYPE k4_row_result gauge\n");
     for (const auto& [labels, result] : series) {
         const auto& [page, group, name] = labels;
-        text += "k4_row_result{page=\"" + LabelValue(page) + "\",group=\"" + LabelValue(group) + "\",name=\"" +
-                LabelValue(name) + "\"} " + std::to_string(result) + "\n";
+        sink("k4_row_result{page=\"" + LabelValue(page) + "\",group=\"" + LabelValue(group) + "\",name=\"" +
+             LabelValue(name) + "\"} " + std::to_string(result) + "\n");
     }
-    return text;
 }
 
-MonitoringResult RunMonitoringCheck(const MonitoringOptions& options)
+std::string PrometheusMetrics(const MonitoringSummary& summary)
 {
-    return RunMonitoringCheck(options, Dashboard::StandardSteps());
+    return Collected([&](const OutputSink& sink) { WritePrometheusMetrics(summary, sink); });
 }
 
-MonitoringResult RunMonitoringCheck(const MonitoringOptions& options, std::vector<CheckStep> steps)
+MonitoringSummary RunMonitoringChecks(const MonitoringOptions& options, std::vector<CheckStep> steps)
 {
     const auto started = std::chrono::steady_clock::now();
     MonitoringSummary summary = CheckRun(options, std::move(steps));
@@ -493,9 +536,36 @@ MonitoringResult RunMonitoringCheck(const MonitoringOptions& options, std::vecto
             takeTime();
         }
     }
-    const bool metricsOnStdout = options.Format == MonitoringFormat::Prometheus && options.OutputFile.empty();
-    return {summary.State,
-            metricsOnStdout ? PrometheusMetrics(summary) : PluginOutput(summary, options) + summary.FilesWritten};
+    return summary;
+}
+
+int WriteMonitoringOutput(const MonitoringSummary& summary, const MonitoringOptions& options,
+                          const OutputSink& sink)
+{
+    PieceSink pieces(sink);
+    const OutputSink write = [&pieces](std::string_view text) { pieces(text); };
+    if (options.Format == MonitoringFormat::Prometheus && options.OutputFile.empty()) {
+        WritePrometheusMetrics(summary, write);
+    } else {
+        WritePluginOutput(summary, options, write);
+        write(summary.FilesWritten);
+    }
+    pieces.Flush();
+    return summary.State;
+}
+
+MonitoringResult RunMonitoringCheck(const MonitoringOptions& options)
+{
+    return RunMonitoringCheck(options, Dashboard::StandardSteps());
+}
+
+MonitoringResult RunMonitoringCheck(const MonitoringOptions& options, std::vector<CheckStep> steps)
+{
+    const MonitoringSummary summary = RunMonitoringChecks(options, std::move(steps));
+    MonitoringResult result;
+    result.Output =
+        Collected([&](const OutputSink& sink) { result.ExitCode = WriteMonitoringOutput(summary, options, sink); });
+    return result;
 }
 
 } // namespace k4

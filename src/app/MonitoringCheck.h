@@ -10,7 +10,9 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace k4 {
@@ -76,11 +78,17 @@ MonitoringSummary UnknownSummary(const std::string& text);
 // UNKNOWN with the error's class and message.
 MonitoringSummary FailureSummary(std::exception_ptr error);
 
+// Where output goes piece by piece as it is made.
+using OutputSink = std::function<void(std::string_view piece)>;
+
 // The status line, then the detail lines, cut at maxLines (-1: no limit) and
 // at MaxPluginOutput with a closing "… and N more" line.
 std::string PluginOutput(const MonitoringSummary& summary, const MonitoringOptions& options);
+// The same written line by line as it is made.
+void WritePluginOutput(const MonitoringSummary& summary, const MonitoringOptions& options, const OutputSink& sink);
 // The summary for a node exporter's textfile collector.
 std::string PrometheusMetrics(const MonitoringSummary& summary);
+void WritePrometheusMetrics(const MonitoringSummary& summary, const OutputSink& sink);
 
 struct MonitoringResult {
     int ExitCode = ExitUnknown;
@@ -94,5 +102,12 @@ struct MonitoringResult {
 MonitoringResult RunMonitoringCheck(const MonitoringOptions& options);
 // With another list of steps (tests).
 MonitoringResult RunMonitoringCheck(const MonitoringOptions& options, std::vector<CheckStep> steps);
+// The same in two halves, so that a caller can stop its clock before the
+// output: the run (and the output file when asked) ...
+MonitoringSummary RunMonitoringChecks(const MonitoringOptions& options, std::vector<CheckStep> steps);
+// ... then what goes to the standard output, written through the sink in
+// pieces of some 64 KB as it is made. Returns the exit code.
+int WriteMonitoringOutput(const MonitoringSummary& summary, const MonitoringOptions& options,
+                          const OutputSink& sink);
 
 } // namespace k4

@@ -73,13 +73,8 @@ EventAssessment AssessRule(const TReportRule& rule, KeyFileLookup& keys)
 {
     EventAssessment assessment;
     ApplyPermission(assessment, rule.permission);
-    if (rule.provider == "K4") {
-        try {
-            keys.Find(rule.targetKey);
-        } catch (const EFOpenError&) {
-            assessment.AddFinding(rsProblem, Format("key %s missing", {rule.targetKey}));
-        }
-    }
+    if (rule.provider == "K4" && !keys.Exists(rule.targetKey))
+        assessment.AddFinding(rsProblem, Format("key %s missing", {rule.targetKey}));
     return assessment;
 }
 

@@ -142,7 +142,11 @@ std::string ReadAttribute(pugi::xml_node node, std::string_view name)
 
 int32_t ReadIntAttribute(pugi::xml_node node, std::string_view name)
 {
-    const pugi::xml_attribute attribute = FindAttribute(node, name);
+    return IntAttributeValue(FindAttribute(node, name));
+}
+
+int32_t IntAttributeValue(pugi::xml_attribute attribute)
+{
     if (!attribute)
         return 0;
     const std::string_view value = attribute.value();

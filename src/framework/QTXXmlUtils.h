@@ -24,6 +24,8 @@ pugi::xml_attribute FindAttribute(pugi::xml_node node, std::string_view name);
 std::string ReadAttribute(pugi::xml_node node, std::string_view name);
 // 0 when absent; EConvertError "'%s' is not a valid integer value" otherwise.
 int32_t ReadIntAttribute(pugi::xml_node node, std::string_view name);
+// The same for an attribute found already (a null one is absent).
+int32_t IntAttributeValue(pugi::xml_attribute attribute);
 void WriteAttribute(pugi::xml_node node, std::string_view name, std::string_view text);
 // The child element of that name (created last when absent) gets the text,
 // which replaces everything it held.

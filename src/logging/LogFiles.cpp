@@ -36,16 +36,19 @@ constexpr std::array<LogFolder, 6> LogFolders{{
     {"%s\\DuvoroDuzo\\Vellix", "*.log", "Other", 1},
 }};
 
-void AddLogRows(DataSet& cdsLogging, const std::string& folder, const std::vector<platform::SearchRec>& files,
+void AddLogRows(DataSet& cdsLogging, const std::string& folder, std::vector<std::string> files,
                 std::string_view group, int result)
 {
     cdsLogging.Reserve(cdsLogging.RecordCount() + static_cast<int>(files.size()));
-    for (const platform::SearchRec& file : files) {
+    // A practice may keep tens of thousands of logs: fields by position, and
+    // the path joined directly rather than through a format per row.
+    const std::string prefix = folder + platform::NativeSeparator();
+    for (std::string& file : files) {
         cdsLogging.Insert();
-        cdsLogging.SetField("Group", std::string(group));
-        cdsLogging.SetField("Name", file.Name);
-        cdsLogging.SetField("Text", FormatPath("%s\\%s", {folder, file.Name}));
-        cdsLogging.SetField("Result", int32_t{result});
+        cdsLogging.SetField(LogField::Group, std::string(group));
+        cdsLogging.SetField(LogField::Text, prefix + file);
+        cdsLogging.SetField(LogField::Name, std::move(file));
+        cdsLogging.SetField(LogField::Result, int32_t{result});
     }
 }
 

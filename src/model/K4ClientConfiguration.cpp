@@ -74,9 +74,14 @@ KeyFileLookup::KeyFileLookup() : folder_(K4KeysFolder()), files_(folder_) {}
 std::string KeyFileLookup::Find(std::string_view targetKey)
 {
     const std::string path = FormatPath("%s\\%s.pub", {folder_, targetKey});
-    if (!IsPlainKey(targetKey) || !files_.FileExists(std::string(targetKey) + ".pub"))
+    if (!Exists(targetKey))
         throw EFOpenError(Format("Key file not found [%s]", {path}));
     return path;
+}
+
+bool KeyFileLookup::Exists(std::string_view targetKey)
+{
+    return IsPlainKey(targetKey) && files_.FileExists(std::string(targetKey) + ".pub");
 }
 
 } // namespace k4

@@ -26,6 +26,9 @@ class KeyFileLookup {
 public:
     KeyFileLookup();
     std::string Find(std::string_view targetKey);
+    // Whether Find finds it, without the cost of an exception for a missing
+    // key, as a fill of many rules meets many.
+    bool Exists(std::string_view targetKey);
 
 private:
     std::string folder_;

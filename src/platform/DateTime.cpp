@@ -7,10 +7,29 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <unordered_map>
 
 namespace k4 {
 
 namespace {
+
+// A fill reads many thousand dates in the same two formats: each format is
+// parsed once per thread. The tokens point into the map's own copy of it.
+const platform::DatePattern& ParsedPattern(const std::string& format)
+{
+    thread_local std::unordered_map<std::string, platform::DatePattern> parsed;
+    const auto [entry, added] = parsed.try_emplace(format);
+    if (added) {
+        try {
+            entry->second = platform::ParseDatePattern(entry->first);
+        } catch (...) {
+            parsed.erase(entry);
+            throw;
+        }
+    }
+    return entry->second;
+}
 
 using platform::DatePattern;
 using platform::ScannedDate;
@@ -188,10 +207,10 @@ std::string DateTimeToStr(TDateTime value, const FormatSettings& settings)
     const DateTimeParts parts = DecodeDateTime(value);
     const int weekday = Weekday(Split(value).day);
     std::string text = platform::FormatWithPattern(
-        platform::ParseDatePattern(settings.ShortDateFormat), parts, weekday);
+        ParsedPattern(settings.ShortDateFormat), parts, weekday);
     if (parts.Hour != 0 || parts.Minute != 0 || parts.Second != 0 || parts.Millisecond != 0)
         text += " " + platform::FormatWithPattern(
-                          platform::ParseDatePattern(settings.LongTimeFormat), parts, weekday);
+                          ParsedPattern(settings.LongTimeFormat), parts, weekday);
     return text;
 }
 
@@ -205,15 +224,13 @@ TDateTime StrToDateTime(std::string_view text, const FormatSettings& settings)
     std::size_t pos = 0;
     SkipBlanks(text, pos);
     ScannedDate fields;
-    if (!platform::ScanWithPattern(text, pos, platform::ParseDatePattern(settings.ShortDateFormat),
-                                   fields))
+    if (!platform::ScanWithPattern(text, pos, ParsedPattern(settings.ShortDateFormat), fields))
         NotADateTime(text);
     const bool blanks = SkipBlanks(text, pos);
     if (pos < text.size()) {
         const bool separated = blanks || (pos > 0 && text[pos - 1] == ' ');
         if (!separated ||
-            !platform::ScanWithPattern(text, pos, platform::ParseDatePattern(settings.LongTimeFormat),
-                                       fields))
+            !platform::ScanWithPattern(text, pos, ParsedPattern(settings.LongTimeFormat), fields))
             NotADateTime(text);
         SkipBlanks(text, pos);
         if (pos < text.size())

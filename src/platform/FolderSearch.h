@@ -7,18 +7,16 @@
 
 namespace k4::platform {
 
-struct SearchRec {
-    std::string Name;
-    int64_t Size = 0;
-};
-
 // Windows wildcards: '*' any run, '?' one character, without regard to case.
 bool MatchesMask(std::string_view name, std::string_view mask);
 
-// Plain files matching "folder\\pattern" (the pattern is the last component):
-// folders, hidden files (dot names) and anything not a regular file skipped;
-// results in name order. A missing folder gives none.
-std::vector<SearchRec> FindFiles(std::string_view folderAndPattern);
+// The names of the plain files matching "folder\\pattern" (the pattern is the
+// last component): folders, hidden files (dot names) and anything not a
+// regular file (a link to one included) skipped; in name order. A missing
+// folder gives none. The type comes with the listing: a file status is asked
+// only where the listing does not tell (links), not for each of many
+// thousand logs.
+std::vector<std::string> FindFiles(std::string_view folderAndPattern);
 
 // One folder listed once for several patterns: a folder of many thousand files
 // is read once, not once per pattern. A missing folder lists nothing.
@@ -26,11 +24,10 @@ class FolderListing {
 public:
     explicit FolderListing(std::string_view folder);
     // What FindFiles gives for the folder and the pattern (as listed when made).
-    std::vector<SearchRec> Find(std::string_view pattern) const;
+    std::vector<std::string> Find(std::string_view pattern) const;
 
 private:
-    std::string folder_;             // on disk, ending in '/'
-    std::vector<std::string> names_; // hidden ones left out
+    std::vector<std::string> names_; // its plain files, in name order
 };
 
 // The names of the regular files directly in a folder (links to one

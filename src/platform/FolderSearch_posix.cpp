@@ -5,21 +5,19 @@
 #include "platform/Paths.h"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace k4::platform {
 
 namespace {
 
-// Size of a regular file (a link to one included); nothing otherwise. The
-// path is taken from the folder dir (AT_FDCWD: from the working folder).
-std::optional<int64_t> RegularFileSize(const char* path, int dir = AT_FDCWD)
+// Size of a regular file (a link to one included); nothing otherwise.
+std::optional<int64_t> RegularFileSize(const char* path)
 {
     struct stat info {};
-    if (::fstatat(dir, path, &info, 0) != 0 || !S_ISREG(info.st_mode))
+    if (::stat(path, &info) != 0 || !S_ISREG(info.st_mode))
         return std::nullopt;
     return static_cast<int64_t>(info.st_size);
 }
@@ -33,10 +31,25 @@ bool IsRegularFile(int dir, const dirent& entry)
     return ::fstatat(dir, entry.d_name, &info, 0) == 0 && S_ISREG(info.st_mode);
 }
 
+// "*.log": the usual mask is a plain ASCII ending, which a log folder of many
+// thousand names tests once per name. An ASCII byte always starts a character,
+// so comparing the last bytes is the same as matching character by character.
+bool IsAsciiEnding(std::string_view mask)
+{
+    return mask.size() > 1 && mask[0] == '*' &&
+           std::all_of(mask.begin() + 1, mask.end(), [](char c) {
+               return static_cast<unsigned char>(c) < 0x80 && c != '*' && c != '?';
+           });
+}
+
 } // namespace
 
 bool MatchesMask(std::string_view name, std::string_view mask)
 {
+    if (IsAsciiEnding(mask)) {
+        const std::string_view ending = mask.substr(1);
+        return name.size() >= ending.size() && SameTextAscii(name.substr(name.size() - ending.size()), ending);
+    }
     // Greedy match that backtracks to the last '*' seen.
     std::size_t n = 0, m = 0;
     std::size_t starMask = std::string_view::npos, starName = 0;
@@ -75,35 +88,25 @@ std::vector<std::string> FileNamesIn(std::string_view folder)
 }
 
 FolderListing::FolderListing(std::string_view folder)
-    : folder_(folder.empty() ? std::string(".") : ResolvePath(folder).string())
 {
-    ForEachEntry(folder_.c_str(), [this](int, const dirent& entry) {
-        if (entry.d_name[0] != '.')
+    const std::string onDisk = folder.empty() ? std::string(".") : ResolvePath(folder).string();
+    ForEachEntry(onDisk.c_str(), [this](int dir, const dirent& entry) {
+        if (entry.d_name[0] != '.' && IsRegularFile(dir, entry))
             names_.emplace_back(entry.d_name);
     });
-    if (!folder_.ends_with('/'))
-        folder_ += '/';
+    // Sorted once, so that each pattern's matches come in order.
+    std::sort(names_.begin(), names_.end());
 }
 
-std::vector<SearchRec> FolderListing::Find(std::string_view pattern) const
+std::vector<std::string> FolderListing::Find(std::string_view pattern) const
 {
-    std::vector<SearchRec> found;
-    // Each match is looked up from the open folder, not along its whole path.
-    const int dir = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0)
-        return found;
-    for (const std::string& name : names_) {
-        if (!MatchesMask(name, pattern))
-            continue;
-        if (auto size = RegularFileSize(name.c_str(), dir))
-            found.push_back({name, *size});
-    }
-    ::close(dir);
-    std::sort(found.begin(), found.end(), [](const SearchRec& a, const SearchRec& b) { return a.Name < b.Name; });
+    std::vector<std::string> found;
+    std::copy_if(names_.begin(), names_.end(), std::back_inserter(found),
+                 [pattern](const std::string& name) { return MatchesMask(name, pattern); });
     return found;
 }
 
-std::vector<SearchRec> FindFiles(std::string_view folderAndPattern)
+std::vector<std::string> FindFiles(std::string_view folderAndPattern)
 {
     const std::size_t separator = folderAndPattern.find_last_of("\\/");
     std::string_view folder, pattern = folderAndPattern;

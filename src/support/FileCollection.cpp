@@ -59,8 +59,8 @@ std::vector<CollectedItem> CollectionItems()
     const std::string client = FormatPath("%s\\DuvoroDuzo\\K4\\Client", {programFiles});
     const platform::FolderListing listing(client);
     for (const char* pattern : LogPatterns) {
-        for (const platform::SearchRec& file : listing.Find(pattern))
-            items.push_back({false, client, file.Name, "client-logs/" + file.Name});
+        for (const std::string& file : listing.Find(pattern))
+            items.push_back({false, client, file, "client-logs/" + file});
     }
     return items;
 }

@@ -26,6 +26,37 @@ constexpr unsigned SaveOptions = pugi::format_raw | pugi::format_no_declaration;
 
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
+// A job's attributes looked up in the order they are usually written: each
+// search starts after the attribute found before and wraps round, so that
+// reading fifty thousand jobs of twenty attributes costs about one comparison
+// per attribute, not a search from the first. Any order reads the same
+// values; of a name written twice (which XML forbids) either may be read.
+class AttributeCursor {
+public:
+    explicit AttributeCursor(pugi::xml_node element) : element_(element), next_(element.first_attribute()) {}
+
+    pugi::xml_attribute Find(const char* name)
+    {
+        for (pugi::xml_attribute a = next_; a; a = a.next_attribute())
+            if (std::strcmp(a.name(), name) == 0)
+                return Found(a);
+        for (pugi::xml_attribute a = element_.first_attribute(); a != next_; a = a.next_attribute())
+            if (std::strcmp(a.name(), name) == 0)
+                return Found(a);
+        return {};
+    }
+    std::string Text(const char* name) { return Find(name).value(); }
+
+private:
+    pugi::xml_attribute Found(pugi::xml_attribute a)
+    {
+        next_ = a.next_attribute();
+        return a;
+    }
+    pugi::xml_node element_;
+    pugi::xml_attribute next_;
+};
+
 // Parses the text where it lies, so that a large index is not copied once
 // more: the text must live as long as the document. An index that does not
 // parse is said so, never taken for an empty queue.
@@ -201,25 +232,26 @@ std::unique_ptr<TK4ClientJob> TK4Queue::JobFromElement(pugi::xml_node element, c
 
 void TK4Queue::ReadJob(pugi::xml_node element, const JobReading& reading, TK4ClientJob& job)
 {
-    auto date = [&](const char* name) { return TextToDateTime(ReadAttribute(element, name), reading.Formats); };
-    job.fileId = AddBraces(ReadAttribute(element, "fileId"));
+    AttributeCursor attributes(element);
+    auto date = [&](const char* name) { return TextToDateTime(attributes.Text(name), reading.Formats); };
+    job.fileId = AddBraces(attributes.Text("fileId"));
     job.created = date("created");
     job.lastSuccess = date("lastSuccess");
     job.completed = date("completed");
-    job.filePath = ReadAttribute(element, "filePath");
-    job.fileName = ReadAttribute(element, "fileName");
-    job.friendlyFileName = ReadAttribute(element, "friendlyFileName");
-    job.startByte = ReadIntAttribute(element, "startByte");
-    job.blockSize = ReadIntAttribute(element, "blockSize");
-    job.project = ReadAttribute(element, "project");
-    job.reportName = ReadAttribute(element, "reportName");
-    job.targetKey = ReadAttribute(element, "targetKey");
-    job.targetURL = ReadAttribute(element, "targetURL");
+    job.filePath = attributes.Text("filePath");
+    job.fileName = attributes.Text("fileName");
+    job.friendlyFileName = attributes.Text("friendlyFileName");
+    job.startByte = IntAttributeValue(attributes.Find("startByte"));
+    job.blockSize = IntAttributeValue(attributes.Find("blockSize"));
+    job.project = attributes.Text("project");
+    job.reportName = attributes.Text("reportName");
+    job.targetKey = attributes.Text("targetKey");
+    job.targetURL = attributes.Text("targetURL");
     job.token = reading.Token;
-    job.practiceCode = ReadAttribute(element, "practiceCode");
-    job.confirmBeforeUpload = TextToBool(ReadAttribute(element, "confirmBeforeUpload"));
-    job.deleteFileOnCompletion = TextToBool(ReadAttribute(element, "deleteFileOnCompletion"));
-    job.notes = ReadAttribute(element, "notes");
+    job.practiceCode = attributes.Text("practiceCode");
+    job.confirmBeforeUpload = TextToBool(attributes.Text("confirmBeforeUpload"));
+    job.deleteFileOnCompletion = TextToBool(attributes.Text("deleteFileOnCompletion"));
+    job.notes = attributes.Text("notes");
 }
 
 } // namespace k4

@@ -52,7 +52,8 @@ bool IsPlainName(std::string_view fileId)
 
 std::string QueuedCopyPath(const std::string& queueFolder, const std::string& fileId)
 {
-    return FormatPath("%s\\%s", {queueFolder, fileId});
+    // Joined directly: a queue of many thousand jobs names as many copies.
+    return queueFolder + platform::NativeSeparator() + fileId;
 }
 
 // The queue folder's files, listed once for the whole fill: asking the folder

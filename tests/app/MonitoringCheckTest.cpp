@@ -246,6 +246,28 @@ TEST(MonitoringStatus, StatusPerformanceDataAndMetricsAgree)
     }
 }
 
+TEST(MonitoringStatus, OutputIsWrittenInPiecesAsItIsMade)
+{
+    // Thousands of series: written in pieces, never as one text; the pieces
+    // are the whole output, and the plugin's short text comes as one piece.
+    const MonitoringSummary summary = SummarizeRun(*WithRows(3000, 3000, std::string(40, 'x')), {});
+    for (const auto& format : {"prometheus", "nagios"}) {
+        const MonitoringOptions options = WithArguments({"--format", format});
+        std::vector<std::string> pieces;
+        const int exitCode =
+            WriteMonitoringOutput(summary, options, [&pieces](std::string_view piece) { pieces.emplace_back(piece); });
+        EXPECT_EQ(exitCode, 2);
+        std::string whole;
+        for (const std::string& piece : pieces) {
+            EXPECT_LT(piece.size(), 64 * 1024 + 1000) << format;
+            whole += piece;
+        }
+        const bool metrics = std::string(format) == "prometheus";
+        EXPECT_EQ(whole, metrics ? PrometheusMetrics(summary) : PluginOutput(summary, options));
+        EXPECT_EQ(pieces.size() > 1, metrics) << format;
+    }
+}
+
 TEST(MonitoringStatus, MetricsNameEachRowOnceWithEscapedLabels)
 {
     TdataK4Support data;

@@ -23,6 +23,8 @@ TEST(FolderSearchTest, WindowsWildcardsWithoutRegardToCase)
         {"abcabd", "*ab?", true},           {"abcabd", "a*c*d", true},
         {"abc", "a*c*d", false},            {"Trace.csl", "T*.C?L", true},
         {"x.elf", "*.elf*", true},          {"x", "", false},
+        {"\xC3\xA9.LOG", "*.log", true},      {"log", "*.log", false},
+        {".log", "*.log", true},            {"a.log", "*.l?g", true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(MatchesMask(c.name, c.mask), c.matches) << c.name << " ~ " << c.mask;
@@ -40,12 +42,11 @@ TEST(FolderSearchTest, FindsPlainVisibleFilesInNameOrder)
     dir.Write("Client/.cache/inner.log", "x");
     std::filesystem::create_symlink(dir.Path() / "Client" / "b.log", dir.Path() / "Client" / "link.log");
 
-    const auto found = FindFiles(dir.Str() + "\\client\\*.log");
-    std::vector<std::pair<std::string, int64_t>> got;
-    for (const SearchRec& rec : found)
-        got.emplace_back(rec.Name, rec.Size);
-    EXPECT_EQ(got, (std::vector<std::pair<std::string, int64_t>>{
-                       {"A.LOG", 1}, {"b.log", 5}, {"c.log", 0}, {"link.log", 5}}));
+    std::filesystem::create_symlink(dir.Path() / "Client" / "gone.txt", dir.Path() / "Client" / "dangling.log");
+    std::filesystem::create_symlink(dir.Path() / "Client" / "folder.log", dir.Path() / "Client" / "linked.log");
+
+    EXPECT_EQ(FindFiles(dir.Str() + "\\client\\*.log"),
+              (std::vector<std::string>{"A.LOG", "b.log", "c.log", "link.log"}));
     EXPECT_TRUE(FindFiles(dir.Str() + "\\missing\\*.log").empty());
     EXPECT_TRUE(FindFiles(dir.Str() + "\\client\\*.elf").empty());
 }
