@@ -377,10 +377,11 @@ MonitoringSummary SummarizeRun(const TdataK4Support& data, const MonitoringOptio
                 continue;
             (result >= rsProblem ? summary.Problems : summary.Warnings) += 1;
             const std::string group = set.Text(row, page.Group);
-            const std::string name = set.Text(row, page.Name);
-            summary.Alerts.push_back({std::min<int>(result, rsProblem), page.Title, group,
-                                      page.GroupInName ? group + "/" + name : name,
-                                      set.Text(row, page.Reason)});
+            std::string name = set.Text(row, page.Name);
+            if (page.GroupInName)
+                name.insert(0, group + "/");
+            summary.Alerts.push_back(
+                {std::min<int>(result, rsProblem), page.Title, group, std::move(name), set.Text(row, page.Reason)});
         }
     }
     std::stable_sort(summary.Alerts.begin(), summary.Alerts.end(),
@@ -404,7 +405,7 @@ MonitoringSummary UnknownSummary(const std::string& text)
     return summary;
 }
 
-MonitoringSummary FailureSummary(std::exception_ptr error)
+MonitoringSummary FailureSummary(const std::exception_ptr& error)
 {
     std::string what = "Exception: unknown error";
     try {

@@ -74,7 +74,7 @@ MonitoringSummary SummarizeRun(const TdataK4Support& data, const MonitoringOptio
 // UNKNOWN with the text, e.g. what was wrong with the arguments.
 MonitoringSummary UnknownSummary(const std::string& text);
 // UNKNOWN with the error's class and message.
-MonitoringSummary FailureSummary(std::exception_ptr error);
+MonitoringSummary FailureSummary(const std::exception_ptr& error);
 
 // The status line, then the detail lines, cut at maxLines (-1: no limit) and
 // at MaxPluginOutput with a closing "… and N more" line.
