@@ -34,7 +34,8 @@ done
 ! grep -q k4service <<<"$contents" || fail "the service stand-in is not a product program"
 
 dpkg-deb -x "$deb" "$scratch/root"
-version=$("$scratch/root/usr/bin/k4check" -V) || fail "k4check -V from the package"
+# Like help, the version is no verdict: k4check says it with UNKNOWN's exit status.
+version=$("$scratch/root/usr/bin/k4check" -V) || [ $? -eq 3 ] || fail "k4check -V from the package"
 grep -q "^k4check [0-9]" <<<"$version" || fail "k4check -V said: $version"
 cmp -s "$scratch/root/etc/k4support/K4Support.INI" "$(dirname "$0")/../../demo/K4Support.INI" ||
   fail "the installed checks file is not the sample"
