@@ -1,6 +1,7 @@
 #include "DemoInstallation.h"
 
 #include "PeBuilder.h"
+#include "SampleChecks.h"
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
 
@@ -37,82 +38,6 @@ void WriteExecutable(const fs::path& file, std::optional<std::string> version)
     const auto image = pe::BuildPe(options);
     WriteText(file, std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
 }
-
-// The checks file: components at, between and below their versions, one
-// without a resource, one missing; files present and missing; a process that
-// the demo script starts and one that never runs.
-constexpr const char* ChecksFile = R"([Application]
-Caption=Orvane Support Dashboard - Demo Practice
-
-[1]
-Name=K4Client
-Type=1
-Group=Components
-Path=%s\DuvoroDuzo\K4\Client\K4Client.exe
-MinimumVersion=4.2.0.0
-LatestVersion=4.3.1.0
-Action=Reinstall the K4 client from the repository
-
-[2]
-Name=K4Uploader
-Type=1
-Group=Components
-Path=%s\DuvoroDuzo\K4\Client\K4Uploader.exe
-MinimumVersion=4.2.0.0
-LatestVersion=4.3.1.0
-Action=Upgrade the K4 client to the latest release
-
-[3]
-Name=Vellix
-Type=1
-Group=Components
-Path=%s\DuvoroDuzo\Vellix\Vellix.exe
-MinimumVersion=7.0.0.0
-LatestVersion=7.5.0.0
-Action=Upgrade Vellix at the next maintenance window
-
-[4]
-Name=VellixScheduler
-Type=1
-Group=Components
-Path=%s\DuvoroDuzo\Vellix\VellixScheduler.exe
-MinimumVersion=7.0.0.0
-LatestVersion=7.5.0.0
-
-[5]
-Name=QTMClient
-Type=1
-Path=%s\DuvoroDuzo\QTM\QTMClient.exe
-MinimumVersion=3.0.0.0
-LatestVersion=3.2.0.0
-Action=Install the QTM practice client
-
-[6]
-Name=K4 security component
-Type=2
-Group=Files
-Path=%s\DuvoroDuzo\K4\Client\K4Security.dll
-Action=Reinstall the K4 client
-
-[7]
-Name=Report templates
-Type=2
-Group=Files
-Path=%s\DuvoroDuzo\Vellix\Templates\reports.xml
-Action=Run the Vellix repair installer
-
-[8]
-Name=K4 client running
-Type=3
-Search=K4Client.exe
-Action=Start the K4 client from the Start menu
-
-[9]
-Name=Vellix scheduler running
-Type=3
-Search=VellixScheduler.exe
-Action=Start the Vellix scheduler service
-)";
 
 constexpr const char* LoggingSettings = "[Logging]\r\nLevel=2\r\nAppSpecificLogging=1\r\n"
                                         "\r\n[K4Client]\r\nLevel=4\r\n"
@@ -294,7 +219,7 @@ void WriteSupportFolder(const fs::path& support)
     const fs::path handler = support / "report-event-handler";
     WriteText(handler, ReportEventHandler);
     fs::permissions(handler, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
-    WriteText(support / "K4Support.INI", std::string(ChecksFile) + "\r\n[ReportEventHandler]\r\nProgram=" +
+    WriteText(support / "K4Support.INI", std::string(SampleChecksFile) + "\r\n[ReportEventHandler]\r\nProgram=" +
                                              fs::absolute(handler).string() + "\r\n");
     WriteText(support / "TryMe.txt", "K4 dashboard test file\r\n");
 }

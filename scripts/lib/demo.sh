@@ -34,3 +34,30 @@ start_demo_service() {
   echo "k4service did not start; see $dir/k4service.log" >&2
   return 1
 }
+
+# Runs a build command, showing its progress as ninja counts it ("step 12 of
+# 340", on one line when stderr is a terminal); when the build fails, shows
+# what it printed besides the steps: the compiler's errors. LOG keeps all of it.
+build_with_progress() {
+  local log=$1; shift
+  if "$@" 2>&1 | tee "$log" | show_build_steps; then
+    return 0
+  fi
+  grep -v -E '^\[[0-9]+/[0-9]+\] ' "$log" >&2 || true
+  echo "The build failed (its whole output: $log)." >&2
+  return 1
+}
+
+show_build_steps() {
+  local line shown=
+  while IFS= read -r line; do
+    [[ $line =~ ^\[([0-9]+)/([0-9]+)\]\  ]] || continue
+    shown=1
+    if [ -t 2 ]; then
+      printf '\rBuilding: step %s of %s' "${BASH_REMATCH[1]}" "${BASH_REMATCH[2]}" >&2
+    else
+      printf 'Building: step %s of %s\n' "${BASH_REMATCH[1]}" "${BASH_REMATCH[2]}" >&2
+    fi
+  done
+  if [ -n "$shown" ] && [ -t 2 ]; then printf '\n' >&2; fi
+}

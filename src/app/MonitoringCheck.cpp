@@ -442,7 +442,7 @@ MonitoringSummary UnknownSummary(const std::string& text)
     return summary;
 }
 
-MonitoringSummary FailureSummary(std::exception_ptr error)
+MonitoringSummary FailureSummary(const std::exception_ptr& error)
 {
     std::string what = "Exception: unknown error";
     try {

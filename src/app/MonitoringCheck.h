@@ -76,7 +76,7 @@ MonitoringSummary SummarizeRun(const TdataK4Support& data, const MonitoringOptio
 // UNKNOWN with the text, e.g. what was wrong with the arguments.
 MonitoringSummary UnknownSummary(const std::string& text);
 // UNKNOWN with the error's class and message.
-MonitoringSummary FailureSummary(std::exception_ptr error);
+MonitoringSummary FailureSummary(const std::exception_ptr& error);
 
 // Where output goes piece by piece as it is made.
 using OutputSink = std::function<void(std::string_view piece)>;

@@ -190,10 +190,10 @@ public:
     // Blanks in the pattern stand for any blanks in the text.
     bool Literal(std::string_view literal)
     {
-        for (std::size_t i = 0; i < literal.size(); ++i) {
-            if (IsBlank(literal[i])) {
+        for (const char c : literal) {
+            if (IsBlank(c)) {
                 SkipBlanks();
-            } else if (pos_ < text_.size() && UpperCaseAscii(text_[pos_]) == UpperCaseAscii(literal[i])) {
+            } else if (pos_ < text_.size() && UpperCaseAscii(text_[pos_]) == UpperCaseAscii(c)) {
                 ++pos_;
             } else {
                 return false;

@@ -46,7 +46,7 @@ std::string_view TrimLine(std::string_view text)
 
 std::string ServiceTokenPath()
 {
-    const std::string configured = platform::IniFile(K4ClientIniPath()).ReadString("Service", "TokenFile", "");
+    std::string configured = platform::IniFile(K4ClientIniPath()).ReadString("Service", "TokenFile", "");
     if (!configured.empty())
         return configured;
     return FormatPath("%s\\%s", {K4ClientFolder(), "service.token"});

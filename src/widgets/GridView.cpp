@@ -227,6 +227,8 @@ void GridView::keyPressEvent(QKeyEvent* event)
         ShowRowMenu(viewport()->mapToGlobal(cell.isValid() ? cell.bottomLeft() : QPoint(0, 0)));
     } else if (event->matches(QKeySequence::Copy)) {
         CopySelectedRows();
+        // The arrows' branches are empty alike: the move is made by the condition.
+        // NOLINTNEXTLINE(bugprone-branch-clone)
     } else if (event->key() == Qt::Key_Right && event->modifiers() == Qt::NoModifier && MoveAmongButtons(1)) {
     } else if (event->key() == Qt::Key_Left && event->modifiers() == Qt::NoModifier && MoveAmongButtons(-1)) {
     } else if (!PressShortcut(event)) {

@@ -31,10 +31,10 @@ BundleProgressDialog::BundleProgressDialog(QWidget* owner, SharedBundleProgress&
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), progress_(progress),
       itemLabel_(ValueLabel("lblBundleItem", this)), bytesLabel_(ValueLabel("lblBundleBytes", this)),
       fileLabel_(ValueLabel("lblBundleFile", this)), bar_(new QProgressBar(this)),
-      cancelButton_(new QPushButton(tr("Cancel"), this))
+      cancelButton_(new QPushButton(QStringLiteral("Cancel"), this))
 {
     setObjectName("dlgBundleProgress");
-    setWindowTitle(tr("Saving the support bundle"));
+    setWindowTitle(QStringLiteral("Saving the support bundle"));
     setModal(true);
     ApplyWindowLook(this);
     bar_->setObjectName("pbBundle");
@@ -46,9 +46,9 @@ BundleProgressDialog::BundleProgressDialog(QWidget* owner, SharedBundleProgress&
     buttons->addButton(cancelButton_, QDialogButtonBox::RejectRole);
     connect(buttons, &QDialogButtonBox::rejected, this, &BundleProgressDialog::reject);
     auto* layout = new QFormLayout(this);
-    layout->addRow(tr("Item:"), itemLabel_);
-    layout->addRow(tr("Read:"), bytesLabel_);
-    layout->addRow(tr("File:"), fileLabel_);
+    layout->addRow(QStringLiteral("Item:"), itemLabel_);
+    layout->addRow(QStringLiteral("Read:"), bytesLabel_);
+    layout->addRow(QStringLiteral("File:"), fileLabel_);
     layout->addRow(bar_);
     layout->addRow(buttons);
     setMinimumWidth(480);
@@ -58,8 +58,8 @@ void BundleProgressDialog::ShowLatest()
 {
     const BundleProgress latest = progress_.Latest();
     const QLocale locale;
-    itemLabel_->setText(tr("%1 of %2").arg(latest.Item).arg(latest.Items));
-    bytesLabel_->setText(tr("%1 of %2 bytes")
+    itemLabel_->setText(QStringLiteral("%1 of %2").arg(latest.Item).arg(latest.Items));
+    bytesLabel_->setText(QStringLiteral("%1 of %2 bytes")
                              .arg(locale.toString(static_cast<qlonglong>(latest.Bytes)),
                                   locale.toString(static_cast<qlonglong>(latest.TotalBytes))));
     fileLabel_->setText(QString::fromStdString(latest.File));
@@ -70,7 +70,7 @@ void BundleProgressDialog::reject()
 {
     progress_.Cancel();
     cancelButton_->setEnabled(false);
-    cancelButton_->setText(tr("Cancelling…"));
+    cancelButton_->setText(QStringLiteral("Cancelling…"));
 }
 
 std::optional<BundleResult> WriteBundleWithProgress(QWidget* owner, const BundleRequest& request,

@@ -38,7 +38,7 @@ UploadProgressDialog::UploadProgressDialog(QWidget* owner)
       bar_(new QProgressBar(this))
 {
     setObjectName("dlgUploadProgress");
-    setWindowTitle(tr("Uploading file"));
+    setWindowTitle(QStringLiteral("Uploading file"));
     setModal(true);
     ApplyWindowLook(this);
     bar_->setObjectName("pbUpload");
@@ -50,12 +50,12 @@ UploadProgressDialog::UploadProgressDialog(QWidget* owner)
     cancelButton_->setObjectName("btnUploadCancel");
     connect(buttons, &QDialogButtonBox::rejected, this, &UploadProgressDialog::reject);
     auto* layout = new QFormLayout(this);
-    layout->addRow(tr("File:"), fileLabel_);
-    layout->addRow(tr("Target:"), targetLabel_);
-    layout->addRow(tr("Size:"), sizeLabel_);
-    layout->addRow(tr("Sent:"), bytesLabel_);
-    layout->addRow(tr("Attempt:"), attemptLabel_);
-    layout->addRow(tr("Last failure:"), causeLabel_);
+    layout->addRow(QStringLiteral("File:"), fileLabel_);
+    layout->addRow(QStringLiteral("Target:"), targetLabel_);
+    layout->addRow(QStringLiteral("Size:"), sizeLabel_);
+    layout->addRow(QStringLiteral("Sent:"), bytesLabel_);
+    layout->addRow(QStringLiteral("Attempt:"), attemptLabel_);
+    layout->addRow(QStringLiteral("Last failure:"), causeLabel_);
     layout->addRow(bar_);
     layout->addRow(buttons);
     setMinimumWidth(460);
@@ -70,22 +70,22 @@ void UploadProgressDialog::UploadStarted(const std::string& fileName, const std:
     fileLabel_->setText(QString::fromStdString(fileName));
     targetLabel_->setText(QString::fromStdString(targetURL));
     // What is sent is the sealed copy, larger than the file chosen.
-    sizeLabel_->setText(tr("%1 bytes (%2 bytes sealed)").arg(Bytes(fileBytes), Bytes(totalBytes)));
+    sizeLabel_->setText(QStringLiteral("%1 bytes (%2 bytes sealed)").arg(Bytes(fileBytes), Bytes(totalBytes)));
     attemptLabel_->setText("1");
-    causeLabel_->setText(tr("none"));
+    causeLabel_->setText(QStringLiteral("none"));
     UploadProgress(0, totalBytes);
     show();
 }
 
 void UploadProgressDialog::UploadProgress(int64_t sentBytes, int64_t totalBytes)
 {
-    bytesLabel_->setText(tr("%1 of %2 bytes").arg(Bytes(sentBytes), Bytes(totalBytes)));
+    bytesLabel_->setText(QStringLiteral("%1 of %2 bytes").arg(Bytes(sentBytes), Bytes(totalBytes)));
     bar_->setValue(Permille(sentBytes, totalBytes));
 }
 
 void UploadProgressDialog::UploadAttemptFailed(int failedAttempts, const std::string& cause)
 {
-    attemptLabel_->setText(tr("%1 (%2 failed)").arg(failedAttempts + 1).arg(failedAttempts));
+    attemptLabel_->setText(QStringLiteral("%1 (%2 failed)").arg(failedAttempts + 1).arg(failedAttempts));
     causeLabel_->setText(QString::fromStdString(cause));
 }
 
@@ -119,7 +119,7 @@ void UploadProgressDialog::reject()
         return;
     cancelAsked_ = true;
     cancelButton_->setEnabled(false);
-    attemptLabel_->setText(attemptLabel_->text() + tr(" - stopping"));
+    attemptLabel_->setText(attemptLabel_->text() + QStringLiteral(" - stopping"));
     emit CancelRequested();
 }
 

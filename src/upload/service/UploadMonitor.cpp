@@ -150,7 +150,7 @@ UploadOutcome ForegroundUpload::UploadFileAndWait(const UploadRequest& request)
     auto shared = std::make_shared<Shared>();
     auto worker = std::make_unique<TK4ClientWorker>(std::move(job), connect_);
     worker->OnJobFinished = [shared](TK4ClientWorker&, TK4ClientJob&) { shared->finished = true; };
-    worker->OnBlockEnd = [shared](TK4ClientWorker&, TK4ClientJob& job) { shared->sent = job.startByte; };
+    worker->OnBlockEnd = [shared](TK4ClientWorker&, TK4ClientJob& sending) { shared->sent = sending.startByte; };
     worker->OnAttemptFailed = [shared](const std::exception& cause) { shared->Failed(cause); };
     current_ = shared;
     const std::shared_ptr<WorkerControl> control = worker->Control();
