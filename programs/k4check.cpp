@@ -27,7 +27,9 @@ int main(int argc, char** argv)
 {
     using namespace k4;
     // A closed pipe is a write error to report, not a silent death.
+#ifdef SIGPIPE // Windows has none: a write to a closed pipe fails there anyway.
     std::signal(SIGPIPE, SIG_IGN);
+#endif
     const MonitoringOptions options = ParseMonitoringArguments(std::vector<std::string>(argv + 1, argv + argc));
     // Asking for help or the version is no verdict either.
     if (!options.Error.empty())

@@ -71,7 +71,9 @@ Options ParseOptions(int argc, char** argv)
 int main(int argc, char** argv)
 {
     const Options options = ParseOptions(argc, argv);
+#ifdef SIGPIPE // Windows has none: a write to a closed pipe fails there anyway.
     std::signal(SIGPIPE, SIG_IGN);
+#endif
     const bool terminal = ::isatty(STDIN_FILENO) && ::isatty(STDERR_FILENO);
     std::unique_ptr<k4::ForegroundUpload> upload;
     std::unique_ptr<k4::IPrompt> prompt;

@@ -35,7 +35,7 @@ public:
 private:
     CollectedFile(int fd, std::string path, int64_t size, int64_t modified);
 
-    int fd_;
+    int fd_; // on Windows the handle (see Win32_win.h)
     std::string path_;
     int64_t size_;
     int64_t modified_;

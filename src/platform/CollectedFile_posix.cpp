@@ -1,7 +1,6 @@
 #include "platform/CollectedFile.h"
 
 #include "platform/Exceptions.h"
-#include "platform/FileContent.h"
 #include "platform/Paths.h"
 #include "platform/PositionedRead_posix.h"
 
@@ -80,20 +79,6 @@ std::size_t CollectedFile::ReadAt(int64_t offset, char* buffer, std::size_t size
     if (got < 0)
         throw EInOutError("Cannot read file \"" + path_ + "\". " + Reason(errno));
     return static_cast<std::size_t>(got);
-}
-
-void CopyToPrivateFile(const CollectedFile& file, std::string_view target)
-{
-    WritePrivateFileAtomically(target, [&](const ContentSink& sink) {
-        std::string buffer(1 << 16, '\0');
-        for (int64_t offset = 0;;) {
-            const std::size_t got = file.ReadAt(offset, buffer.data(), buffer.size());
-            if (got == 0)
-                return;
-            sink(std::string_view(buffer.data(), got));
-            offset += static_cast<int64_t>(got);
-        }
-    });
 }
 
 } // namespace k4::platform

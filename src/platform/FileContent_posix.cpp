@@ -4,12 +4,11 @@
 
 #include "platform/Exceptions.h"
 #include "platform/Paths.h"
+#include "platform/TemporaryCopies.h"
 
-#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
@@ -142,16 +141,6 @@ void WriteInPlace(std::string_view path, const WriteTarget& target, const std::f
         WriteFailed(path, errno);
 }
 
-// A name for the temporary file beside target, unique in this process. It
-// does not grow with the target's name, so that a name of the longest length
-// the file system allows can still be written.
-fs::path TemporaryName(const fs::path& target)
-{
-    static std::atomic<unsigned> counter{0};
-    return target.parent_path() /
-           (std::string(TemporaryPrefix) + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".tmp");
-}
-
 // Makes the rename itself durable; a folder that cannot be synced is no error.
 void SyncFolder(const fs::path& folder)
 {
@@ -221,36 +210,6 @@ private:
     Descriptor fd_;
     fs::path name_; // the named copy, removed unless it replaced the target
 };
-
-// The writer's process id in a temporary copy's name ".k4write.PID-N.tmp";
-// 0 when the name is not one.
-pid_t WriterOf(const std::string& name)
-{
-    if (!name.starts_with(TemporaryPrefix) || !name.ends_with(".tmp"))
-        return 0;
-    const char* first = name.data() + TemporaryPrefix.size();
-    const char* last = name.data() + name.size() - 4;
-    pid_t pid = 0;
-    unsigned counter = 0;
-    const auto [dash, error] = std::from_chars(first, last, pid);
-    if (error != std::errc() || dash == last || *dash != '-')
-        return 0;
-    const auto [end, counterError] = std::from_chars(dash + 1, last, counter);
-    return counterError == std::errc() && end == last ? pid : 0;
-}
-
-// A writer killed between naming its copy and renaming it leaves the copy;
-// the next write beside it removes those of writers that no longer run.
-void RemoveOrphanedCopies(const fs::path& target)
-{
-    std::error_code ec;
-    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-    for (fs::directory_iterator it(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        const pid_t writer = WriterOf(it->path().filename().string());
-        if (writer > 0 && ::kill(writer, 0) != 0 && errno == ESRCH)
-            ::unlink(it->path().c_str());
-    }
-}
 
 // Fills a temporary copy through fill and renames it over the target, so that
 // readers see the old file or the whole new one. fill returns false with errno

@@ -1,5 +1,9 @@
 #include "platform/Processes.h"
 
+#include "platform/ProcessIds.h"
+
+#include <cerrno>
+#include <csignal>
 #include <dirent.h>
 #include <fstream>
 #include <optional>
@@ -69,6 +73,13 @@ std::vector<std::string> ProcessSnapshot()
     }
     ::closedir(proc);
     return names;
+}
+
+uint32_t CurrentProcessId() { return static_cast<uint32_t>(::getpid()); }
+
+bool ProcessHasEnded(uint32_t pid)
+{
+    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
 } // namespace k4::platform

@@ -4,6 +4,7 @@
 // a device, a folder) is refused when it is opened, never waited on.
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,8 @@ public:
     // The open file, or nothing with reason set: the system's words, or "it is
     // not a regular file".
     static std::optional<ReadableFile> Open(std::string_view path, std::string& reason);
+    // The same for a path as it is on disk (as ResolvePath gives it), resolved no further.
+    static std::optional<ReadableFile> OpenOnDisk(const std::filesystem::path& onDisk, std::string& reason);
 
     ~ReadableFile();
     ReadableFile(ReadableFile&& other) noexcept;
@@ -32,7 +35,7 @@ public:
 private:
     explicit ReadableFile(int fd) : fd_(fd) {}
 
-    int fd_;
+    int fd_; // on Windows the handle (see Win32_win.h)
 };
 
 } // namespace k4::platform

@@ -14,8 +14,13 @@ namespace k4::platform {
 
 std::optional<ReadableFile> ReadableFile::Open(std::string_view path, std::string& reason)
 {
+    return OpenOnDisk(ResolvePath(path), reason);
+}
+
+std::optional<ReadableFile> ReadableFile::OpenOnDisk(const std::filesystem::path& onDisk, std::string& reason)
+{
     // Not blocking on open, so that a pipe in the file's place is refused, not waited on.
-    const int fd = ::open(ResolvePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = ::open(onDisk.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         reason = std::strerror(errno);
         return std::nullopt;

@@ -27,7 +27,7 @@ private:
     [[noreturn]] void Fail(const std::string& what) const;
 
     std::string folder_;
-    int fd_ = -1;
+    int fd_ = -1; // on Windows the handle (see Win32_win.h)
     int64_t size_ = 0;
 };
 

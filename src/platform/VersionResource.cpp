@@ -4,13 +4,9 @@
 #include "platform/Convert.h"
 #include "platform/Paths.h"
 #include "platform/PeResource.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/ReadableFile.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <deque>
 #include <vector>
@@ -177,27 +173,23 @@ std::optional<std::string> FileVersionOf(const ByteView& data, const Block& root
 // where touching a mapping of it would kill the process.
 class FileImage : public ImageBytes {
 public:
-    FileImage(int fd, uint64_t size) : fd_(fd), size_(size) {}
+    FileImage(const ReadableFile& file, uint64_t size) : file_(file), size_(size) {}
     uint64_t Size() const override { return size_; }
     std::optional<ByteView> Range(uint64_t offset, uint64_t length) override
     {
         if (length > kMaxRange || offset > size_ || length > size_ - offset)
             return std::nullopt;
         std::vector<uint8_t>& buffer = ranges_.emplace_back(static_cast<std::size_t>(length));
-        for (uint64_t done = 0; done < length;) {
-            const ssize_t got = ::pread(fd_, buffer.data() + done, static_cast<std::size_t>(length - done),
-                                        static_cast<off_t>(offset + done));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                return std::nullopt;
-            done += static_cast<uint64_t>(got);
-        }
+        std::string reason;
+        const int64_t got = file_.ReadAt(static_cast<int64_t>(offset), reinterpret_cast<char*>(buffer.data()),
+                                         buffer.size(), reason);
+        if (got != static_cast<int64_t>(length))
+            return std::nullopt;
         return ByteView(buffer);
     }
 
 private:
-    int fd_;
+    const ReadableFile& file_;
     uint64_t size_;
     std::deque<std::vector<uint8_t>> ranges_; // kept while the views into them live
 };
@@ -227,19 +219,15 @@ std::optional<std::string> ReadFileVersion(std::string_view path)
 std::optional<std::string> ReadFileVersionAt(const std::filesystem::path& onDisk)
 {
     // Only the headers and the resource are read: a large executable costs
-    // what a small one does. Not blocking: a pipe named as an executable
-    // must not hold the check run.
-    const int fd = ::open(onDisk.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
+    // what a small one does. A pipe named as an executable is refused, not
+    // waited on, so it cannot hold the check run.
+    std::string reason;
+    const auto file = ReadableFile::OpenOnDisk(onDisk, reason);
+    const int64_t size = file ? file->Size(reason) : -1;
+    if (size <= 0)
         return std::nullopt;
-    struct stat info {};
-    std::optional<std::string> version;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-        FileImage image(fd, static_cast<uint64_t>(info.st_size));
-        version = VersionOf(FindVersionResource(image));
-    }
-    ::close(fd);
-    return version;
+    FileImage image(*file, static_cast<uint64_t>(size));
+    return VersionOf(FindVersionResource(image));
 }
 
 } // namespace k4::platform

@@ -21,8 +21,8 @@ TEST(DemoInstallation, GivesResultsOfEveryLevel)
 {
     test::TempDir dir;
     demo::CreateDemoInstallation(dir.Str());
-    test::ScopedEnv programFiles("ProgramFiles", (dir.Path() / demo::ProgramFilesDir).c_str());
-    test::ScopedEnv winDir("WinDir", (dir.Path() / demo::WindowsDir).c_str());
+    test::ScopedEnv programFiles("ProgramFiles", dir.Path() / demo::ProgramFilesDir);
+    test::ScopedEnv winDir("WinDir", dir.Path() / demo::WindowsDir);
 
     TdataK4Support data;
     Dashboard dashboard(data, {(dir.Path() / demo::SupportDir / "K4Support.INI").string()});
@@ -92,8 +92,8 @@ TEST(DemoInstallation, AbandonsATask)
 {
     test::TempDir dir;
     demo::CreateDemoInstallation(dir.Str());
-    test::ScopedEnv programFiles("ProgramFiles", (dir.Path() / demo::ProgramFilesDir).c_str());
-    test::ScopedEnv winDir("WinDir", (dir.Path() / demo::WindowsDir).c_str());
+    test::ScopedEnv programFiles("ProgramFiles", dir.Path() / demo::ProgramFilesDir);
+    test::ScopedEnv winDir("WinDir", dir.Path() / demo::WindowsDir);
     const std::filesystem::path client = dir.Path() / demo::ProgramFilesDir / "DuvoroDuzo" / "K4" / "Client";
     const std::string id = "C3D4E5F6-A7B8-4C9D-AEBF-2A3B4C5D6E7F";
     const std::filesystem::path copy = client / "Queue" / ("{" + id + "}");

@@ -6,17 +6,21 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <filesystem>
 #include <regex>
 
+#ifndef _WIN32
 extern char** environ;
+#endif
 
 namespace k4 {
 namespace {
@@ -309,6 +313,13 @@ TEST(MonitoringStatus, FailureNamesTheErrorClassAndCountsNothing)
     EXPECT_EQ(metrics.find("k4_row_result"), std::string::npos);
 }
 
+#ifdef _WIN32
+TEST(K4CheckProgram, RunAsAProcess)
+{
+    GTEST_SKIP() << "runs k4check through a POSIX shell and posix_spawn, with FIFOs, /dev/full and closed pipes; "
+                    "the cross_system test runs k4check.exe under wine";
+}
+#else
 // k4check run as a process, from the folder the test programs are built into.
 class K4CheckProgram : public ::testing::Test {
 protected:
@@ -585,6 +596,7 @@ TEST_F(K4CheckProgram, ATokenFileOthersMayReadIsAProblemAndTheTasksAreListed)
         << outcome.Output;
     EXPECT_EQ(outcome.Output.find("0F1E2D3C"), std::string::npos) << outcome.Output;
 }
+#endif
 
 } // namespace
 } // namespace k4

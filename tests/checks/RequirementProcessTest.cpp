@@ -5,17 +5,25 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#ifndef _WIN32
 #include <spawn.h>
 #include <csignal>
 #include <sys/wait.h>
 
 extern char** environ;
+#endif
 
 namespace k4 {
 namespace {
 
 using test::TempDir;
 
+#ifdef _WIN32
+class ProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override { GTEST_SKIP() << "runs a copy of /bin/sleep as K4Client.exe with posix_spawn"; }
+};
+#else
 // A copy of sleep running under the name K4Client.exe for the test's length.
 class RunningK4Client {
 public:
@@ -48,6 +56,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(client.Started()); }
     RunningK4Client client;
 };
+#endif
 
 TEST_F(ProcessTest, NameMatchesWithoutPathOrCase)
 {

@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/inotify.h>
 #include <unistd.h>
+#endif
 
 #include <vector>
 
@@ -108,6 +110,9 @@ TEST_F(LoadRequirementsTest, AFilePathWithATrailingSeparatorNamesAFolder)
 // The logging settings may be a large file: one reading serves every row.
 TEST_F(LoadRequirementsTest, TheLoggingSettingsAreReadOncePerRun)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "counts the opens of the settings file with inotify, which Windows does not have";
+#else
     const std::string settings = dir.Write("OrvaneLogging.INI", "[Binary 7]\r\nLevel=1\r\n");
     std::string checks;
     for (int n = 1; n <= 20; ++n)
@@ -127,6 +132,7 @@ TEST_F(LoadRequirementsTest, TheLoggingSettingsAreReadOncePerRun)
     EXPECT_EQ(opens, 1);
     ASSERT_EQ(data.cdsHealthCheck.RecordCount(), 20);
     EXPECT_EQ(Rows()[13].LoggingLevel, "3"); // Binary 7, "Level=1" is Error
+#endif
 }
 
 TEST_F(LoadRequirementsTest, GroupDefaultsAndLoggingLevelPerKind)

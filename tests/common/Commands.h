@@ -1,10 +1,21 @@
 #pragma once
 // Real programs that read what the support code writes: a zip reader, an HTML
 // parser, sha256sum.
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
+
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
+
+// The checkers are Linux programs run through a POSIX shell.
+#ifdef _WIN32
+#define K4_SKIP_WITHOUT_LINUX_CHECKERS() GTEST_SKIP() << "runs python3 or sha256sum, Linux programs, through a POSIX shell"
+#else
+#define K4_SKIP_WITHOUT_LINUX_CHECKERS() static_cast<void>(0)
+#endif
 
 namespace k4::test {
 
@@ -24,7 +35,11 @@ inline CommandResult RunCommand(const std::string& command)
     while (std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe))
         result.Output.append(buffer, got);
     const int status = pclose(pipe);
+#ifdef _WIN32
+    result.ExitCode = status;
+#else
     result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
     return result;
 }
 

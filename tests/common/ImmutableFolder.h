@@ -4,6 +4,18 @@
 // user cannot set it; the test then has nothing to show.
 #include <filesystem>
 
+#ifdef _WIN32
+namespace k4::test {
+
+// Windows has no flag that binds its administrators the same way.
+class ImmutableFolder {
+public:
+    explicit ImmutableFolder(const std::filesystem::path&) {}
+    bool Held() const { return false; }
+};
+
+} // namespace k4::test
+#else
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -41,3 +53,4 @@ private:
 };
 
 } // namespace k4::test
+#endif

@@ -88,7 +88,7 @@ std::string PatternBytes(std::size_t size)
     return bytes;
 }
 
-ClientInstallation::ClientInstallation() : programFiles_("ProgramFiles", (dir_.Path() / "pf").c_str())
+ClientInstallation::ClientInstallation() : programFiles_("ProgramFiles", dir_.Path() / "pf")
 {
     fs::create_directories(QueueFolder());
     fs::create_directories(fs::path(ClientFolder()) / "Keys");

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -9,10 +10,19 @@ namespace k4::test {
 
 TempDir::TempDir()
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "k4test-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("cannot create a scratch folder");
-    path_ = pattern;
+    // A fresh name that nobody else holds (create_directory says whether it was
+    // new), private to its owner.
+    static thread_local std::mt19937_64 names{std::random_device{}()};
+    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::filesystem::path candidate = base / ("k4test-" + std::to_string(names() % 1000000000000));
+        if (std::filesystem::create_directory(candidate)) {
+            std::filesystem::permissions(candidate, std::filesystem::perms::owner_all);
+            path_ = std::move(candidate);
+            return;
+        }
+    }
+    throw std::runtime_error("cannot create a scratch folder");
 }
 
 TempDir::~TempDir()
@@ -44,18 +54,25 @@ ScopedEnv::ScopedEnv(std::string name, const char* value) : name_(std::move(name
     had_ = old != nullptr;
     if (had_)
         old_ = old;
-    if (value)
-        setenv(name_.c_str(), value, 1);
-    else
-        unsetenv(name_.c_str());
+    Set(value);
 }
 
 ScopedEnv::~ScopedEnv()
 {
-    if (had_)
-        setenv(name_.c_str(), old_.c_str(), 1);
+    Set(had_ ? old_.c_str() : nullptr);
+}
+
+void ScopedEnv::Set(const char* value) const
+{
+#ifdef _WIN32
+    // An empty value removes the variable there.
+    _putenv_s(name_.c_str(), value ? value : "");
+#else
+    if (value)
+        setenv(name_.c_str(), value, 1);
     else
         unsetenv(name_.c_str());
+#endif
 }
 
 } // namespace k4::test

@@ -160,6 +160,7 @@ TEST(DateTime, TwoDigitYearsFallWithinFiftyYearsOfNow)
 
 TEST(DateTime, EnvironmentOverridesTheLocale)
 {
+#ifndef _WIN32 // Windows takes the user's regional settings, not LC_ALL
     test::ScopedEnv lcAll("LC_ALL", "C");
     {
         test::ScopedEnv date("ShortDateFormat", nullptr);
@@ -168,6 +169,7 @@ TEST(DateTime, EnvironmentOverridesTheLocale)
         EXPECT_EQ(settings.ShortDateFormat, "mm/dd/yyyy");
         EXPECT_EQ(settings.LongTimeFormat, "hh:nn:ss");
     }
+#endif
     test::ScopedEnv date("ShortDateFormat", "yyyy-mm-dd");
     test::ScopedEnv time("LongTimeFormat", "hh.nn");
     const FormatSettings settings = UserFormatSettings();
@@ -214,6 +216,33 @@ TEST(IsDateSet, OnlyZeroIsNoDate)
     EXPECT_TRUE(IsDateSet(-1.5));
     EXPECT_TRUE(IsDateSet(0.25));
     EXPECT_TRUE(IsDateSet(45000));
+}
+
+TEST(DateTime, WindowsPicturesBecomeDelphiNotation)
+{
+    struct Case {
+        const char* shortDate;
+        const char* time;
+        const char* date;
+        const char* delphiTime;
+    };
+    const Case cases[] = {
+        {"M/d/yyyy", "h:mm:ss tt", "m/d/yyyy", "h:nn:ss ampm"},  // en-US
+        {"dd.MM.yyyy", "HH:mm:ss", "dd.mm.yyyy", "hh:nn:ss"},    // de-DE
+        {"dd/MM/yy", "HH:mm", "dd/mm/yyyy", "hh:nn:ss"},         // two-digit years, no seconds
+        {"yyyy-MM-dd", "hh:mm tt", "yyyy-mm-dd", "hh:nn:ss ampm"},
+        {"d' de 'MMMM' de 'yyyy", "H' h 'mm", "d\" de \"mmmm\" de \"yyyy", "h\" h \"nn:ss"},
+        {"dd/MM/yyyy", "hh:mm:ss", "dd/mm/yyyy", "hh:nn:ss ampm"}, // a twelve-hour clock without its marker
+        {"'It''s' d/M/yyyy", "HH:mm:ss", "\"It's \"d/m/yyyy", "hh:nn:ss"},
+        {"", "", "mm/dd/yyyy", "hh:nn:ss"},
+    };
+    for (const auto& c : cases) {
+        const FormatSettings settings = FormatSettingsFromWindows(c.shortDate, c.time);
+        EXPECT_EQ(settings.ShortDateFormat, c.date) << c.shortDate;
+        EXPECT_EQ(settings.LongTimeFormat, c.delphiTime) << c.time;
+        const TDateTime value = EncodeDateTime(2024, 11, 30, 21, 7, 45);
+        EXPECT_EQ(StrToDateTime(DateTimeToStr(value, settings), settings), value) << c.shortDate;
+    }
 }
 
 } // namespace

@@ -203,6 +203,7 @@ std::vector<std::string> Starting(const std::vector<std::string>& lines, const s
 
 TEST_F(SupportReportTest, HtmlReportReadByAParserShowsCountsFindingsMostSevereFirstAndEveryRowEscaped)
 {
+    K4_SKIP_WITHOUT_LINUX_CHECKERS();
     AddRow(data.cdsHealthCheck, {"Files", "Data file", "Present", 0, "", FieldValue{}});
     AddRow(data.cdsHealthCheck, {"Files", "Client", "Old version", 1, "Update the client", FieldValue{}});
     AddRow(data.cdsEvents, {"{RULE}", "P1", "Proj", "{REP}", "K4", "F", "<script>alert(1)</script>.csv", "", "key1",

@@ -3,9 +3,9 @@
 #include "platform/StandardOutput.h"
 
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
-#include <unistd.h>
 
 namespace k4::platform {
 
@@ -26,7 +26,7 @@ ProcessDeadline::ProcessDeadline(std::chrono::milliseconds limit, std::string la
             return;
         // Still holding the lock: a Disarm from now on waits for the end.
         WriteStandardOutput(lastWords); // nobody to tell when it fails: the exit code still says it
-        ::_exit(exitCode);
+        std::_Exit(exitCode);
     });
 }
 

@@ -1,0 +1,77 @@
+#include "platform/FolderSearch.h"
+
+#include "platform/Convert.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace k4::platform {
+
+namespace {
+
+// "*.log": the usual mask is a plain ASCII ending, which a log folder of many
+// thousand names tests once per name. An ASCII byte always starts a character,
+// so comparing the last bytes is the same as matching character by character.
+bool IsAsciiEnding(std::string_view mask)
+{
+    return mask.size() > 1 && mask[0] == '*' &&
+           std::all_of(mask.begin() + 1, mask.end(), [](char c) {
+               return static_cast<unsigned char>(c) < 0x80 && c != '*' && c != '?';
+           });
+}
+
+} // namespace
+
+bool MatchesMask(std::string_view name, std::string_view mask)
+{
+    if (IsAsciiEnding(mask)) {
+        const std::string_view ending = mask.substr(1);
+        return name.size() >= ending.size() && SameTextAscii(name.substr(name.size() - ending.size()), ending);
+    }
+    // Greedy match that backtracks to the last '*' seen.
+    std::size_t n = 0, m = 0;
+    std::size_t starMask = std::string_view::npos, starName = 0;
+    while (n < name.size()) {
+        const std::size_t length = Utf8SequenceLength(name, n);
+        if (m < mask.size() && mask[m] == '*') {
+            starMask = m++;
+            starName = n;
+        } else if (m < mask.size() && mask[m] == '?') {
+            ++m;
+            n += length;
+        } else if (m < mask.size() && mask.size() - m >= length &&
+                   SameTextAscii(name.substr(n, length), mask.substr(m, length))) {
+            m += length;
+            n += length;
+        } else if (starMask != std::string_view::npos) {
+            m = starMask + 1;
+            n = starName += Utf8SequenceLength(name, starName);
+        } else {
+            return false;
+        }
+    }
+    while (m < mask.size() && mask[m] == '*')
+        ++m;
+    return m == mask.size();
+}
+
+std::vector<std::string> FolderListing::Find(std::string_view pattern) const
+{
+    std::vector<std::string> found;
+    std::copy_if(names_.begin(), names_.end(), std::back_inserter(found),
+                 [pattern](const std::string& name) { return MatchesMask(name, pattern); });
+    return found;
+}
+
+std::vector<std::string> FindFiles(std::string_view folderAndPattern)
+{
+    const std::size_t separator = folderAndPattern.find_last_of("\\/");
+    std::string_view folder, pattern = folderAndPattern;
+    if (separator != std::string_view::npos) {
+        folder = folderAndPattern.substr(0, separator == 0 ? 1 : separator);
+        pattern = folderAndPattern.substr(separator + 1);
+    }
+    return FolderListing(folder).Find(pattern);
+}
+
+} // namespace k4::platform

@@ -1,0 +1,27 @@
+#include "platform/StandardOutput.h"
+
+#include "platform/Win32_win.h"
+
+#include <cerrno>
+
+namespace k4::platform {
+
+// A reader that went away is an error here: Windows has no SIGPIPE.
+int WriteStandardOutput(std::string_view text)
+{
+    const HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    if (output == INVALID_HANDLE_VALUE || output == nullptr)
+        return EBADF;
+    while (!text.empty()) {
+        DWORD written = 0;
+        const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(text.size(), 1u << 30));
+        if (!::WriteFile(output, text.data(), piece, &written, nullptr))
+            return ErrorNumber(::GetLastError());
+        if (written == 0)
+            return ENOSPC;
+        text.remove_prefix(written);
+    }
+    return 0;
+}
+
+} // namespace k4::platform
