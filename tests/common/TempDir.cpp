@@ -10,12 +10,14 @@ namespace k4::test {
 
 TempDir::TempDir()
 {
-    // A fresh name that nobody else holds: create_directory says whether it was new.
-    static thread_local std::mt19937_64 random{std::random_device{}()};
+    // A fresh name that nobody else holds (create_directory says whether it was
+    // new), private to its owner.
+    static thread_local std::mt19937_64 names{std::random_device{}()};
     const std::filesystem::path base = std::filesystem::temp_directory_path();
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::filesystem::path candidate = base / ("k4test-" + std::to_string(random() % 1000000000000));
+        std::filesystem::path candidate = base / ("k4test-" + std::to_string(names() % 1000000000000));
         if (std::filesystem::create_directory(candidate)) {
+            std::filesystem::permissions(candidate, std::filesystem::perms::owner_all);
             path_ = std::move(candidate);
             return;
         }
