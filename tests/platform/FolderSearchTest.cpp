@@ -38,14 +38,20 @@ TEST(FolderSearchTest, FindsPlainVisibleFilesInNameOrder)
     dir.Write("Client/other.txt", "x");
     dir.Write("Client/folder.log/inside.log", "x");
     dir.Write("Client/.cache/inner.log", "x");
+#ifndef _WIN32 // on Windows a link is never followed, and wine makes none
     std::filesystem::create_symlink(dir.Path() / "Client" / "b.log", dir.Path() / "Client" / "link.log");
+    const std::pair<std::string, int64_t> link{"link.log", 5};
+#endif
 
     const auto found = FindFiles(dir.Str() + "\\client\\*.log");
     std::vector<std::pair<std::string, int64_t>> got;
     for (const SearchRec& rec : found)
         got.emplace_back(rec.Name, rec.Size);
-    EXPECT_EQ(got, (std::vector<std::pair<std::string, int64_t>>{
-                       {"A.LOG", 1}, {"b.log", 5}, {"c.log", 0}, {"link.log", 5}}));
+    std::vector<std::pair<std::string, int64_t>> expected{{"A.LOG", 1}, {"b.log", 5}, {"c.log", 0}};
+#ifndef _WIN32
+    expected.push_back(link);
+#endif
+    EXPECT_EQ(got, expected);
     EXPECT_TRUE(FindFiles(dir.Str() + "\\missing\\*.log").empty());
     EXPECT_TRUE(FindFiles(dir.Str() + "\\client\\*.elf").empty());
 }
