@@ -16,9 +16,8 @@ struct FormatSettings {
 };
 
 // The user's formats: the environment variables ShortDateFormat and
-// LongTimeFormat when set, otherwise the locale's (LC_TIME; on Windows the
-// user's regional settings) turned into Delphi notation, with two-digit years
-// widened to four.
+// LongTimeFormat when set, otherwise the locale's (LC_TIME) turned into Delphi
+// notation, with two-digit years widened to four.
 FormatSettings UserFormatSettings();
 
 // The Delphi formats for a locale's strftime date and time formats (D_FMT,
@@ -28,9 +27,6 @@ FormatSettings UserFormatSettings();
 // so that every written text reads back to the same second.
 FormatSettings FormatSettingsFromStrftime(std::string_view dateFormat,
                                            std::string_view timeFormat);
-// The same for Windows' short date and time pictures (LOCALE_SSHORTDATE,
-// LOCALE_STIMEFORMAT: "dd/MM/yyyy", "h:mm:ss tt").
-FormatSettings FormatSettingsFromWindows(std::string_view shortDate, std::string_view timeFormat);
 
 TDateTime EncodeDateTime(int year, int month, int day, int hour = 0, int minute = 0,
                          int second = 0, int millisecond = 0);

@@ -13,8 +13,9 @@ public:
 };
 
 // The process-wide opener: starts the program named by the environment variable
-// K4_OPEN_COMMAND (default "xdg-open") with the target as its one argument, by
-// argument vector, never a shell; not waited for. When the program cannot be
+// K4_OPEN_COMMAND (default "xdg-open"; on Windows, when it is unset, the
+// program Windows opens the target with) with the target as its one argument,
+// by argument vector, never a shell; not waited for. When the program cannot be
 // started at all, raises EInOutError naming the target and K4_OPEN_COMMAND;
 // what the program does afterwards is not observed.
 IDesktop& Desktop();

@@ -1,6 +1,4 @@
-#include "platform/Desktop.h"
-
-#include "platform/ProcessWide.h"
+#include "platform/SystemDesktop.h"
 
 #include "platform/Environment.h"
 #include "platform/Exceptions.h"
@@ -54,41 +52,29 @@ private:
     posix_spawnattr_t attributes_;
 };
 
-class SystemDesktop : public IDesktop {
-public:
-    void Open(std::string_view target) override
-    {
-        std::string command = GetEnv("K4_OPEN_COMMAND");
-        if (command.empty())
-            command = "xdg-open";
-        std::string argument = OpenArgument(target);
-        char* argv[] = {command.data(), argument.data(), nullptr};
-        SpawnAttributes attributes;
-        pid_t child = 0;
-        if (const int error = ::posix_spawnp(&child, command.c_str(), nullptr, attributes.Get(), argv, environ))
-            throw EInOutError("Cannot open \"" + std::string(target) + "\": the program \"" + command +
-                              "\" could not be started (" + std::generic_category().message(error) +
-                              "). Install it (xdg-utils), or set the environment variable K4_OPEN_COMMAND "
-                              "to the program that opens files.");
-        // Reaped in the background, so that no zombie is left and the caller
-        // does not wait for the opener.
-        try {
-            std::thread([child] { ::waitpid(child, nullptr, 0); }).detach();
-        } catch (const std::system_error&) {
-            // Without a thread the finished opener waits for our own exit.
-        }
-    }
-};
-
-ProcessWide<IDesktop, SystemDesktop> current;
-
 } // namespace
 
-IDesktop& Desktop()
+void SystemDesktop::Open(std::string_view target)
 {
-    return current.Get();
+    std::string command = GetEnv("K4_OPEN_COMMAND");
+    if (command.empty())
+        command = "xdg-open";
+    std::string argument = OpenArgument(target);
+    char* argv[] = {command.data(), argument.data(), nullptr};
+    SpawnAttributes attributes;
+    pid_t child = 0;
+    if (const int error = ::posix_spawnp(&child, command.c_str(), nullptr, attributes.Get(), argv, environ))
+        throw EInOutError("Cannot open \"" + std::string(target) + "\": the program \"" + command +
+                          "\" could not be started (" + std::generic_category().message(error) +
+                          "). Install it (xdg-utils), or set the environment variable K4_OPEN_COMMAND "
+                          "to the program that opens files.");
+    // Reaped in the background, so that no zombie is left and the caller
+    // does not wait for the opener.
+    try {
+        std::thread([child] { ::waitpid(child, nullptr, 0); }).detach();
+    } catch (const std::system_error&) {
+        // Without a thread the finished opener waits for our own exit.
+    }
 }
-
-void SetDesktop(IDesktop* desktop) { current.Set(desktop); }
 
 } // namespace k4::platform

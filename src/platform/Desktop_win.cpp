@@ -1,6 +1,4 @@
-#include "platform/Desktop.h"
-
-#include "platform/ProcessWide.h"
+#include "platform/SystemDesktop.h"
 
 #include "platform/Environment.h"
 #include "platform/Exceptions.h"
@@ -43,34 +41,22 @@ void OpenWith(const std::string& command, std::string_view target)
     ::CloseHandle(started.hProcess);
 }
 
-class SystemDesktop : public IDesktop {
-public:
-    void Open(std::string_view target) override
-    {
-        const std::string command = GetEnv("K4_OPEN_COMMAND");
-        if (!command.empty())
-            return OpenWith(command, target);
-        const std::wstring file = OpenTarget(target);
-        SHELLEXECUTEINFOW info{};
-        info.cbSize = sizeof info;
-        info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
-        info.lpVerb = L"open";
-        info.lpFile = file.c_str();
-        info.nShow = SW_SHOWNORMAL;
-        if (!::ShellExecuteExW(&info))
-            CannotOpen(target, "Windows has no program to open it with (" + LastErrorText() + ")");
-    }
-};
-
-ProcessWide<IDesktop, SystemDesktop> current;
-
 } // namespace
 
-IDesktop& Desktop()
+void SystemDesktop::Open(std::string_view target)
 {
-    return current.Get();
+    const std::string command = GetEnv("K4_OPEN_COMMAND");
+    if (!command.empty())
+        return OpenWith(command, target);
+    const std::wstring file = OpenTarget(target);
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+    info.lpVerb = L"open";
+    info.lpFile = file.c_str();
+    info.nShow = SW_SHOWNORMAL;
+    if (!::ShellExecuteExW(&info))
+        CannotOpen(target, "Windows has no program to open it with (" + LastErrorText() + ")");
 }
-
-void SetDesktop(IDesktop* desktop) { current.Set(desktop); }
 
 } // namespace k4::platform

@@ -10,10 +10,14 @@ namespace {
 
 constexpr std::string_view kSeparators = "\\/";
 
+// A trailing separator names a folder: "present.txt\\" is no file, also
+// where the system would overlook the separator.
 bool IsRegularFile(const fs::path& path)
 {
     std::error_code ec;
-    return fs::is_regular_file(path, ec);
+    const auto& text = path.native();
+    return !text.empty() && kSeparators.find(static_cast<char>(text.back())) == std::string_view::npos &&
+           fs::is_regular_file(path, ec);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "TestDoubles.h"
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
+#include "platform/DateTimeLocale.h"
 #include "platform/Exceptions.h"
 
 #include <gtest/gtest.h>
@@ -179,6 +180,15 @@ TEST(DateTime, EnvironmentOverridesTheLocale)
     EXPECT_EQ(StrToDateTime("2024-02-05 13.04"), EncodeDateTime(2024, 2, 5, 13, 4));
 }
 
+// The formats are the expected ones, and what they write reads back.
+void ExpectFormats(const FormatSettings& settings, const char* date, const char* time, const char* from)
+{
+    EXPECT_EQ(settings.ShortDateFormat, date) << from;
+    EXPECT_EQ(settings.LongTimeFormat, time) << from;
+    const TDateTime value = EncodeDateTime(2024, 11, 30, 21, 7, 45);
+    EXPECT_EQ(StrToDateTime(DateTimeToStr(value, settings), settings), value) << from;
+}
+
 TEST(DateTime, LocaleFormatsBecomeDelphiNotation)
 {
     struct Case {
@@ -201,13 +211,8 @@ TEST(DateTime, LocaleFormatsBecomeDelphiNotation)
         {"", "", "mm/dd/yyyy", "hh:nn:ss"},
         {"%x", "%", "mm/dd/yyyy", "hh:nn:ss"},
     };
-    for (const auto& c : cases) {
-        const FormatSettings settings = FormatSettingsFromStrftime(c.dateFormat, c.timeFormat);
-        EXPECT_EQ(settings.ShortDateFormat, c.date) << c.dateFormat;
-        EXPECT_EQ(settings.LongTimeFormat, c.time) << c.timeFormat;
-        const TDateTime value = EncodeDateTime(2024, 11, 30, 21, 7, 45);
-        EXPECT_EQ(StrToDateTime(DateTimeToStr(value, settings), settings), value) << c.dateFormat;
-    }
+    for (const auto& c : cases)
+        ExpectFormats(FormatSettingsFromStrftime(c.dateFormat, c.timeFormat), c.date, c.time, c.dateFormat);
 }
 
 TEST(IsDateSet, OnlyZeroIsNoDate)
@@ -236,13 +241,8 @@ TEST(DateTime, WindowsPicturesBecomeDelphiNotation)
         {"'It''s' d/M/yyyy", "HH:mm:ss", "\"It's \"d/m/yyyy", "hh:nn:ss"},
         {"", "", "mm/dd/yyyy", "hh:nn:ss"},
     };
-    for (const auto& c : cases) {
-        const FormatSettings settings = FormatSettingsFromWindows(c.shortDate, c.time);
-        EXPECT_EQ(settings.ShortDateFormat, c.date) << c.shortDate;
-        EXPECT_EQ(settings.LongTimeFormat, c.delphiTime) << c.time;
-        const TDateTime value = EncodeDateTime(2024, 11, 30, 21, 7, 45);
-        EXPECT_EQ(StrToDateTime(DateTimeToStr(value, settings), settings), value) << c.shortDate;
-    }
+    for (const auto& c : cases)
+        ExpectFormats(FormatSettingsFromWindows(c.shortDate, c.time), c.date, c.delphiTime, c.shortDate);
 }
 
 } // namespace

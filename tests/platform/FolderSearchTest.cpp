@@ -40,13 +40,15 @@ TEST(FolderSearchTest, FindsPlainVisibleFilesInNameOrder)
     dir.Write("Client/other.txt", "x");
     dir.Write("Client/folder.log/inside.log", "x");
     dir.Write("Client/.cache/inner.log", "x");
+    std::vector<std::string> expected{"A.LOG", "b.log", "c.log"};
+#ifndef _WIN32 // on Windows a link is never followed, and wine makes none
     std::filesystem::create_symlink(dir.Path() / "Client" / "b.log", dir.Path() / "Client" / "link.log");
-
     std::filesystem::create_symlink(dir.Path() / "Client" / "gone.txt", dir.Path() / "Client" / "dangling.log");
     std::filesystem::create_symlink(dir.Path() / "Client" / "folder.log", dir.Path() / "Client" / "linked.log");
+    expected.push_back("link.log");
+#endif
 
-    EXPECT_EQ(FindFiles(dir.Str() + "\\client\\*.log"),
-              (std::vector<std::string>{"A.LOG", "b.log", "c.log", "link.log"}));
+    EXPECT_EQ(FindFiles(dir.Str() + "\\client\\*.log"), expected);
     EXPECT_TRUE(FindFiles(dir.Str() + "\\missing\\*.log").empty());
     EXPECT_TRUE(FindFiles(dir.Str() + "\\client\\*.elf").empty());
 }

@@ -18,11 +18,13 @@ TEST(EnvironmentTest, ExactNameFirstThenWithoutRegardToCase)
     EXPECT_EQ(GetEnv("K4TestWinDir"), "/mixed");
     EXPECT_EQ(GetEnv("k4testwindir"), "/mixed");
     EXPECT_EQ(GetEnv("K4TESTUNSET"), "");
+#ifndef _WIN32 // on Windows the two names are one variable
     {
         ScopedEnv upper("K4TESTWINDIR", "/upper");
         EXPECT_EQ(GetEnv("K4TESTWINDIR"), "/upper");
         EXPECT_EQ(GetEnv("K4TestWinDir"), "/mixed");
     }
+#endif
 }
 
 TEST(PathsTest, WindowsPathsResolveOnDisk)
@@ -30,7 +32,9 @@ TEST(PathsTest, WindowsPathsResolveOnDisk)
     TempDir dir;
     const std::string file = dir.Write("DuvoroDuzo/K4/Client/K4Client.INI", "x");
     const std::string windows = dir.Str() + "\\duvoroduzo\\K4\\CLIENT\\k4client.ini";
+#ifndef _WIN32 // Windows finds the names itself: the path stays as written
     EXPECT_EQ(ResolvePath(windows), file);
+#endif
     EXPECT_TRUE(FileExists(windows));
     EXPECT_FALSE(DirectoryExists(windows));
     EXPECT_TRUE(DirectoryExists(dir.Str() + "\\DUVORODUZO\\k4"));
@@ -39,6 +43,9 @@ TEST(PathsTest, WindowsPathsResolveOnDisk)
 
 TEST(PathsTest, ExactNameWinsAndMissingPartsStayAsWritten)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "two names that differ only in case cannot both exist on Windows";
+#endif
     TempDir dir;
     dir.Write("Data/a.txt", "upper");
     dir.Write("data/a.txt", "lower");
@@ -136,7 +143,9 @@ TEST(PathResolverTest, ListsEachFolderOnce)
     PathResolver paths;
     EXPECT_FALSE(paths.FileExists(dir.Str() + "\\client\\late.dat"));
     dir.Write("Client/LATE.DAT", "x");
+#ifndef _WIN32 // Windows lists nothing: it finds every name itself
     EXPECT_FALSE(paths.FileExists(dir.Str() + "\\client\\late.dat"));
+#endif
     EXPECT_TRUE(paths.FileExists(dir.Str() + "\\client\\LATE.DAT")); // its exact name needs no listing
     EXPECT_TRUE(PathResolver().FileExists(dir.Str() + "\\client\\late.dat"));
 }

@@ -120,8 +120,10 @@ TEST(WindowsPlatformTest, TheWholeTreeEndsAtTheTimeOut)
 {
     TempDir dir;
     const std::string pidFile = (dir.Path() / "grandchild").string();
-    EXPECT_EQ(RunProgramAndWait(ChildProgram(), {"tree", pidFile}, 3000), std::nullopt);
-    const DWORD pid = static_cast<DWORD>(std::stoul(ReadFile(pidFile)));
+    EXPECT_EQ(RunProgramAndWait(ChildProgram(), {"tree", pidFile}, 10000), std::nullopt);
+    const std::string written = ReadFile(pidFile);
+    ASSERT_FALSE(written.empty()) << "the child started no grandchild in time";
+    const DWORD pid = static_cast<DWORD>(std::stoul(written));
     const HANDLE grandchild = ::OpenProcess(SYNCHRONIZE, FALSE, pid);
     if (grandchild) { // gone already, or ending
         EXPECT_EQ(::WaitForSingleObject(grandchild, 5000), WAIT_OBJECT_0) << "the grandchild outlives the time-out";
