@@ -65,8 +65,9 @@ TEST(K4CheckBundle, WritesTheBundleAndTheHtmlReportWithoutTheToken)
         << outcomes;
     EXPECT_EQ(output.find("6F9619FF"), std::string::npos);
     const fs::path ownLog = program.string() + ".log"; // k4check's own log
-    if (fs::exists(ownLog))
+    if (fs::exists(ownLog)) {
         EXPECT_EQ(test::ReadFile(ownLog).find("6F9619FF"), std::string::npos);
+    }
 }
 
 } // namespace

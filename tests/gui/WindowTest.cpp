@@ -130,7 +130,7 @@ TEST_F(WindowTest, OpensAtTheDesignSizeAndColumnsFollowAResize)
 // first rows, on the Problems page and on a page shown later.
 TEST_F(WindowTest, TheConfigurationBoxAndPageOpenAtTheirTop)
 {
-    const CheckStep checks{GridId::HealthCheck,
+    const CheckStep checks{DataSetId::HealthCheck,
                            [](Dashboard& dashboard, ICheckRunView&) {
                                DataSet& rows = dashboard.Data().cdsHealthCheck;
                                rows.EmptyDataSet();
@@ -141,8 +141,7 @@ TEST_F(WindowTest, TheConfigurationBoxAndPageOpenAtTheirTop)
                                    rows.SetField("TestResult", int32_t{2});
                                }
                                dashboard.UpdateCheckGroupResults();
-                           },
-                           SummaryId::Configuration, GridId::HealthCheck};
+                           }};
     Start({checks}, false);
     QApplication::processEvents();
     QTreeView* box = View("tvConfigSumm");

@@ -153,8 +153,9 @@ TEST_F(SupportBundleTest, EveryItemIsAsItsManifestSaysAndNoSecretIsInside)
     ASSERT_EQ(::stat(bundle.Path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     const fs::path log = dir.Path() / "dashboard.log";
-    if (fs::exists(log))
+    if (fs::exists(log)) {
         EXPECT_EQ(test::ReadFile(log).find(BareToken), std::string::npos);
+    }
 }
 
 TEST_F(SupportBundleTest, LargeLogKeepsItsLastBytesAndSaysSo)
