@@ -245,8 +245,7 @@ Figures MeasureIn(const PracticeLayout& practice, const Size& size)
 // it did not run (no python3).
 std::optional<Times> RunScript(const PracticeLayout& practice)
 {
-    const std::string command =
-        "python3 '" K4_REQUIREMENTS_SCRIPT "' '" + practice.Root().string() + "' 2>/dev/null";
+    const std::string command = "python3 '" K4_REQUIREMENTS_SCRIPT "' '" + practice.Root().string() + "' 2>/dev/null";
     FILE* script = ::popen(command.c_str(), "r");
     if (!script)
         return std::nullopt;
@@ -296,8 +295,7 @@ void Generate(const PracticeLayout& practice, const Size& size)
 // numbers it prints.
 std::vector<double> MeasureApart(const char* program, const PracticeLayout& practice, const char* what)
 {
-    const std::string command =
-        "'" + std::string(program) + "' --measure '" + practice.Root().string() + "' " + what;
+    const std::string command = "'" + std::string(program) + "' --measure '" + practice.Root().string() + "' " + what;
     FILE* child = ::popen(command.c_str(), "r");
     if (!child)
         throw std::runtime_error("the measuring process failed");

@@ -75,11 +75,17 @@ struct DemoRule {
 void AddRule(pugi::xml_node parent, const DemoRule& rule, const std::string& serviceUrl)
 {
     AddElement(parent, "rule",
-               {{"practiceCode", rule.PracticeCode}, {"project", rule.Project}, {"reportName", rule.Report},
-                {"reportId", "6F1C2B7E-3D4A-4B5C-9E8F-0A1B2C3D4E5F"}, {"provider", rule.Provider},
-                {"friendlyFileName", rule.Report + ".csv"}, {"fileName", rule.Report + ".csv"},
-                {"preprocessor", "PreprocessorGetCSV.rePPCSV"}, {"targetKey", rule.TargetKey},
-                {"targetURL", serviceUrl}, {"permission", std::to_string(rule.Permission)}});
+               {{"practiceCode", rule.PracticeCode},
+                {"project", rule.Project},
+                {"reportName", rule.Report},
+                {"reportId", "6F1C2B7E-3D4A-4B5C-9E8F-0A1B2C3D4E5F"},
+                {"provider", rule.Provider},
+                {"friendlyFileName", rule.Report + ".csv"},
+                {"fileName", rule.Report + ".csv"},
+                {"preprocessor", "PreprocessorGetCSV.rePPCSV"},
+                {"targetKey", rule.TargetKey},
+                {"targetURL", serviceUrl},
+                {"permission", std::to_string(rule.Permission)}});
     if (rule.Id)
         parent.last_child().prepend_attribute("ruleId").set_value(rule.Id);
 }
@@ -101,15 +107,15 @@ std::string RulesDocument(const std::string& serviceUrl)
         {"5A02B3C4-6F70-4182-D3E4-313233343536", "P12345", "QOF", "Prevalence", "k4", "QOF-LEGACY", 7},
         {"6B13C4D5-7081-4293-E4F5-37383939A3B3", "P12345", "QOF", "Achievement", "K4", "QOF-EXTRACT", 2},
         {nullptr, "P12345", "Research", "Cohort without id", "R6", "RESEARCH-HUB", 0},
-        {"7C24D5E6-8192-43A4-F506-3C3D3E3F4041", "NORTHERN-VALLEY-HEALTH-PARTNERS", "Network", "Shared care",
-         "K4", "NDA2026", 2},
+        {"7C24D5E6-8192-43A4-F506-3C3D3E3F4041", "NORTHERN-VALLEY-HEALTH-PARTNERS", "Network", "Shared care", "K4",
+         "NDA2026", 2},
     };
     for (const DemoRule& rule : rules)
         AddRule(root, rule, serviceUrl);
     root.child("rule").append_attribute("scheduleHint").set_value("monthly"); // another component's
     pugi::xml_node group = root.append_child("archive");
-    AddRule(group, {"8D35E6F7-92A3-44B5-0617-42434445464A", "P12345", "Archive", "Retired extract", "K4",
-                    "OLD-TARGET", 1},
+    AddRule(group,
+            {"8D35E6F7-92A3-44B5-0617-42434445464A", "P12345", "Archive", "Retired extract", "K4", "OLD-TARGET", 1},
             serviceUrl);
     return XmlText(doc);
 }
@@ -237,9 +243,9 @@ void WriteProgramFiles(const fs::path& pf, const fs::path& windows)
     const fs::path client = duvoro / "K4" / "Client";
     const fs::path vellix = duvoro / "Vellix";
 
-    WriteExecutable(client / "K4Client.exe", "4.3.1.0");       // at the latest
-    WriteExecutable(client / "K4Uploader.exe", "4.1.9.0");     // below the minimum
-    WriteExecutable(vellix / "Vellix.exe", "7.2.0.0");         // between the two
+    WriteExecutable(client / "K4Client.exe", "4.3.1.0");           // at the latest
+    WriteExecutable(client / "K4Uploader.exe", "4.1.9.0");         // below the minimum
+    WriteExecutable(vellix / "Vellix.exe", "7.2.0.0");             // between the two
     WriteExecutable(vellix / "VellixScheduler.exe", std::nullopt); // no version resource
     WriteText(client / "K4Security.dll", "security component");
 

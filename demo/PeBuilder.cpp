@@ -116,8 +116,8 @@ std::string TableKey(uint16_t language, uint16_t codePage)
 Bytes FixedFileInfo()
 {
     Bytes info;
-    for (uint32_t v : {0xFEEF04BDu, 0x00010000u, 0x00010000u, 0u, 0x00010000u, 0u, 0x3Fu, 0u,
-                       0x00040004u, 1u, 0u, 0u, 0u})
+    for (uint32_t v :
+         {0xFEEF04BDu, 0x00010000u, 0x00010000u, 0u, 0x00010000u, 0u, 0x3Fu, 0u, 0x00040004u, 1u, 0u, 0u, 0u})
         Put32(info, v);
     return info;
 }
@@ -144,13 +144,11 @@ Bytes VersionInfo(const PeOptions& o)
             Put16(translations, other.language);
             Put16(translations, other.codePage);
         }
-        const Bytes var = VersionBlock("Translation", translations,
-                                       static_cast<uint16_t>(translations.size()), false);
+        const Bytes var = VersionBlock("Translation", translations, static_cast<uint16_t>(translations.size()), false);
         sections.push_back(VersionBlock("VarFileInfo", {}, 0, true, {var}));
     }
     const Bytes fixed = FixedFileInfo();
-    return VersionBlock("VS_VERSION_INFO", fixed, static_cast<uint16_t>(fixed.size()), false,
-                        sections);
+    return VersionBlock("VS_VERSION_INFO", fixed, static_cast<uint16_t>(fixed.size()), false, sections);
 }
 
 void PutDirectory(Bytes& out, uint32_t id, uint32_t target)
@@ -206,8 +204,7 @@ void PutSection(Bytes& out, const SectionSpec& s)
     Put32(out, s.characteristics);
 }
 
-void PutOptionalHeader(Bytes& out, const PeOptions& o, uint32_t imageSize, uint32_t dataSize,
-                       uint32_t resourceSize)
+void PutOptionalHeader(Bytes& out, const PeOptions& o, uint32_t imageSize, uint32_t dataSize, uint32_t resourceSize)
 {
     Put16(out, o.pe32plus ? 0x20B : 0x10B);
     out.push_back(14); // linker version
@@ -230,9 +227,9 @@ void PutOptionalHeader(Bytes& out, const PeOptions& o, uint32_t imageSize, uint3
     Put32(out, 0); // Win32 version value
     Put32(out, imageSize);
     Put32(out, kHeadersSize);
-    Put32(out, 0); // checksum
-    Put16(out, 2); // Windows GUI subsystem
-    Put16(out, 0x8100); // NX compatible, terminal server aware
+    Put32(out, 0);                                                // checksum
+    Put16(out, 2);                                                // Windows GUI subsystem
+    Put16(out, 0x8100);                                           // NX compatible, terminal server aware
     for (uint32_t v : {0x100000u, 0x1000u, 0x100000u, 0x1000u}) { // stack and heap
         if (o.pe32plus)
             Put64(out, v);
@@ -256,8 +253,7 @@ std::vector<uint8_t> BuildPe(const PeOptions& o)
     const auto resourceSize = static_cast<uint32_t>(resources.size());
     const uint32_t resourceRaw = AlignUp(resourceSize, kFileAlignment);
     const uint16_t sectionCount = resources.empty() ? 1 : 2;
-    const uint32_t imageSize =
-        kResourceRva + (resources.empty() ? 0 : AlignUp(resourceSize, kSectionAlignment));
+    const uint32_t imageSize = kResourceRva + (resources.empty() ? 0 : AlignUp(resourceSize, kSectionAlignment));
 
     Bytes out(0x40, 0);
     out[0] = 'M';
@@ -276,8 +272,7 @@ std::vector<uint8_t> BuildPe(const PeOptions& o)
     PutOptionalHeader(out, o, imageSize, resourceRaw, resourceSize);
     PutSection(out, {".text", kTextRva, 1, kHeadersSize, kFileAlignment, 0x60000020});
     if (!resources.empty())
-        PutSection(out, {".rsrc", kResourceRva, resourceSize, kHeadersSize + kFileAlignment,
-                         resourceRaw, 0x40000040});
+        PutSection(out, {".rsrc", kResourceRva, resourceSize, kHeadersSize + kFileAlignment, resourceRaw, 0x40000040});
     out.resize(kHeadersSize, 0);
 
     Bytes text(kFileAlignment, 0);

@@ -9,9 +9,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
-    static const std::vector<k4::FormatArg> args{
-        "C:\\Program Files", 42, -7, "äöü €", 0, "", 2147483647, -2147483647 - 1,
-        1LL << 40, "%s %d %%"};
+    static const std::vector<k4::FormatArg> args{"C:\\Program Files", 42,        -7,        "äöü €", 0, "", 2147483647,
+                                                 -2147483647 - 1,     1LL << 40, "%s %d %%"};
     const std::string_view pattern(reinterpret_cast<const char*>(data), size);
     try {
         (void)k4::Format(pattern, args);

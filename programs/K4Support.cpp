@@ -16,8 +16,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationDisplayName("Orvane Support Dashboard");
 
     k4::gui::MessageBoxPrompt prompt;
-    k4::gui::DashboardProgram program(
-        prompt, {k4::platform::ChangeFileExt(k4::platform::ProgramPath(), ".INI")});
+    k4::gui::DashboardProgram program(prompt, {k4::platform::ChangeFileExt(k4::platform::ProgramPath(), ".INI")});
     prompt.SetParent(&program.MainWindow());
     program.MainWindow().show(); // the first check run comes with the shown event
     return QApplication::exec();

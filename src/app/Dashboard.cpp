@@ -129,8 +129,7 @@ Dashboard::Dashboard(TdataK4Support& data, DashboardSettings settings)
 {
 }
 
-Dashboard::Dashboard(TdataK4Support& data, DashboardSettings settings,
-                       std::vector<CheckStep> steps)
+Dashboard::Dashboard(TdataK4Support& data, DashboardSettings settings, std::vector<CheckStep> steps)
     : data_(data), settings_(std::move(settings)), steps_(std::move(steps))
 {
 }

@@ -28,8 +28,7 @@ public:
     virtual void StepFinished(DataSetId dataSet) = 0;
     virtual void SetCaption(const std::string& caption) = 0;
     virtual void ShowPracticeStatus(const PaneText& practice, const PaneText& clinical) = 0;
-    virtual void ShowSystemInfo(const std::string& user, const std::string& computer,
-                                const std::string& os) = 0;
+    virtual void ShowSystemInfo(const std::string& user, const std::string& computer, const std::string& os) = 0;
     // Sets the level box and the switch, then attaches the change handlers;
     // filters the components grid to TestGroup "Components".
     virtual void ShowLoggingSettings(int level, bool appSpecific) = 0;

@@ -36,10 +36,10 @@ struct MonitoredPage {
 const MonitoredPage Pages[] = {
     {"Configuration", "checks", &TdataK4Support::cdsHealthCheck, HealthCheckField::TestResult,
      HealthCheckField::TestGroup, HealthCheckField::TestName, false, HealthCheckField::TestResultText},
-    {"Events", "events", &TdataK4Support::cdsEvents, EventField::RESULT, EventField::PROJECT,
-     EventField::REPORTNAME, true, EventField::TEXT},
-    {"Tasks", "tasks", &TdataK4Support::cdsTasks, TaskField::RESULT, TaskField::PROJECT,
-     TaskField::REPORTNAME, true, TaskField::TEXT},
+    {"Events", "events", &TdataK4Support::cdsEvents, EventField::RESULT, EventField::PROJECT, EventField::REPORTNAME,
+     true, EventField::TEXT},
+    {"Tasks", "tasks", &TdataK4Support::cdsTasks, TaskField::RESULT, TaskField::PROJECT, TaskField::REPORTNAME, true,
+     TaskField::TEXT},
     {"Logging", "logs", &TdataK4Support::cdsLogging, LogField::Result, LogField::Group, LogField::Name, false,
      LogField::Text},
 };
@@ -276,8 +276,7 @@ MonitoringSummary CheckRun(const MonitoringOptions& options, std::vector<CheckSt
     std::error_code ec;
     const std::uintmax_t size = std::filesystem::file_size(platform::ResolvePath(options.ChecksFile), ec);
     if (!ec && size > platform::MaxReadSize)
-        return UnknownSummary("checks file too large: " + options.ChecksFile + " (" + std::to_string(size) +
-                              " bytes)");
+        return UnknownSummary("checks file too large: " + options.ChecksFile + " (" + std::to_string(size) + " bytes)");
     TdataK4Support data;
     Dashboard dashboard(data, {options.ChecksFile}, std::move(steps));
     NullCheckRunView view;
@@ -307,8 +306,7 @@ MonitoringSummary CheckRun(const MonitoringOptions& options, std::vector<CheckSt
 
 std::string FormatOutput(const MonitoringSummary& summary, const MonitoringOptions& options)
 {
-    return options.Format == MonitoringFormat::Prometheus ? PrometheusMetrics(summary)
-                                                          : PluginOutput(summary, options);
+    return options.Format == MonitoringFormat::Prometheus ? PrometheusMetrics(summary) : PluginOutput(summary, options);
 }
 
 // Writes pieces of some 64 KB through the sink: few writes, and the lines of a
@@ -387,12 +385,13 @@ std::string MonitoringUsage()
         forms.resize(std::max<std::size_t>(forms.size() + 1, 32), ' ');
         lines += forms + spec.Help + "\n";
     }
-    return synopsis + "\n"
-                      "Runs the checks of the K4 support dashboard without a window and reports the\n"
-                      "result as a monitoring plugin: exit 0 OK, 1 WARNING, 2 CRITICAL, 3 UNKNOWN.\n"
-                      "Without thresholds any problem is CRITICAL and any warning WARNING; with\n"
-                      "thresholds only they decide. RANGE: N (outside 0..N), N: (below N), ~:N\n"
-                      "(above N), N:M (outside N..M), @N:M (inside N..M, ends included).\n\n" +
+    return synopsis +
+           "\n"
+           "Runs the checks of the K4 support dashboard without a window and reports the\n"
+           "result as a monitoring plugin: exit 0 OK, 1 WARNING, 2 CRITICAL, 3 UNKNOWN.\n"
+           "Without thresholds any problem is CRITICAL and any warning WARNING; with\n"
+           "thresholds only they decide. RANGE: N (outside 0..N), N: (below N), ~:N\n"
+           "(above N), N:M (outside N..M), @N:M (inside N..M, ends included).\n\n" +
            lines;
 }
 
@@ -429,7 +428,8 @@ MonitoringSummary SummarizeRun(const TdataK4Support& data, const MonitoringOptio
         return summary;
     }
     if (options.HasThresholds())
-        summary.State = std::max(options.OnProblems.State(summary.Problems), options.OnWarnings.State(summary.Warnings));
+        summary.State =
+            std::max(options.OnProblems.State(summary.Problems), options.OnWarnings.State(summary.Warnings));
     else
         summary.State = summary.Problems > 0 ? 2 : summary.Warnings > 0 ? 1 : 0;
     return summary;
@@ -456,11 +456,11 @@ MonitoringSummary FailureSummary(const std::exception_ptr& error)
 
 void WritePluginOutput(const MonitoringSummary& summary, const MonitoringOptions& options, const OutputSink& sink)
 {
-    const std::string verdict = summary.State == ExitUnknown
-                                    ? PluginText(summary.Unknown)
-                                    : Counted(summary.Problems, "problem") + ", " + Counted(summary.Warnings, "warning");
-    const std::string status = "K4 " + std::string(StateNames[summary.State]) + " - " + verdict +
-                               PerformanceData(summary, options) + "\n";
+    const std::string verdict = summary.State == ExitUnknown ? PluginText(summary.Unknown)
+                                                             : Counted(summary.Problems, "problem") + ", " +
+                                                                   Counted(summary.Warnings, "warning");
+    const std::string status =
+        "K4 " + std::string(StateNames[summary.State]) + " - " + verdict + PerformanceData(summary, options) + "\n";
     sink(status);
     std::size_t written = status.size();
     const std::size_t lineLimit = options.MaxLines < 0 ? summary.Alerts.size() : std::size_t(options.MaxLines);
@@ -484,8 +484,10 @@ std::string PluginOutput(const MonitoringSummary& summary, const MonitoringOptio
 
 void WritePrometheusMetrics(const MonitoringSummary& summary, const OutputSink& sink)
 {
-    Metric(sink, "k4_check_status", "State of the last K4 check run, as k4check's exit code: 0 OK, 1 WARNING, "
-                                    "2 CRITICAL, 3 UNKNOWN.", std::to_string(summary.State));
+    Metric(sink, "k4_check_status",
+           "State of the last K4 check run, as k4check's exit code: 0 OK, 1 WARNING, "
+           "2 CRITICAL, 3 UNKNOWN.",
+           std::to_string(summary.State));
     if (summary.Counted) {
         Metric(sink, "k4_check_problems", "Rows of the last K4 check run whose result is a problem.",
                std::to_string(summary.Problems));
@@ -523,9 +525,9 @@ MonitoringSummary RunMonitoringChecks(const MonitoringOptions& options, std::vec
     MonitoringSummary summary = CheckRun(options, std::move(steps));
     auto takeTime = [&] {
         summary.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        summary.FinishedAt = std::chrono::duration_cast<std::chrono::seconds>(
-                                 std::chrono::system_clock::now().time_since_epoch())
-                                 .count();
+        summary.FinishedAt =
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count();
     };
     takeTime();
     if (!options.OutputFile.empty()) {
@@ -539,8 +541,7 @@ MonitoringSummary RunMonitoringChecks(const MonitoringOptions& options, std::vec
     return summary;
 }
 
-int WriteMonitoringOutput(const MonitoringSummary& summary, const MonitoringOptions& options,
-                          const OutputSink& sink)
+int WriteMonitoringOutput(const MonitoringSummary& summary, const MonitoringOptions& options, const OutputSink& sink)
 {
     PieceSink pieces(sink);
     const OutputSink write = [&pieces](std::string_view text) { pieces(text); };

@@ -31,7 +31,7 @@ struct MonitoringOptions {
     Thresholds OnWarnings;  // --warning-warnings / --critical-warnings
     int MaxLines = -1;      // detail lines; -1: as many as fit
     MonitoringFormat Format = MonitoringFormat::Plugin;
-    std::string OutputFile; // the format's text replaces this file; empty: stdout
+    std::string OutputFile;   // the format's text replaces this file; empty: stdout
     std::string HtmlFile;     // empty: no report.html
     std::string BundleFolder; // empty: no support bundle
     bool Help = false;
@@ -58,8 +58,8 @@ struct MonitoredRow {
 // What one run found, from which every output is written, so that they agree.
 struct MonitoringSummary {
     int State = ExitUnknown;
-    std::string Unknown; // why the state is UNKNOWN; empty otherwise
-    bool Counted = false; // the run ended: the counts below mean something
+    std::string Unknown;                           // why the state is UNKNOWN; empty otherwise
+    bool Counted = false;                          // the run ended: the counts below mean something
     std::vector<std::pair<std::string, int>> Rows; // performance label, row count of each page
     int Problems = 0;
     int Warnings = 0;
@@ -107,7 +107,6 @@ MonitoringResult RunMonitoringCheck(const MonitoringOptions& options, std::vecto
 MonitoringSummary RunMonitoringChecks(const MonitoringOptions& options, std::vector<CheckStep> steps);
 // ... then what goes to the standard output, written through the sink in
 // pieces of some 64 KB as it is made. Returns the exit code.
-int WriteMonitoringOutput(const MonitoringSummary& summary, const MonitoringOptions& options,
-                          const OutputSink& sink);
+int WriteMonitoringOutput(const MonitoringSummary& summary, const MonitoringOptions& options, const OutputSink& sink);
 
 } // namespace k4

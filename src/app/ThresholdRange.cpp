@@ -28,8 +28,8 @@ bool ThresholdRange::Alerts(double value) const
 
 ParsedRange ParseThresholdRange(std::string_view text)
 {
-    const std::string syntax = "not a range: '" + std::string(text) +
-                               "' (use N, N:, ~:N, N:M or @N:M, e.g. 10 or 10:20)";
+    const std::string syntax =
+        "not a range: '" + std::string(text) + "' (use N, N:, ~:N, N:M or @N:M, e.g. 10 or 10:20)";
     ThresholdRange range;
     range.Text = text;
     std::string_view rest = text;

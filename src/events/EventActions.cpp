@@ -72,14 +72,22 @@ EventActions::EventActions(DataSet& events, IPrompt& prompt, IEventActionsHost& 
 void EventActions::EventRowButtonClicked(int button)
 {
     switch (button) {
-    case EventEditButton: return host_.ShowEventDetails();
-    case EventBrowseButton: return Browse();
-    case EventTouchButton: return TouchOutputFile();
-    case EventTriggerButton: return TriggerEvent();
-    case EventSendTestButton: return SendTest();
-    case EventSendLatestButton: return SendLatest();
-    case EventDeleteButton: return Delete();
-    default: return;
+    case EventEditButton:
+        return host_.ShowEventDetails();
+    case EventBrowseButton:
+        return Browse();
+    case EventTouchButton:
+        return TouchOutputFile();
+    case EventTriggerButton:
+        return TriggerEvent();
+    case EventSendTestButton:
+        return SendTest();
+    case EventSendLatestButton:
+        return SendLatest();
+    case EventDeleteButton:
+        return Delete();
+    default:
+        return;
     }
 }
 
@@ -184,10 +192,10 @@ void EventActions::OfferUpload(const char* request, const char* notFound, const 
         prompt_.Inform(std::string(notFound) + "\r\n\r\nFilename:         " + file);
         return;
     }
-    if (prompt_.Confirm(Format("%s\r\n\r\nFilename:         %s\r\nURL:              %s\r\n"
-                               "FriendlyFileName: %s\r\nPractice code:    %s\r\n\r\nDo you wish to upload this file?",
-                               {request, file, Field(EventField::TARGETURL), friendlyName,
-                                Field(EventField::PRACTICECODE)})))
+    if (prompt_.Confirm(
+            Format("%s\r\n\r\nFilename:         %s\r\nURL:              %s\r\n"
+                   "FriendlyFileName: %s\r\nPractice code:    %s\r\n\r\nDo you wish to upload this file?",
+                   {request, file, Field(EventField::TARGETURL), friendlyName, Field(EventField::PRACTICECODE)})))
         Upload(file, friendlyName);
 }
 

@@ -56,8 +56,8 @@ void FillUnreadableRules(DataSet& cdsEvents, const EXmlParseError& error)
     cdsEvents.Insert();
     cdsEvents.SetField(EventField::PROJECT, std::string("reportEvents.xml"));
     cdsEvents.SetField(EventField::REPORTNAME, error.Message());
-    cdsEvents.SetField(EventField::TEXT, "Repair reportEvents.xml in the practice client's store " +
-                                             QTMStoreFolder() + ", or restore it from a backup\r\n");
+    cdsEvents.SetField(EventField::TEXT, "Repair reportEvents.xml in the practice client's store " + QTMStoreFolder() +
+                                             ", or restore it from a backup\r\n");
     cdsEvents.SetField(EventField::RESULT, int32_t{rsProblem});
 }
 

@@ -26,8 +26,7 @@ public:
         return std::nullopt;
     }
     // A file chosen by the user, nothing when cancelled.
-    virtual std::optional<std::string> PickFile(const std::string& title,
-                                                const std::string& folder,
+    virtual std::optional<std::string> PickFile(const std::string& title, const std::string& folder,
                                                 const std::string& filter) = 0;
 };
 

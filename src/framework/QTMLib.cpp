@@ -91,8 +91,7 @@ std::unique_ptr<IQTMLib> CoQTMLib::Create()
     if (!platform::DirectoryExists(folder))
         throw EOleSysError("The QTM library component is not installed: store folder " + folder +
                            " not found. Install the practice client, or set [Store] Folder in " +
-                           FormatPath("%s\\QTMClient.INI", {platform::GetEnv("WinDir")}) +
-                           " to its store folder");
+                           FormatPath("%s\\QTMClient.INI", {platform::GetEnv("WinDir")}) + " to its store folder");
     return std::make_unique<QTMStore>(folder);
 }
 

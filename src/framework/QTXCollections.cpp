@@ -93,10 +93,7 @@ void TIndex::Sort()
     } while (h != 1);
 }
 
-TVariantIndexItem::TVariantIndexItem(std::string_view key, Variant value)
-    : TIndexItem(key), Value(std::move(value))
-{
-}
+TVariantIndexItem::TVariantIndexItem(std::string_view key, Variant value) : TIndexItem(key), Value(std::move(value)) {}
 
 void TVariantIndex::Add(std::string_view key, const Variant& value)
 {

@@ -20,7 +20,11 @@ public:
     TOwnerList& operator=(const TOwnerList&) = delete;
     ~TOwnerList() { Clear(); }
 
-    T& Add(std::unique_ptr<T> item) { items_.push_back(std::move(item)); return *items_.back(); }
+    T& Add(std::unique_ptr<T> item)
+    {
+        items_.push_back(std::move(item));
+        return *items_.back();
+    }
     int Count() const { return static_cast<int>(items_.size()); }
     T& operator[](int index) const { return *items_.at(static_cast<std::size_t>(index)); }
     // Empties the list, destroying the items in list order.
@@ -39,7 +43,10 @@ private:
 
 // A variant: null, an integer or a text.
 using Variant = std::variant<std::monostate, int64_t, std::string>;
-inline bool IsNull(const Variant& v) { return std::holds_alternative<std::monostate>(v); }
+inline bool IsNull(const Variant& v)
+{
+    return std::holds_alternative<std::monostate>(v);
+}
 
 class TIndexItem {
 public:

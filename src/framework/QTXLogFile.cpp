@@ -29,8 +29,7 @@ std::mutex& AppendMutex()
 
 [[noreturn]] void RaiseLogFileError(const std::string& path, int error)
 {
-    throw EInOutError("Cannot write to log file " + path + ": " +
-                      std::generic_category().message(error));
+    throw EInOutError("Cannot write to log file " + path + ": " + std::generic_category().message(error));
 }
 
 void MoveAside(const std::string& path)

@@ -39,8 +39,8 @@ void WriteTextLogEntry(std::string_view text, LogLevel level)
 {
     const std::string path = platform::ResolvePath(TextLogPath()).string();
     RotateLogFile(path);
-    const std::string line = Format("%s,%s,%s\r\n", {DateTimeToStr(platform::Now()),
-                                                     LevelName(static_cast<int>(level)), text});
+    const std::string line =
+        Format("%s,%s,%s\r\n", {DateTimeToStr(platform::Now()), LevelName(static_cast<int>(level)), text});
     AppendLogLine(path, line);
 }
 
@@ -49,10 +49,14 @@ void WriteTextLogEntry(std::string_view text, LogLevel level)
 int LevelToSettingNumber(int level)
 {
     switch (static_cast<LogLevel>(level)) {
-    case LogLevel::Debug: return 4;
-    case LogLevel::Info: return 3;
-    case LogLevel::Warning: return 2;
-    case LogLevel::Error: return 1;
+    case LogLevel::Debug:
+        return 4;
+    case LogLevel::Info:
+        return 3;
+    case LogLevel::Warning:
+        return 2;
+    case LogLevel::Error:
+        return 1;
     }
     throw EQTXUnexpectedState();
 }
@@ -66,10 +70,14 @@ int SettingNumberToLevel(int32_t number)
 std::string LevelName(int level)
 {
     switch (static_cast<LogLevel>(level)) {
-    case LogLevel::Debug: return "Debug";
-    case LogLevel::Info: return "Info";
-    case LogLevel::Warning: return "Warning";
-    case LogLevel::Error: return "Error";
+    case LogLevel::Debug:
+        return "Debug";
+    case LogLevel::Info:
+        return "Info";
+    case LogLevel::Warning:
+        return "Warning";
+    case LogLevel::Error:
+        return "Error";
     }
     throw EQTXUnexpectedState();
 }
@@ -77,10 +85,14 @@ std::string LevelName(int level)
 int StructuredMessageType(LogLevel level)
 {
     switch (level) {
-    case LogLevel::Debug: return 8;
-    case LogLevel::Info: return 0;
-    case LogLevel::Warning: return 1;
-    case LogLevel::Error: return 2;
+    case LogLevel::Debug:
+        return 8;
+    case LogLevel::Info:
+        return 0;
+    case LogLevel::Warning:
+        return 1;
+    case LogLevel::Error:
+        return 2;
     }
     AssertionFailed("Reached unexpected location in code", __FILE__, __LINE__);
 }

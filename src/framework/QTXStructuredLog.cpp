@@ -48,8 +48,8 @@ void StructuredLogger::SetDestinationActive(bool on)
 
 void StructuredLogger::Send(int messageType, std::string_view text)
 {
-    std::string line = std::to_string(messageType) + "\t" + DateTimeToStr(platform::Now()) + "\t" +
-                       std::string(text) + "\r\n";
+    std::string line =
+        std::to_string(messageType) + "\t" + DateTimeToStr(platform::Now()) + "\t" + std::string(text) + "\r\n";
     std::lock_guard lock(mutex_);
     if (active_)
         AppendLogLine(DestinationPath(), line);
@@ -72,8 +72,7 @@ StructuredLogger& ProcessStructuredLogger()
 void SendStructuredEntry(StructuredLogger& logger, int messageType, std::string_view text)
 {
     if (logger.HasDestination()) {
-        RotateLogFile(logger.DestinationPath(),
-                      [&logger](bool on) { logger.SetDestinationActive(on); });
+        RotateLogFile(logger.DestinationPath(), [&logger](bool on) { logger.SetDestinationActive(on); });
     }
     logger.Send(messageType, text);
 }

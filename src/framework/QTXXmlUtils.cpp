@@ -47,8 +47,7 @@ bool IsNameChar(unsigned char c)
 void CheckName(const std::string& name)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(name.data());
-    const bool valid = !name.empty() && IsNameStart(bytes[0]) &&
-                       std::all_of(bytes, bytes + name.size(), IsNameChar);
+    const bool valid = !name.empty() && IsNameStart(bytes[0]) && std::all_of(bytes, bytes + name.size(), IsNameChar);
     if (!valid)
         throw EQTXException("'" + name + "' is not a valid XML name");
 }
@@ -200,8 +199,7 @@ void AppendCharacterData(std::string& out, std::string_view text)
     }
 }
 
-pugi::xpath_node_set SelectNodes(pugi::xml_node node, const char* query,
-                                 const XPathVariables& variables)
+pugi::xpath_node_set SelectNodes(pugi::xml_node node, const char* query, const XPathVariables& variables)
 {
     pugi::xpath_variable_set bound;
     for (const auto& [name, value] : variables)
@@ -216,8 +214,7 @@ pugi::xpath_node_set SelectNodes(pugi::xml_node node, const char* query,
     }
 }
 
-pugi::xml_node SelectSingleNode(pugi::xml_node node, const char* query,
-                                const XPathVariables& variables)
+pugi::xml_node SelectSingleNode(pugi::xml_node node, const char* query, const XPathVariables& variables)
 {
     return SelectNodes(node, query, variables).first().node();
 }

@@ -36,10 +36,8 @@ void AppendCharacterData(std::string& out, std::string_view text);
 
 using XPathVariables = std::vector<std::pair<std::string, std::string>>;
 // Nodes matching the query in document order, with each $name bound to its text.
-pugi::xpath_node_set SelectNodes(pugi::xml_node node, const char* query,
-                                 const XPathVariables& variables = {});
-pugi::xml_node SelectSingleNode(pugi::xml_node node, const char* query,
-                                const XPathVariables& variables = {});
+pugi::xpath_node_set SelectNodes(pugi::xml_node node, const char* query, const XPathVariables& variables = {});
+pugi::xml_node SelectSingleNode(pugi::xml_node node, const char* query, const XPathVariables& variables = {});
 
 // Loads XML text; a text that does not parse leaves the document empty.
 void LoadXml(pugi::xml_document& doc, std::string_view text);

@@ -36,8 +36,8 @@ constexpr std::array<LogFolder, 6> LogFolders{{
     {"%s\\DuvoroDuzo\\Vellix", "*.log", "Other", 1},
 }};
 
-void AddLogRows(DataSet& cdsLogging, const std::string& folder, std::vector<std::string> files,
-                std::string_view group, int result)
+void AddLogRows(DataSet& cdsLogging, const std::string& folder, std::vector<std::string> files, std::string_view group,
+                int result)
 {
     cdsLogging.Reserve(cdsLogging.RecordCount() + static_cast<int>(files.size()));
     // A practice may keep tens of thousands of logs: fields by position, and
@@ -54,8 +54,8 @@ void AddLogRows(DataSet& cdsLogging, const std::string& folder, std::vector<std:
 
 } // namespace
 
-void AddLogFiles(DataSet& cdsLogging, const std::string& folder, std::string_view pattern,
-                 std::string_view group, int result)
+void AddLogFiles(DataSet& cdsLogging, const std::string& folder, std::string_view pattern, std::string_view group,
+                 int result)
 {
     AddLogRows(cdsLogging, folder, platform::FindFiles(FormatPath("%s\\%s", {folder, pattern})), group, result);
 }

@@ -45,10 +45,7 @@ std::string TakeText(FieldValue&& value)
 
 } // namespace
 
-DataSet::DataSet(std::string name, std::vector<FieldDef> fields)
-    : name_(std::move(name)), fields_(std::move(fields))
-{
-}
+DataSet::DataSet(std::string name, std::vector<FieldDef> fields) : name_(std::move(name)), fields_(std::move(fields)) {}
 
 template <class F>
 void DataSet::Notify(F&& f)

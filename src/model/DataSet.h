@@ -34,7 +34,7 @@ public:
     virtual void DataChanged() = 0;
     virtual void RowInserted(int row) = 0;
     virtual void FieldChanged(int row, int field) = 0;
-    virtual void CurrentChanged(int row) = 0;           // -1 when empty
+    virtual void CurrentChanged(int row) = 0; // -1 when empty
 };
 
 class DataSet {
@@ -64,7 +64,7 @@ public:
     // text field (cut to its size), integers, date-times and Booleans go into
     // fields of their own kind only (EDatabaseError otherwise); null clears.
     // EDatabaseError when there is no current row.
-    void SetField(int field, FieldValue value);        // on the current row
+    void SetField(int field, FieldValue value); // on the current row
     void SetField(std::string_view name, FieldValue value);
     void SetRowField(int row, int field, FieldValue value);
 
@@ -72,7 +72,7 @@ public:
     void First();
     void Next();
     bool Eof() const { return eof_; }
-    int CurrentRow() const { return current_; }     // -1 when empty
+    int CurrentRow() const { return current_; } // -1 when empty
     void SetCurrentRow(int row);
 
     // Reads of the current row (null when there is none). Null reads as "", 0,
@@ -87,11 +87,11 @@ public:
 
     // Reads of any row.
     const FieldValue& Value(int row, int field) const;
-    std::string Text(int row, int field) const;     // the text form (below)
+    std::string Text(int row, int field) const; // the text form (below)
     // The text as it was given, before the field's size cut it: what a cut
     // path stood for.
     std::string UncutText(int row, int field) const;
-    int32_t Integer(int row, int field) const;      // 0 when null
+    int32_t Integer(int row, int field) const; // 0 when null
 
     // Freeze: observers hear nothing until the last EnableControls, which tells
     // them DataChanged once.
@@ -110,7 +110,8 @@ public:
 
 private:
     FieldValue Stored(int field, FieldValue value) const;
-    template <class F> void Notify(F&& f);
+    template <class F>
+    void Notify(F&& f);
     std::size_t Slot(int row, int field) const;
 
     std::string name_;

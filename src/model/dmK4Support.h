@@ -12,15 +12,44 @@ enum : int { TestGroup, TestName, TestResultText, TestResult, Resolution, Loggin
 }
 namespace EventField {
 enum : int {
-    RULEID, PRACTICECODE, PROJECT, REPORTID, PROVIDER, FRIENDLYFILENAME, FILENAME,
-    PREPROCESSOR, TARGETKEY, TARGETURL, PERMISSION, TEXT, RESULT, REPORTNAME
+    RULEID,
+    PRACTICECODE,
+    PROJECT,
+    REPORTID,
+    PROVIDER,
+    FRIENDLYFILENAME,
+    FILENAME,
+    PREPROCESSOR,
+    TARGETKEY,
+    TARGETURL,
+    PERMISSION,
+    TEXT,
+    RESULT,
+    REPORTNAME
 };
 }
 namespace TaskField {
 enum : int {
-    PROVIDER, FILEID, CREATED, LASTSUCCESS, COMPLETED, FILEPATH, FILENAME, FRIENDLYFILENAME,
-    STARTBYTE, BLOCKSIZE, PROJECT, REPORTNAME, TARGETKEY, TARGETURL, PRACTICECODE,
-    CONFIRMBEFOREUPLOAD, DELETEFILEONCOMPLETION, NOTES, TEXT, RESULT
+    PROVIDER,
+    FILEID,
+    CREATED,
+    LASTSUCCESS,
+    COMPLETED,
+    FILEPATH,
+    FILENAME,
+    FRIENDLYFILENAME,
+    STARTBYTE,
+    BLOCKSIZE,
+    PROJECT,
+    REPORTNAME,
+    TARGETKEY,
+    TARGETURL,
+    PRACTICECODE,
+    CONFIRMBEFOREUPLOAD,
+    DELETEFILEONCOMPLETION,
+    NOTES,
+    TEXT,
+    RESULT
 };
 }
 namespace LogField {
@@ -43,8 +72,7 @@ public:
 // to the largest result among its rows, any other key to -1. Leaves the data
 // set on its last row.
 class TVariantIndex;
-void UpdateGroupResults(DataSet& data, std::string_view groupField,
-                        std::string_view resultField, TVariantIndex& index);
+void UpdateGroupResults(DataSet& data, std::string_view groupField, std::string_view resultField, TVariantIndex& index);
 // The group's worst result from such an index; rsUnspecified for no group.
 int GroupResult(TVariantIndex& index, std::string_view group);
 

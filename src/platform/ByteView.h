@@ -16,10 +16,7 @@ public:
 
     uint64_t Size() const { return bytes_.size(); }
 
-    bool Has(uint64_t offset, uint64_t length) const
-    {
-        return offset <= Size() && length <= Size() - offset;
-    }
+    bool Has(uint64_t offset, uint64_t length) const { return offset <= Size() && length <= Size() - offset; }
 
     std::optional<uint16_t> U16(uint64_t offset) const
     {
@@ -33,8 +30,7 @@ public:
         if (!Has(offset, 4))
             return std::nullopt;
         return static_cast<uint32_t>(At(offset)) | static_cast<uint32_t>(At(offset + 1)) << 8 |
-               static_cast<uint32_t>(At(offset + 2)) << 16 |
-               static_cast<uint32_t>(At(offset + 3)) << 24;
+               static_cast<uint32_t>(At(offset + 2)) << 16 | static_cast<uint32_t>(At(offset + 3)) << 24;
     }
 
     std::optional<ByteView> Sub(uint64_t offset, uint64_t length) const

@@ -18,6 +18,9 @@ IClock& Clock();
 // Replaces the process clock; nullptr restores the system clock. Not owned.
 void SetClock(IClock* clock);
 
-inline TDateTime Now() { return Clock().Now(); }
+inline TDateTime Now()
+{
+    return Clock().Now();
+}
 
 } // namespace k4::platform

@@ -38,7 +38,10 @@ std::optional<uint64_t> ParseDigits(std::string_view digits, int base, uint64_t 
     return value;
 }
 
-bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+bool IsContinuation(unsigned char c)
+{
+    return (c & 0xC0) == 0x80;
+}
 
 
 } // namespace
@@ -64,8 +67,7 @@ std::optional<int32_t> TryStrToInt(std::string_view text)
     const auto magnitude = ParseDigits(text, 10, limit);
     if (!magnitude)
         return std::nullopt;
-    return static_cast<int32_t>(negative ? -static_cast<int64_t>(*magnitude)
-                                         : static_cast<int64_t>(*magnitude));
+    return static_cast<int32_t>(negative ? -static_cast<int64_t>(*magnitude) : static_cast<int64_t>(*magnitude));
 }
 
 int32_t StrToIntDef(std::string_view text, int32_t def)
@@ -80,7 +82,10 @@ int32_t StrToInt(std::string_view text)
     throw EConvertError("'" + std::string(text) + "' is not a valid integer value");
 }
 
-std::string IntToStr(int64_t value) { return std::to_string(value); }
+std::string IntToStr(int64_t value)
+{
+    return std::to_string(value);
+}
 
 std::string UpperCaseAscii(std::string_view text)
 {
@@ -182,10 +187,10 @@ std::string AnsiFallbackToUtf8(std::string_view text)
 {
     // Bytes 0x80 to 0x9F of Windows-1252; the five it leaves undefined keep
     // their code, as Windows converts them.
-    static constexpr char16_t High[32] = {
-        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    static constexpr char16_t High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                          0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                          0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                          0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
     std::string out;
     out.reserve(text.size());
     for (std::size_t pos = 0; pos < text.size();) {

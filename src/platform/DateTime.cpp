@@ -54,14 +54,13 @@ int DaysInMonth(int year, int month)
 
 bool IsValidDate(int year, int month, int day)
 {
-    return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 &&
-           day <= DaysInMonth(year, month);
+    return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 && day <= DaysInMonth(year, month);
 }
 
 bool IsValidTime(int hour, int minute, int second, int millisecond)
 {
-    return hour >= 0 && hour < 24 && minute >= 0 && minute < 60 && second >= 0 && second < 60 &&
-           millisecond >= 0 && millisecond < 1000;
+    return hour >= 0 && hour < 24 && minute >= 0 && minute < 60 && second >= 0 && second < 60 && millisecond >= 0 &&
+           millisecond < 1000;
 }
 
 // Civil calendar <-> day number (H. Hinnant's algorithms), counted from 1970.
@@ -165,14 +164,13 @@ TDateTime ToDateTime(std::string_view text, const ScannedDate& f)
     if (!IsValidDate(year, *f.month, *f.day) ||
         !IsValidTime(*hour, f.minute.value_or(0), f.second.value_or(0), f.milli.value_or(0)))
         NotADateTime(text);
-    return EncodeDateTime(year, *f.month, *f.day, *hour, f.minute.value_or(0),
-                          f.second.value_or(0), f.milli.value_or(0));
+    return EncodeDateTime(year, *f.month, *f.day, *hour, f.minute.value_or(0), f.second.value_or(0),
+                          f.milli.value_or(0));
 }
 
 } // namespace
 
-TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second,
-                         int millisecond)
+TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int millisecond)
 {
     if (!IsValidDate(year, month, day))
         throw EConvertError("Invalid argument to date encode");
@@ -206,11 +204,9 @@ std::string DateTimeToStr(TDateTime value, const FormatSettings& settings)
 {
     const DateTimeParts parts = DecodeDateTime(value);
     const int weekday = Weekday(Split(value).day);
-    std::string text = platform::FormatWithPattern(
-        ParsedPattern(settings.ShortDateFormat), parts, weekday);
+    std::string text = platform::FormatWithPattern(ParsedPattern(settings.ShortDateFormat), parts, weekday);
     if (parts.Hour != 0 || parts.Minute != 0 || parts.Second != 0 || parts.Millisecond != 0)
-        text += " " + platform::FormatWithPattern(
-                          ParsedPattern(settings.LongTimeFormat), parts, weekday);
+        text += " " + platform::FormatWithPattern(ParsedPattern(settings.LongTimeFormat), parts, weekday);
     return text;
 }
 
@@ -229,8 +225,7 @@ TDateTime StrToDateTime(std::string_view text, const FormatSettings& settings)
     const bool blanks = SkipBlanks(text, pos);
     if (pos < text.size()) {
         const bool separated = blanks || (pos > 0 && text[pos - 1] == ' ');
-        if (!separated ||
-            !platform::ScanWithPattern(text, pos, ParsedPattern(settings.LongTimeFormat), fields))
+        if (!separated || !platform::ScanWithPattern(text, pos, ParsedPattern(settings.LongTimeFormat), fields))
             NotADateTime(text);
         SkipBlanks(text, pos);
         if (pos < text.size())

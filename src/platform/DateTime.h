@@ -8,7 +8,10 @@ namespace k4 {
 
 using TDateTime = double;
 
-inline bool IsDateSet(TDateTime value) { return value != 0; }
+inline bool IsDateSet(TDateTime value)
+{
+    return value != 0;
+}
 
 struct FormatSettings {
     std::string ShortDateFormat; // Delphi notation, e.g. "dd/mm/yyyy"
@@ -25,12 +28,13 @@ FormatSettings UserFormatSettings();
 // and year gives "mm/dd/yyyy", a time format without hours and minutes gives
 // "hh:nn:ss", and seconds are added after the minutes where they are missing,
 // so that every written text reads back to the same second.
-FormatSettings FormatSettingsFromStrftime(std::string_view dateFormat,
-                                           std::string_view timeFormat);
+FormatSettings FormatSettingsFromStrftime(std::string_view dateFormat, std::string_view timeFormat);
 
-TDateTime EncodeDateTime(int year, int month, int day, int hour = 0, int minute = 0,
-                         int second = 0, int millisecond = 0);
-struct DateTimeParts { int Year, Month, Day, Hour, Minute, Second, Millisecond; };
+TDateTime EncodeDateTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
+                         int millisecond = 0);
+struct DateTimeParts {
+    int Year, Month, Day, Hour, Minute, Second, Millisecond;
+};
 DateTimeParts DecodeDateTime(TDateTime value);
 
 // Short date, a space and long time; the time is left out at exactly midnight.

@@ -12,7 +12,10 @@ namespace k4 {
 
 namespace {
 
-bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsAsciiLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 // Delphi notation built field by field, noting which fields it has.
 class DelphiFormat {
@@ -102,35 +105,64 @@ private:
     void Conversion(char c, bool unpadded)
     {
         switch (c) {
-        case 'd': return Field(day, unpadded ? "d" : "dd");
-        case 'e': return Field(day, "d");
-        case 'm': return Field(month, unpadded ? "m" : "mm");
+        case 'd':
+            return Field(day, unpadded ? "d" : "dd");
+        case 'e':
+            return Field(day, "d");
+        case 'm':
+            return Field(month, unpadded ? "m" : "mm");
         case 'b':
-        case 'h': return Field(month, "mmm");
-        case 'B': return Field(month, "mmmm");
+        case 'h':
+            return Field(month, "mmm");
+        case 'B':
+            return Field(month, "mmmm");
         case 'y':
         case 'Y':
         case 'g':
-        case 'G': return Field(year, "yyyy");
-        case 'a': return Field(weekday_, "ddd");
-        case 'A': return Field(weekday_, "dddd");
-        case 'H': return Field(hour, unpadded ? "h" : "hh");
-        case 'k': return Field(hour, "h");
-        case 'I': twelveHour_ = true; return Field(hour, unpadded ? "h" : "hh");
-        case 'l': twelveHour_ = true; return Field(hour, "h");
-        case 'M': return Minute(unpadded ? "n" : "nn");
-        case 'S': return Field(second, unpadded ? "s" : "ss");
-        case 'p': return Field(ampm_, "ampm");
-        case 'P': return Field(ampm_, "am/pm");
-        case 'r': twelveHour_ = true; return Expand("%I:%M:%S %p");
-        case 'R': return Expand("%H:%M");
-        case 'T': return Expand("%H:%M:%S");
-        case 'D': return Expand("%m/%d/%y");
-        case 'F': return Expand("%Y-%m-%d");
+        case 'G':
+            return Field(year, "yyyy");
+        case 'a':
+            return Field(weekday_, "ddd");
+        case 'A':
+            return Field(weekday_, "dddd");
+        case 'H':
+            return Field(hour, unpadded ? "h" : "hh");
+        case 'k':
+            return Field(hour, "h");
+        case 'I':
+            twelveHour_ = true;
+            return Field(hour, unpadded ? "h" : "hh");
+        case 'l':
+            twelveHour_ = true;
+            return Field(hour, "h");
+        case 'M':
+            return Minute(unpadded ? "n" : "nn");
+        case 'S':
+            return Field(second, unpadded ? "s" : "ss");
+        case 'p':
+            return Field(ampm_, "ampm");
+        case 'P':
+            return Field(ampm_, "am/pm");
+        case 'r':
+            twelveHour_ = true;
+            return Expand("%I:%M:%S %p");
+        case 'R':
+            return Expand("%H:%M");
+        case 'T':
+            return Expand("%H:%M:%S");
+        case 'D':
+            return Expand("%m/%d/%y");
+        case 'F':
+            return Expand("%Y-%m-%d");
         case 'n':
-        case 't': literal_ += ' '; return;
-        case '%': literal_ += '%'; return;
-        default: return; // time zones, centuries and the like have no Delphi form
+        case 't':
+            literal_ += ' ';
+            return;
+        case '%':
+            literal_ += '%';
+            return;
+        default:
+            return; // time zones, centuries and the like have no Delphi form
         }
     }
 
@@ -194,15 +226,31 @@ private:
             else
                 Field(day, one ? "d" : "dd");
             return true;
-        case 'M': Field(month, one ? "m" : run == 2 ? "mm" : run == 3 ? "mmm" : "mmmm"); return true;
-        case 'y': Field(year, "yyyy"); return true;
-        case 'g': return true; // the era has no Delphi form
-        case 'h': twelveHour_ = true; [[fallthrough]];
-        case 'H': Field(hour, one ? "h" : "hh"); return true;
-        case 'm': Minute(one ? "n" : "nn"); return true;
-        case 's': Field(second, one ? "s" : "ss"); return true;
-        case 't': Field(ampm_, "ampm"); return true;
-        default: return false;
+        case 'M':
+            Field(month, one ? "m" : run == 2 ? "mm" : run == 3 ? "mmm" : "mmmm");
+            return true;
+        case 'y':
+            Field(year, "yyyy");
+            return true;
+        case 'g':
+            return true; // the era has no Delphi form
+        case 'h':
+            twelveHour_ = true;
+            [[fallthrough]];
+        case 'H':
+            Field(hour, one ? "h" : "hh");
+            return true;
+        case 'm':
+            Minute(one ? "n" : "nn");
+            return true;
+        case 's':
+            Field(second, one ? "s" : "ss");
+            return true;
+        case 't':
+            Field(ampm_, "ampm");
+            return true;
+        default:
+            return false;
         }
     }
 };

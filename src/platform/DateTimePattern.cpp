@@ -11,18 +11,23 @@ namespace {
 
 // English names, as the runtime has them by default: a text written on one
 // machine reads back on any other with the same pattern.
-constexpr std::array<std::string_view, 12> kMonthShort = {
-    "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-constexpr std::array<std::string_view, 12> kMonthLong = {
-    "January", "February", "March",     "April",   "May",      "June",
-    "July",    "August",   "September", "October", "November", "December"};
-constexpr std::array<std::string_view, 7> kDayShort = {"Sun", "Mon", "Tue", "Wed",
-                                                       "Thu", "Fri", "Sat"};
-constexpr std::array<std::string_view, 7> kDayLong = {
-    "Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+constexpr std::array<std::string_view, 12> kMonthShort = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+constexpr std::array<std::string_view, 12> kMonthLong = {"January",   "February", "March",    "April",
+                                                         "May",       "June",     "July",     "August",
+                                                         "September", "October",  "November", "December"};
+constexpr std::array<std::string_view, 7> kDayShort = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+constexpr std::array<std::string_view, 7> kDayLong = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                                      "Thursday", "Friday", "Saturday"};
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 bool StartsWithText(std::string_view text, std::string_view prefix)
 {
@@ -93,7 +98,8 @@ private:
     {
         const int short2 = std::min(count, 2);
         switch (letter) {
-        case 'Y': return Add(count <= 2 ? DateField::Year2 : DateField::Year4, count <= 2 ? 2 : 4);
+        case 'Y':
+            return Add(count <= 2 ? DateField::Year2 : DateField::Year4, count <= 2 ? 2 : 4);
         case 'D':
             if (count <= 2)
                 return Add(DateField::Day, count);
@@ -105,10 +111,14 @@ private:
             if (count <= 2)
                 return Add(DateField::Month, count);
             return Add(count == 3 ? DateField::MonthShort : DateField::MonthLong, 0);
-        case 'H': return Add(DateField::Hour, short2);
-        case 'N': return Add(DateField::Minute, short2);
-        case 'S': return Add(DateField::Second, short2);
-        default: return Add(DateField::Milli, count <= 2 ? 1 : 3);
+        case 'H':
+            return Add(DateField::Hour, short2);
+        case 'N':
+            return Add(DateField::Minute, short2);
+        case 'S':
+            return Add(DateField::Second, short2);
+        default:
+            return Add(DateField::Milli, count <= 2 ? 1 : 3);
         }
     }
 
@@ -161,25 +171,43 @@ int TwelveHour(int hour)
     return hour % 12 == 0 ? 12 : hour % 12;
 }
 
-void AppendToken(std::string& out, const DateToken& token, bool twelveHour,
-                 const DateTimeParts& parts, int weekday)
+void AppendToken(std::string& out, const DateToken& token, bool twelveHour, const DateTimeParts& parts, int weekday)
 {
     switch (token.field) {
-    case DateField::Literal: out += token.text; return;
-    case DateField::Day: return AppendNumber(out, parts.Day, token.width);
-    case DateField::WeekdayShort: out += kDayShort[weekday]; return;
-    case DateField::WeekdayLong: out += kDayLong[weekday]; return;
-    case DateField::Month: return AppendNumber(out, parts.Month, token.width);
-    case DateField::MonthShort: out += kMonthShort[parts.Month - 1]; return;
-    case DateField::MonthLong: out += kMonthLong[parts.Month - 1]; return;
-    case DateField::Year2: return AppendNumber(out, parts.Year % 100, 2);
-    case DateField::Year4: return AppendNumber(out, parts.Year, 4);
+    case DateField::Literal:
+        out += token.text;
+        return;
+    case DateField::Day:
+        return AppendNumber(out, parts.Day, token.width);
+    case DateField::WeekdayShort:
+        out += kDayShort[weekday];
+        return;
+    case DateField::WeekdayLong:
+        out += kDayLong[weekday];
+        return;
+    case DateField::Month:
+        return AppendNumber(out, parts.Month, token.width);
+    case DateField::MonthShort:
+        out += kMonthShort[parts.Month - 1];
+        return;
+    case DateField::MonthLong:
+        out += kMonthLong[parts.Month - 1];
+        return;
+    case DateField::Year2:
+        return AppendNumber(out, parts.Year % 100, 2);
+    case DateField::Year4:
+        return AppendNumber(out, parts.Year, 4);
     case DateField::Hour:
         return AppendNumber(out, twelveHour ? TwelveHour(parts.Hour) : parts.Hour, token.width);
-    case DateField::Minute: return AppendNumber(out, parts.Minute, token.width);
-    case DateField::Second: return AppendNumber(out, parts.Second, token.width);
-    case DateField::Milli: return AppendNumber(out, parts.Millisecond, token.width);
-    case DateField::AmPm: out += parts.Hour < 12 ? token.text : token.pm; return;
+    case DateField::Minute:
+        return AppendNumber(out, parts.Minute, token.width);
+    case DateField::Second:
+        return AppendNumber(out, parts.Second, token.width);
+    case DateField::Milli:
+        return AppendNumber(out, parts.Millisecond, token.width);
+    case DateField::AmPm:
+        out += parts.Hour < 12 ? token.text : token.pm;
+        return;
     }
 }
 
@@ -246,10 +274,7 @@ public:
         return index ? std::optional<int>(*index + 1) : std::nullopt;
     }
 
-    bool WeekdayName()
-    {
-        return Name(kDayLong) || Name(kDayShort);
-    }
+    bool WeekdayName() { return Name(kDayLong) || Name(kDayShort); }
 
     std::optional<bool> AmPm(const DateToken& token)
     {
@@ -271,9 +296,8 @@ private:
 
 bool IsNumeric(DateField field)
 {
-    return field != DateField::Literal && field != DateField::AmPm &&
-           field != DateField::MonthShort && field != DateField::MonthLong &&
-           field != DateField::WeekdayShort && field != DateField::WeekdayLong;
+    return field != DateField::Literal && field != DateField::AmPm && field != DateField::MonthShort &&
+           field != DateField::MonthLong && field != DateField::WeekdayShort && field != DateField::WeekdayLong;
 }
 
 // Digits a number may take: its written width when another number follows
@@ -282,10 +306,14 @@ int MaxDigits(const DateToken& token, const DateToken* next)
 {
     const bool packed = next && IsNumeric(next->field);
     switch (token.field) {
-    case DateField::Year2: return packed ? 2 : 4;
-    case DateField::Year4: return 4;
-    case DateField::Milli: return 3;
-    default: return 2;
+    case DateField::Year2:
+        return packed ? 2 : 4;
+    case DateField::Year4:
+        return 4;
+    case DateField::Milli:
+        return 3;
+    default:
+        return 2;
     }
 }
 
@@ -295,26 +323,36 @@ bool Store(std::optional<int>& slot, std::optional<int> value)
     return value.has_value();
 }
 
-bool ScanToken(TextScanner& scanner, const DateToken& token, const DateToken* next,
-               ScannedDate& f)
+bool ScanToken(TextScanner& scanner, const DateToken& token, const DateToken* next, ScannedDate& f)
 {
     const int digits = MaxDigits(token, next);
     switch (token.field) {
-    case DateField::Literal: return scanner.Literal(token.text);
-    case DateField::Day: return Store(f.day, scanner.Digits(digits));
+    case DateField::Literal:
+        return scanner.Literal(token.text);
+    case DateField::Day:
+        return Store(f.day, scanner.Digits(digits));
     case DateField::WeekdayShort:
-    case DateField::WeekdayLong: return scanner.WeekdayName();
-    case DateField::Month: return Store(f.month, scanner.Digits(digits));
+    case DateField::WeekdayLong:
+        return scanner.WeekdayName();
+    case DateField::Month:
+        return Store(f.month, scanner.Digits(digits));
     case DateField::MonthShort:
     case DateField::MonthLong:
         return Store(f.month, scanner.MonthName());
     case DateField::Year2:
-    case DateField::Year4: return Store(f.year, scanner.Digits(digits, &f.yearDigits));
-    case DateField::Hour: return Store(f.hour, scanner.Digits(digits));
-    case DateField::Minute: return Store(f.minute, scanner.Digits(digits));
-    case DateField::Second: return Store(f.second, scanner.Digits(digits));
-    case DateField::Milli: return Store(f.milli, scanner.Digits(digits));
-    case DateField::AmPm: f.pm = scanner.AmPm(token); return f.pm.has_value();
+    case DateField::Year4:
+        return Store(f.year, scanner.Digits(digits, &f.yearDigits));
+    case DateField::Hour:
+        return Store(f.hour, scanner.Digits(digits));
+    case DateField::Minute:
+        return Store(f.minute, scanner.Digits(digits));
+    case DateField::Second:
+        return Store(f.second, scanner.Digits(digits));
+    case DateField::Milli:
+        return Store(f.milli, scanner.Digits(digits));
+    case DateField::AmPm:
+        f.pm = scanner.AmPm(token);
+        return f.pm.has_value();
     }
     return false;
 }
@@ -323,8 +361,7 @@ bool ScanToken(TextScanner& scanner, const DateToken& token, const DateToken* ne
 
 bool DatePattern::Has(DateField field) const
 {
-    return std::any_of(tokens.begin(), tokens.end(),
-                       [field](const DateToken& t) { return t.field == field; });
+    return std::any_of(tokens.begin(), tokens.end(), [field](const DateToken& t) { return t.field == field; });
 }
 
 DatePattern ParseDatePattern(std::string_view pattern)
@@ -332,8 +369,7 @@ DatePattern ParseDatePattern(std::string_view pattern)
     return PatternTokenizer(pattern).Run();
 }
 
-std::string FormatWithPattern(const DatePattern& pattern, const DateTimeParts& parts,
-                              int weekday)
+std::string FormatWithPattern(const DatePattern& pattern, const DateTimeParts& parts, int weekday)
 {
     std::string out;
     out.reserve(32);
@@ -342,8 +378,7 @@ std::string FormatWithPattern(const DatePattern& pattern, const DateTimeParts& p
     return out;
 }
 
-bool ScanWithPattern(std::string_view text, std::size_t& pos, const DatePattern& pattern,
-                     ScannedDate& fields)
+bool ScanWithPattern(std::string_view text, std::size_t& pos, const DatePattern& pattern, ScannedDate& fields)
 {
     TextScanner scanner(text, pos);
     const auto& tokens = pattern.tokens;

@@ -45,8 +45,7 @@ struct DatePattern {
 
 DatePattern ParseDatePattern(std::string_view pattern);
 
-std::string FormatWithPattern(const DatePattern& pattern, const DateTimeParts& parts,
-                              int weekday);
+std::string FormatWithPattern(const DatePattern& pattern, const DateTimeParts& parts, int weekday);
 
 // Fields read from a text; absent ones stay empty.
 struct ScannedDate {
@@ -57,7 +56,6 @@ struct ScannedDate {
 
 // Reads the text from pos on against the pattern, advancing pos. False when the
 // text does not follow the pattern.
-bool ScanWithPattern(std::string_view text, std::size_t& pos, const DatePattern& pattern,
-                     ScannedDate& fields);
+bool ScanWithPattern(std::string_view text, std::size_t& pos, const DatePattern& pattern, ScannedDate& fields);
 
 } // namespace k4::platform

@@ -16,6 +16,9 @@ IDesktop& Desktop()
     return current.Get();
 }
 
-void SetDesktop(IDesktop* desktop) { current.Set(desktop); }
+void SetDesktop(IDesktop* desktop)
+{
+    current.Set(desktop);
+}
 
 } // namespace k4::platform

@@ -12,7 +12,8 @@ std::string GetEnv(std::string_view name)
     const std::wstring wideName = Widen(name);
     std::wstring value(256, L'\0');
     for (;;) {
-        const DWORD length = ::GetEnvironmentVariableW(wideName.c_str(), value.data(), static_cast<DWORD>(value.size()));
+        const DWORD length =
+            ::GetEnvironmentVariableW(wideName.c_str(), value.data(), static_cast<DWORD>(value.size()));
         if (length == 0)
             return {};
         if (length < value.size()) {

@@ -16,8 +16,7 @@ void AssertionFailed(const char* text, const char* file, int line)
     std::string_view path(file);
     const auto slash = path.find_last_of("/\\");
     const std::string_view module = slash == std::string_view::npos ? path : path.substr(slash + 1);
-    throw EAssertionFailed(std::string(text) + " (" + std::string(module) + ", line " +
-                           std::to_string(line) + ")");
+    throw EAssertionFailed(std::string(text) + " (" + std::string(module) + ", line " + std::to_string(line) + ")");
 }
 
 } // namespace k4

@@ -19,11 +19,11 @@ private:
 };
 
 // Declares an exception class whose ClassName() is its own name.
-#define K4_DECLARE_EXCEPTION(Name, Base)                              \
-    class Name : public Base {                                        \
-    public:                                                           \
-        using Base::Base;                                             \
-        std::string ClassName() const override { return #Name; }      \
+#define K4_DECLARE_EXCEPTION(Name, Base)                                                                               \
+    class Name : public Base {                                                                                         \
+    public:                                                                                                            \
+        using Base::Base;                                                                                              \
+        std::string ClassName() const override { return #Name; }                                                       \
     };
 
 K4_DECLARE_EXCEPTION(EConvertError, Exception)     // a value or format pattern that does not convert
@@ -43,7 +43,13 @@ std::string ExceptionClassName(const std::exception& e);
 } // namespace k4
 
 // Assertions stay on in every build.
-#define K4_ASSERT(cond) \
-    do { if (!(cond)) ::k4::AssertionFailed("Assertion failure", __FILE__, __LINE__); } while (0)
-#define K4_ASSERT_MSG(cond, text) \
-    do { if (!(cond)) ::k4::AssertionFailed((text), __FILE__, __LINE__); } while (0)
+#define K4_ASSERT(cond)                                                                                                \
+    do {                                                                                                               \
+        if (!(cond))                                                                                                   \
+            ::k4::AssertionFailed("Assertion failure", __FILE__, __LINE__);                                            \
+    } while (0)
+#define K4_ASSERT_MSG(cond, text)                                                                                      \
+    do {                                                                                                               \
+        if (!(cond))                                                                                                   \
+            ::k4::AssertionFailed((text), __FILE__, __LINE__);                                                         \
+    } while (0)

@@ -26,14 +26,20 @@ namespace {
 
 constexpr std::string_view TemporaryPrefix = ".k4write.";
 
-std::string Reason(int error) { return std::generic_category().message(error); }
+std::string Reason(int error)
+{
+    return std::generic_category().message(error);
+}
 
 [[noreturn]] void WriteFailed(std::string_view path, const std::string& reason)
 {
     throw EInOutError("Cannot write file \"" + std::string(path) + "\". " + reason);
 }
 
-[[noreturn]] void WriteFailed(std::string_view path, int error) { WriteFailed(path, Reason(error)); }
+[[noreturn]] void WriteFailed(std::string_view path, int error)
+{
+    WriteFailed(path, Reason(error));
+}
 
 // Closes a descriptor when the scope ends.
 class Descriptor {
@@ -67,7 +73,7 @@ private:
 
 struct WriteTarget {
     fs::path path;
-    bool stream = false; // reached through /proc: an open descriptor of this or another process
+    bool stream = false;    // reached through /proc: an open descriptor of this or another process
     int ownDescriptor = -1; // one of this process's: written through itself
 };
 
@@ -328,7 +334,10 @@ std::string ReadWholeFile(std::string_view path, std::size_t limit)
 
 namespace {
 
-bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+bool SameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
 int LockedDescriptor(const char* path, int flags)
 {
@@ -358,7 +367,8 @@ FileUpdateLock::FileUpdateLock(std::string_view path)
         if (fd_ < 0)
             return;
         // Still what was locked: the same file, or still no file.
-        struct stat locked {}, now {};
+        struct stat locked {
+        }, now{};
         const bool existsNow = ::stat(file.c_str(), &now) == 0;
         if (exists ? existsNow && ::fstat(fd_, &locked) == 0 && SameFile(locked, now) : !existsNow)
             return;

@@ -39,7 +39,10 @@ bool WriteAll(HANDLE file, std::string_view content)
 
 // "/dev/stdout" is what the tools name the standard output by, here as on
 // POSIX systems.
-bool IsStandardOutput(std::string_view path) { return path == "/dev/stdout"; }
+bool IsStandardOutput(std::string_view path)
+{
+    return path == "/dev/stdout";
+}
 
 // The file a write replaces: a link is followed to the file it names, so
 // that the file is replaced rather than the link.
@@ -52,9 +55,8 @@ fs::path FindWriteTarget(std::string_view given)
     const Handle file(::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     std::wstring final(32768, L'\0');
-    const DWORD length = file.Valid() ? ::GetFinalPathNameByHandleW(file.Get(), final.data(),
-                                                                     static_cast<DWORD>(final.size()), 0)
-                                      : 0;
+    const DWORD length =
+        file.Valid() ? ::GetFinalPathNameByHandleW(file.Get(), final.data(), static_cast<DWORD>(final.size()), 0) : 0;
     if (length == 0 || length >= final.size())
         return path;
     final.resize(length);
@@ -68,8 +70,8 @@ public:
     {
         for (int attempt = 0; !file_.Valid() && attempt < 100; ++attempt) {
             name_ = TemporaryName(target);
-            file_.Reset(::CreateFileW(name_.c_str(), GENERIC_WRITE, 0, security, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                      nullptr));
+            file_.Reset(
+                ::CreateFileW(name_.c_str(), GENERIC_WRITE, 0, security, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
             if (!file_.Valid() && ::GetLastError() != ERROR_FILE_EXISTS)
                 break;
         }
@@ -224,8 +226,8 @@ std::optional<FileId> IdOf(HANDLE file)
 std::optional<FileId> IdOf(const fs::path& path)
 {
     const Handle file(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                    0, nullptr));
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
+                                    nullptr));
     return file.Valid() ? IdOf(file.Get()) : std::nullopt;
 }
 

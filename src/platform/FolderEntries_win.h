@@ -7,7 +7,10 @@
 namespace k4::platform {
 
 // A link or junction: not followed, and so never taken for the file it names.
-inline bool IsReparsePoint(DWORD attributes) { return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
+inline bool IsReparsePoint(DWORD attributes)
+{
+    return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
 
 // A plain file: no folder, no link, no device.
 inline bool IsPlainFile(DWORD attributes)
@@ -15,7 +18,10 @@ inline bool IsPlainFile(DWORD attributes)
     return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0 && !IsReparsePoint(attributes);
 }
 
-inline int64_t SizeOf(DWORD high, DWORD low) { return (static_cast<int64_t>(high) << 32) | low; }
+inline int64_t SizeOf(DWORD high, DWORD low)
+{
+    return (static_cast<int64_t>(high) << 32) | low;
+}
 
 // Calls back with each entry of the folder (a path in UTF-16) but "." and "..";
 // nothing for a folder that cannot be read.
@@ -27,8 +33,8 @@ void ForEachEntry(const std::wstring& folder, OnEntry onEntry)
         pattern += L'\\';
     pattern += L'*';
     WIN32_FIND_DATAW entry{};
-    const HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch,
-                                             nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    const HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr,
+                                             FIND_FIRST_EX_LARGE_FETCH);
     if (search == INVALID_HANDLE_VALUE)
         return;
     do {

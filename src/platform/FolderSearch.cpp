@@ -14,8 +14,7 @@ namespace {
 // so comparing the last bytes is the same as matching character by character.
 bool IsAsciiEnding(std::string_view mask)
 {
-    return mask.size() > 1 && mask[0] == '*' &&
-           std::all_of(mask.begin() + 1, mask.end(), [](char c) {
+    return mask.size() > 1 && mask[0] == '*' && std::all_of(mask.begin() + 1, mask.end(), [](char c) {
                return static_cast<unsigned char>(c) < 0x80 && c != '*' && c != '?';
            });
 }

@@ -31,8 +31,7 @@ public:
 
     [[noreturn]] void Invalid() const
     {
-        throw EConvertError("Format '" + std::string(pattern_) +
-                            "' invalid or incompatible with argument");
+        throw EConvertError("Format '" + std::string(pattern_) + "' invalid or incompatible with argument");
     }
     [[noreturn]] void TooLong() const
     {

@@ -16,8 +16,7 @@ constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
 std::string Unquote(std::string value)
 {
-    if (value.size() >= 2 && value.front() == value.back() &&
-        (value.front() == '"' || value.front() == '\''))
+    if (value.size() >= 2 && value.front() == value.back() && (value.front() == '"' || value.front() == '\''))
         return value.substr(1, value.size() - 2);
     return value;
 }
@@ -29,7 +28,10 @@ std::string_view TrimLeft(std::string_view text)
     return text;
 }
 
-bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != text.npos; }
+bool HasLineBreak(std::string_view text)
+{
+    return text.find_first_of("\r\n") != text.npos;
+}
 
 bool IsCleanName(std::string_view name)
 {
@@ -126,13 +128,11 @@ std::string_view IniDocument::LineEnd() const
 
 bool IniDocument::CanWrite(std::string_view section, std::string_view key, std::string_view value)
 {
-    return IsCleanName(section) && section.find(']') == section.npos && IsCleanName(key) &&
-           key.find('=') == key.npos && !key.starts_with(';') && !key.starts_with('[') &&
-           !HasLineBreak(value);
+    return IsCleanName(section) && section.find(']') == section.npos && IsCleanName(key) && key.find('=') == key.npos &&
+           !key.starts_with(';') && !key.starts_with('[') && !HasLineBreak(value);
 }
 
-std::string IniDocument::WithValue(std::string_view section, std::string_view key,
-                                   std::string_view value) const
+std::string IniDocument::WithValue(std::string_view section, std::string_view key, std::string_view value) const
 {
     const std::string eol(LineEnd());
     const std::string entry = std::string(key) + "=" + std::string(value);
@@ -196,8 +196,7 @@ IniFile::IniFile(std::string path) : path_(std::move(path))
     }
 }
 
-std::string IniFile::ReadString(std::string_view section, std::string_view key,
-                                 std::string_view def) const
+std::string IniFile::ReadString(std::string_view section, std::string_view key, std::string_view def) const
 {
     std::string value;
     return doc_.Find(section, key, value) ? value : std::string(def);
@@ -213,7 +212,8 @@ bool IniFile::SectionExists(std::string_view section) const
     return doc_.HasSection(section);
 }
 
-template <class Change> void IniFile::Update(Change change)
+template <class Change>
+void IniFile::Update(Change change)
 {
     try {
         // Another program may have changed the file since it was read, and

@@ -31,8 +31,7 @@ public:
     static bool CanWrite(std::string_view section, std::string_view key, std::string_view value);
     // The text with the key set (added at the end of its section, or in a new
     // section at the end of the file). Requires CanWrite.
-    std::string WithValue(std::string_view section, std::string_view key,
-                          std::string_view value) const;
+    std::string WithValue(std::string_view section, std::string_view key, std::string_view value) const;
     // The text without the section (every occurrence, header and keys).
     std::string WithoutSection(std::string_view section) const;
     const std::string& Text() const { return text_; }
@@ -42,8 +41,8 @@ private:
     struct Line {
         std::size_t begin, end; // [begin, end) of a line without its line end
         Kind kind;
-        std::string name;  // section or key name, trimmed
-        std::string value; // a key's value, trimmed and unquoted
+        std::string name;       // section or key name, trimmed
+        std::string value;      // a key's value, trimmed and unquoted
         std::size_t valueBegin; // a key's value starts here (after '=' and blanks)
     };
     static Line ParseLine(std::string_view text, std::size_t begin, std::size_t end);
@@ -62,8 +61,7 @@ public:
     explicit IniFile(std::string path); // reads the file now; missing reads as empty
     const std::string& FileName() const { return path_; }
 
-    std::string ReadString(std::string_view section, std::string_view key,
-                           std::string_view def) const;
+    std::string ReadString(std::string_view section, std::string_view key, std::string_view def) const;
     // StrToIntDef of the value.
     int32_t ReadInteger(std::string_view section, std::string_view key, int32_t def) const;
     bool SectionExists(std::string_view section) const;
@@ -77,7 +75,8 @@ public:
     void EraseSection(std::string_view section);
 
 private:
-    template <class Change> void Update(Change change);
+    template <class Change>
+    void Update(Change change);
     std::string path_;
     IniDocument doc_;
 };

@@ -68,8 +68,8 @@ OwnerOnlySecurity::OwnerOnlySecurity()
     const std::wstring user = CurrentUserSid();
     // P: protected, nothing inherited; FA: all file rights.
     const std::wstring sddl = L"D:P(A;;FA;;;" + user + L")";
-    if (user.empty() || !::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1,
-                                                                                 &descriptor_, nullptr)) {
+    if (user.empty() ||
+        !::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor_, nullptr)) {
         descriptor_ = nullptr;
         failure_ = "Its owner-only access list cannot be made (" + LastErrorText() + ")";
         return;

@@ -16,7 +16,7 @@ char NativeSeparator();
 // not exist at all is kept as written, so the result can name a file to create.
 std::filesystem::path ResolvePath(std::string_view path);
 
-bool FileExists(std::string_view path);       // a regular file (or a link to one)
+bool FileExists(std::string_view path); // a regular file (or a link to one)
 bool DirectoryExists(std::string_view path);
 
 // Many paths resolved as ResolvePath resolves them, for one pass (a check
@@ -35,7 +35,7 @@ private:
     };
     const std::unordered_map<std::string, std::string>& Entries(const std::filesystem::path& folder);
 
-    std::unordered_map<std::string, Folder> folders_; // by the folder as given
+    std::unordered_map<std::string, Folder> folders_;                                       // by the folder as given
     std::unordered_map<std::string, std::unordered_map<std::string, std::string>> entries_; // upper case to name
 };
 

@@ -31,7 +31,10 @@ void KeepFirst(std::unordered_map<std::string, std::string>& entries, std::strin
         it->second = std::move(entry);
 }
 
-const char* FolderName(const fs::path& folder) { return folder.empty() ? "." : folder.c_str(); }
+const char* FolderName(const fs::path& folder)
+{
+    return folder.empty() ? "." : folder.c_str();
+}
 
 // The entries of a folder by their upper-case names.
 std::unordered_map<std::string, std::string> ListEntries(const fs::path& folder)
@@ -102,7 +105,10 @@ fs::path Finish(Resolution resolution, std::string_view path)
 
 } // namespace
 
-char NativeSeparator() { return '/'; }
+char NativeSeparator()
+{
+    return '/';
+}
 
 fs::path ResolvePath(std::string_view path)
 {

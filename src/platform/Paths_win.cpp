@@ -8,7 +8,10 @@ namespace fs = std::filesystem;
 
 namespace k4::platform {
 
-char NativeSeparator() { return '\\'; }
+char NativeSeparator()
+{
+    return '\\';
+}
 
 // Windows itself finds a name without regard to case, and takes '/' for '\'.
 fs::path ResolvePath(std::string_view path)

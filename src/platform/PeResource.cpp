@@ -7,7 +7,7 @@ namespace k4::platform {
 
 namespace {
 
-constexpr uint16_t kDosMagic = 0x5A4D;       // "MZ"
+constexpr uint16_t kDosMagic = 0x5A4D;        // "MZ"
 constexpr uint32_t kPeSignature = 0x00004550; // "PE\0\0"
 constexpr uint16_t kPe32 = 0x10B;
 constexpr uint16_t kPe32Plus = 0x20B;
@@ -134,8 +134,7 @@ private:
 
 // The data field of a directory entry: the one with the given id, or the first
 // entry when no id is given.
-std::optional<uint32_t> FindEntry(const ByteView& tree, uint32_t directory,
-                                  std::optional<uint32_t> id)
+std::optional<uint32_t> FindEntry(const ByteView& tree, uint32_t directory, std::optional<uint32_t> id)
 {
     const auto named = tree.U16(uint64_t{directory} + 12);
     const auto ids = tree.U16(uint64_t{directory} + 14);

@@ -75,7 +75,10 @@ std::vector<std::string> ProcessSnapshot()
     return names;
 }
 
-uint32_t CurrentProcessId() { return static_cast<uint32_t>(::getpid()); }
+uint32_t CurrentProcessId()
+{
+    return static_cast<uint32_t>(::getpid());
+}
 
 bool ProcessHasEnded(uint32_t pid)
 {

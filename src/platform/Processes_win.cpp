@@ -53,7 +53,10 @@ std::vector<std::string> ProcessSnapshot()
     return names;
 }
 
-uint32_t CurrentProcessId() { return ::GetCurrentProcessId(); }
+uint32_t CurrentProcessId()
+{
+    return ::GetCurrentProcessId();
+}
 
 bool ProcessHasEnded(uint32_t pid)
 {

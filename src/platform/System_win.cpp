@@ -11,7 +11,8 @@ namespace k4::platform {
 
 void RandomBytes(uint8_t* buffer, std::size_t size)
 {
-    const NTSTATUS status = ::BCryptGenRandom(nullptr, buffer, static_cast<ULONG>(size), BCRYPT_USE_SYSTEM_PREFERRED_RNG);
+    const NTSTATUS status =
+        ::BCryptGenRandom(nullptr, buffer, static_cast<ULONG>(size), BCRYPT_USE_SYSTEM_PREFERRED_RNG);
     if (status < 0)
         throw EInOutError("No random data: BCryptGenRandom failed with status " + std::to_string(status));
 }

@@ -22,7 +22,10 @@ constexpr uint64_t kMaxRange = 16ull * 1024 * 1024;
 constexpr int kMaxChildren = 1024;
 constexpr uint16_t kTextValue = 1;
 
-uint64_t Align4(uint64_t offset) { return (offset + 3) & ~uint64_t{3}; }
+uint64_t Align4(uint64_t offset)
+{
+    return (offset + 3) & ~uint64_t{3};
+}
 
 struct Utf16Text {
     std::string utf8;
@@ -128,8 +131,7 @@ bool FirstTranslation(const ByteView& data, const Block* varFileInfo, std::strin
     const Block* translation = FindChild(*vars, "Translation");
     if (translation && translation->valueLength >= 4 && translation->value + 4 <= translation->end) {
         char text[16];
-        std::snprintf(text, sizeof text, "%04X%04X", *data.U16(translation->value),
-                      *data.U16(translation->value + 2));
+        std::snprintf(text, sizeof text, "%04X%04X", *data.U16(translation->value), *data.U16(translation->value + 2));
         key = text;
     }
     return true;
@@ -181,8 +183,8 @@ public:
             return std::nullopt;
         std::vector<uint8_t>& buffer = ranges_.emplace_back(static_cast<std::size_t>(length));
         std::string reason;
-        const int64_t got = file_.ReadAt(static_cast<int64_t>(offset), reinterpret_cast<char*>(buffer.data()),
-                                         buffer.size(), reason);
+        const int64_t got =
+            file_.ReadAt(static_cast<int64_t>(offset), reinterpret_cast<char*>(buffer.data()), buffer.size(), reason);
         if (got != static_cast<int64_t>(length))
             return std::nullopt;
         return ByteView(buffer);

@@ -20,8 +20,8 @@ std::string Narrow(std::wstring_view text)
 {
     if (text.empty())
         return {};
-    const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                           nullptr, nullptr);
+    const int size =
+        ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     std::string narrow(static_cast<std::size_t>(size), '\0');
     ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(), size, nullptr,
                           nullptr);
@@ -31,9 +31,9 @@ std::string Narrow(std::wstring_view text)
 std::string ErrorText(DWORD error)
 {
     wchar_t* buffer = nullptr;
-    const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                              FORMAT_MESSAGE_IGNORE_INSERTS,
-                                          nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    const DWORD length =
+        ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                         nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     std::string text = length ? Narrow(std::wstring_view(buffer, length)) : "Error " + std::to_string(error);
     ::LocalFree(buffer);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
@@ -45,24 +45,30 @@ int ErrorNumber(DWORD error)
 {
     switch (error) {
     case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND: return ENOENT;
+    case ERROR_PATH_NOT_FOUND:
+        return ENOENT;
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION: return EACCES;
+    case ERROR_LOCK_VIOLATION:
+        return EACCES;
     case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS: return EEXIST;
+    case ERROR_ALREADY_EXISTS:
+        return EEXIST;
     case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL: return ENOSPC;
+    case ERROR_HANDLE_DISK_FULL:
+        return ENOSPC;
     case ERROR_BROKEN_PIPE:
-    case ERROR_NO_DATA: return EPIPE;
-    default: return EIO;
+    case ERROR_NO_DATA:
+        return EPIPE;
+    default:
+        return EIO;
     }
 }
 
 HANDLE OpenForReading(const std::wstring& path, DWORD flags)
 {
-    return ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | flags, nullptr);
+    return ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | flags, nullptr);
 }
 
 bool IsRegularFile(HANDLE file, std::string& reason)
@@ -76,8 +82,7 @@ bool IsRegularFile(HANDLE file, std::string& reason)
     return true;
 }
 
-std::optional<std::string> ReadToEnd(HANDLE file, std::size_t limit, const std::string& tooLarge,
-                                      std::string& reason)
+std::optional<std::string> ReadToEnd(HANDLE file, std::size_t limit, const std::string& tooLarge, std::string& reason)
 {
     LARGE_INTEGER size{};
     if (!::GetFileSizeEx(file, &size)) {
@@ -95,8 +100,8 @@ std::optional<std::string> ReadToEnd(HANDLE file, std::size_t limit, const std::
         if (used == content.size())
             content.resize(used + 4096);
         DWORD got = 0;
-        if (!::ReadFile(file, content.data() + used, static_cast<DWORD>(std::min<std::size_t>(content.size() - used, 1 << 30)),
-                        &got, nullptr)) {
+        if (!::ReadFile(file, content.data() + used,
+                        static_cast<DWORD>(std::min<std::size_t>(content.size() - used, 1 << 30)), &got, nullptr)) {
             reason = LastErrorText();
             return std::nullopt;
         }

@@ -22,7 +22,10 @@ std::string Narrow(std::wstring_view text);
 
 // The system's words for an error code (GetLastError), without the line end.
 std::string ErrorText(DWORD error);
-inline std::string LastErrorText() { return ErrorText(::GetLastError()); }
+inline std::string LastErrorText()
+{
+    return ErrorText(::GetLastError());
+}
 
 // The error number the portable interfaces report for a Windows error code.
 int ErrorNumber(DWORD error);
@@ -30,8 +33,14 @@ int ErrorNumber(DWORD error);
 // The handles of the portable classes are kept in an int: Windows keeps the
 // significant bits of a kernel handle in 32 so that 32- and 64-bit programs
 // can share them, and INVALID_HANDLE_VALUE becomes -1.
-inline int HandleToInt(HANDLE handle) { return static_cast<int>(::HandleToLong(handle)); }
-inline HANDLE IntToHandle(int handle) { return ::LongToHandle(handle); }
+inline int HandleToInt(HANDLE handle)
+{
+    return static_cast<int>(::HandleToLong(handle));
+}
+inline HANDLE IntToHandle(int handle)
+{
+    return ::LongToHandle(handle);
+}
 
 // Closes a handle when the scope ends.
 class Handle {
@@ -68,7 +77,6 @@ bool IsRegularFile(HANDLE file, std::string& reason);
 
 // The whole content of an open file of at most limit bytes; nothing with
 // reason set when the read fails, or tooLarge when the file is (or grows) larger.
-std::optional<std::string> ReadToEnd(HANDLE file, std::size_t limit, const std::string& tooLarge,
-                                      std::string& reason);
+std::optional<std::string> ReadToEnd(HANDLE file, std::size_t limit, const std::string& tooLarge, std::string& reason);
 
 } // namespace k4::platform

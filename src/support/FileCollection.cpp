@@ -54,8 +54,8 @@ std::vector<CollectedItem> CollectionItems()
     for (const char* name : StoreTexts)
         items.push_back({true, "", name, std::string("store/") + name});
     const std::string programFiles = platform::GetEnv("ProgramFiles");
-    items.push_back({false, FormatPath("%s\\Duvoroduzo\\K4\\Client\\Queue", {programFiles}), "index.xml",
-                     "queue/index.xml"});
+    items.push_back(
+        {false, FormatPath("%s\\Duvoroduzo\\K4\\Client\\Queue", {programFiles}), "index.xml", "queue/index.xml"});
     const std::string client = FormatPath("%s\\DuvoroDuzo\\K4\\Client", {programFiles});
     const platform::FolderListing listing(client);
     for (const char* pattern : LogPatterns) {

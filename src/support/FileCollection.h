@@ -11,8 +11,8 @@ namespace k4 {
 // K4 client.
 struct CollectedItem {
     bool StoreText = false;
-    std::string Folder; // of a client file
-    std::string Name;   // the store text's name or the file's name
+    std::string Folder;     // of a client file
+    std::string Name;       // the store text's name or the file's name
     std::string BundleName; // its name in the support bundle: "store/…", "queue/…", "client-logs/…"
     // Where it came from, as the manifest names it.
     std::string Source() const;

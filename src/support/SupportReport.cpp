@@ -139,8 +139,8 @@ void WriteSupportReport(const SystemFacts& facts, TdataK4Support& data, const pl
 void WriteSupportReport(const SystemFacts& facts, TdataK4Support& data, const std::string& path)
 {
     // Written as it is made: the report of a large practice is tens of MB.
-    platform::WriteFileAtomically(
-        path, [&](const platform::ContentSink& sink) { WriteSupportReport(facts, data, sink); });
+    platform::WriteFileAtomically(path,
+                                  [&](const platform::ContentSink& sink) { WriteSupportReport(facts, data, sink); });
 }
 
 std::string WriteSupportReport(const SystemFacts& facts, TdataK4Support& data)

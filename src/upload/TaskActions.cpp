@@ -10,10 +10,14 @@ TaskActions::TaskActions(DataSet& tasks, IPrompt& prompt, ITaskActionsHost& host
 void TaskActions::TaskRowButtonClicked(int button)
 {
     switch (button) {
-    case TaskViewButton: return host_.ShowTaskDetails();
-    case TaskAbandonButton: return Abandon();
-    case TaskDeleteButton: return prompt_.Inform("Delete task : Not implemented");
-    default: return;
+    case TaskViewButton:
+        return host_.ShowTaskDetails();
+    case TaskAbandonButton:
+        return Abandon();
+    case TaskDeleteButton:
+        return prompt_.Inform("Delete task : Not implemented");
+    default:
+        return;
     }
 }
 

@@ -221,8 +221,8 @@ std::string AbandonTask(DataSet& cdsTasks, IPrompt& prompt, const ProcessCheck& 
         return {};
     const std::string fileId = cdsTasks.AsString(TaskField::FILEID);
     // Named as the user saw the row.
-    const std::string named = cdsTasks.AsString(TaskField::FRIENDLYFILENAME) + " (" +
-                              cdsTasks.AsString(TaskField::PRACTICECODE) + ")";
+    const std::string named =
+        cdsTasks.AsString(TaskField::FRIENDLYFILENAME) + " (" + cdsTasks.AsString(TaskField::PRACTICECODE) + ")";
     std::unique_ptr<TK4ClientJob> abandoned;
     {
         TK4Queue queue(false);

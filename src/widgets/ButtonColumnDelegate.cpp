@@ -119,16 +119,15 @@ bool ButtonColumnDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const
                                        const QModelIndex& index)
 {
     const QEvent::Type type = event->type();
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
-        type != QEvent::MouseButtonDblClick)
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonDblClick)
         return false;
     const auto* mouse = static_cast<QMouseEvent*>(event);
     const int button = ButtonOfColumn(index.column());
-    const bool onButton = mouse->button() == Qt::LeftButton && button >= 0 &&
-                          !index.data(GroupRowRole).toBool() &&
+    const bool onButton = mouse->button() == Qt::LeftButton && button >= 0 && !index.data(GroupRowRole).toBool() &&
                           ButtonRect(option.rect).contains(mouse->position().toPoint());
     const bool click = type == QEvent::MouseButtonRelease && onButton && pressedIndex_ == index;
-    pressedIndex_ = type != QEvent::MouseButtonRelease && onButton ? QPersistentModelIndex(index) : QPersistentModelIndex();
+    pressedIndex_ =
+        type != QEvent::MouseButtonRelease && onButton ? QPersistentModelIndex(index) : QPersistentModelIndex();
     view_->viewport()->update(option.rect);
     if (!onButton)
         return false;

@@ -4,8 +4,7 @@
 
 namespace k4::gui {
 
-void ConditionFilterProxy::ResetToSingleCondition(int column, const QVariant& value,
-                                                  FilterCondition::Comparison op)
+void ConditionFilterProxy::ResetToSingleCondition(int column, const QVariant& value, FilterCondition::Comparison op)
 {
     conditions_.clear();
     conditions_.push_back({column, op, value});
@@ -20,8 +19,7 @@ bool ConditionFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex& so
     return true;
 }
 
-bool ConditionFilterProxy::Meets(const FilterCondition& condition, int sourceRow,
-                                 const QModelIndex& sourceParent) const
+bool ConditionFilterProxy::Meets(const FilterCondition& condition, int sourceRow, const QModelIndex& sourceParent) const
 {
     const QVariant value = sourceModel()->index(sourceRow, condition.Column, sourceParent).data(Qt::EditRole);
     if (!value.isValid())

@@ -113,7 +113,8 @@ QString CellText(const FieldValue& value)
 }
 
 DataSetModel::DataSetModel(DataSet& data, const DataSetLayout& layout, QObject* parent)
-    : QAbstractItemModel(parent), data_(data), captions_(layout.Captions), descending_(layout.SortOrder == Qt::DescendingOrder)
+    : QAbstractItemModel(parent), data_(data), captions_(layout.Captions),
+      descending_(layout.SortOrder == Qt::DescendingOrder)
 {
     for (const std::string& name : layout.Columns)
         columnFields_.push_back(name.empty() ? -1 : data_.FieldIndex(name));
@@ -413,8 +414,8 @@ void DataSetModel::Build()
             continue;
         ++shownRows_;
         std::size_t level = 0;
-        while (level < openGroups.size() && groupKeys[level][static_cast<std::size_t>(previous)] ==
-                                                groupKeys[level][static_cast<std::size_t>(row)])
+        while (level < openGroups.size() &&
+               groupKeys[level][static_cast<std::size_t>(previous)] == groupKeys[level][static_cast<std::size_t>(row)])
             ++level;
         openGroups.resize(level);
         while (openGroups.size() < groupFields_.size()) {

@@ -48,7 +48,7 @@ public:
     bool Grouped() const { return !groupFields_.empty(); }
     int GroupLevels() const { return static_cast<int>(groupFields_.size()); }
     int ColumnOf(std::string_view field) const; // -1 when not a column
-    int SortColumn() const; // -1 when the rows keep the data set's order
+    int SortColumn() const;                     // -1 when the rows keep the data set's order
     Qt::SortOrder SortOrder() const { return descending_ ? Qt::DescendingOrder : Qt::AscendingOrder; }
     // The one column whose editor the user may open; the editor writes through
     // the data set, never through the model.
@@ -133,7 +133,7 @@ private:
     std::map<int, int> hintFields_;                 // by column
     std::set<int> firstLineColumns_;
     std::map<int, QString> placeholders_; // by column
-    std::map<int, QString> actionNames_;            // by column
+    std::map<int, QString> actionNames_;  // by column
     int editableColumn_ = -1;
     int resultColumn_ = -1;
     QStringList filterWords_;

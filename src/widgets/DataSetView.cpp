@@ -94,9 +94,9 @@ void DataSetView::FitFixedColumns()
             continue;
         const auto fixed = std::find_if(fixedColumns_.begin(), fixedColumns_.end(),
                                         [column](const FixedColumn& f) { return f.Column == column; });
-        needed += fixed != fixedColumns_.end()                               ? fixed->CaptionWidth
+        needed += fixed != fixedColumns_.end()                                ? fixed->CaptionWidth
                   : header->sectionResizeMode(column) == QHeaderView::Stretch ? StretchRoom
-                                                                               : header->sectionSize(column);
+                                                                              : header->sectionSize(column);
     }
     const bool room = needed <= view_->viewport()->width();
     for (const FixedColumn& fixed : fixedColumns_)
@@ -164,8 +164,8 @@ void DataSetView::ShowCurrentRow()
     QScopedValueRollback guard(showingCurrent_, true);
     const QModelIndex index = ViewIndexOf(row);
     if (index.isValid()) {
-        view_->selectionModel()->setCurrentIndex(
-            index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        view_->selectionModel()->setCurrentIndex(index,
+                                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         view_->scrollTo(index);
     } else {
         view_->selectionModel()->clear();

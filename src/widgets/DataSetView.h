@@ -36,8 +36,7 @@ class DataSetView : public QObject {
 public:
     // Sets the model (the proxy when given) on the view and the look every
     // grid shares; owned by the view.
-    DataSetView(QTreeView* view, DataSetModel* model, QAbstractProxyModel* proxy = nullptr,
-                const GridLook& look = {});
+    DataSetView(QTreeView* view, DataSetModel* model, QAbstractProxyModel* proxy = nullptr, const GridLook& look = {});
 
     QTreeView* View() const { return view_; }
 

@@ -136,7 +136,7 @@ QString GridCell::text(QAccessible::Text t) const
 {
     if (Header()) {
         const QVariant caption = view_->model()->headerData(column_, Qt::Horizontal,
-                                                             t == QAccessible::Name ? Qt::DisplayRole : Qt::ToolTipRole);
+                                                            t == QAccessible::Name ? Qt::DisplayRole : Qt::ToolTipRole);
         return t == QAccessible::Name || t == QAccessible::Description ? caption.toString() : QString();
     }
     if (t == QAccessible::Description)

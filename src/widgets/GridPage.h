@@ -28,10 +28,10 @@ struct GridColumn {
     std::string Field; // empty for the row buttons, one column each
     const TPictureList* Pictures = nullptr;
     PictureDelegate::TextMode Text = PictureDelegate::TextMode::None;
-    int Width = 0; // 0 shares the width left over; FitDateTime fits a date and time
-    bool Hidden = false; // in the model (for the details, the report and copies), not shown
-    bool FirstLine = false; // a reason: the first line shown, the whole text as the hint
-    const char* Hint = nullptr; // the field whose whole text is the cell's hint
+    int Width = 0;                     // 0 shares the width left over; FitDateTime fits a date and time
+    bool Hidden = false;               // in the model (for the details, the report and copies), not shown
+    bool FirstLine = false;            // a reason: the first line shown, the whole text as the hint
+    const char* Hint = nullptr;        // the field whose whole text is the cell's hint
     const char* Placeholder = nullptr; // shown for an empty text
     QString Caption = {};
 };

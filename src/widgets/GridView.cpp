@@ -119,8 +119,7 @@ void GridView::drawBranches(QPainter* painter, const QRect& rect, const QModelIn
     GroupRowDelegate::PaintBand(painter, rect, selected);
     QRect button = rect;
     if (rect.height() > GridRowHeight) // a tall group row: its text sits low
-        button = QRect(rect.left(), rect.top() + GroupRowDelegate::TextFromTop, rect.width(),
-                       fontMetrics().height());
+        button = QRect(rect.left(), rect.top() + GroupRowDelegate::TextFromTop, rect.width(), fontMetrics().height());
     QTreeView::drawBranches(painter, button, index);
 }
 
@@ -220,8 +219,8 @@ bool GridView::PressShortcut(const QKeyEvent* event)
 
 void GridView::keyPressEvent(QKeyEvent* event)
 {
-    const bool menuKey = event->key() == Qt::Key_Menu ||
-                         (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
+    const bool menuKey =
+        event->key() == Qt::Key_Menu || (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
     if (menuKey) {
         const QRect cell = visualRect(currentIndex());
         ShowRowMenu(viewport()->mapToGlobal(cell.isValid() ? cell.bottomLeft() : QPoint(0, 0)));
@@ -285,8 +284,9 @@ QMenu* GridView::NewRowMenu()
             AddMenuAction(menu, "Expand", QKeySequence(Qt::Key_Right), [this, group] { expand(group); });
         menu->addSeparator();
     }
-    AddMenuAction(menu, "Copy", QKeySequence::Copy, [this] { CopySelectedRows(); })
-        ->setEnabled(!SelectedRowsText().isEmpty());
+    AddMenuAction(menu, "Copy", QKeySequence::Copy, [this] {
+        CopySelectedRows();
+    })->setEnabled(!SelectedRowsText().isEmpty());
     return menu;
 }
 

@@ -67,7 +67,8 @@ void PageTabBar::paintEvent(QPaintEvent*)
         font.setBold(selected);
         painter.setFont(font);
         painter.setPen(palette().color(QPalette::WindowText));
-        const QRect textArea(r.left(), pictureRect.bottom() + TabGap, r.width(), r.bottom() - pictureRect.bottom() - TabGap);
+        const QRect textArea(r.left(), pictureRect.bottom() + TabGap, r.width(),
+                             r.bottom() - pictureRect.bottom() - TabGap);
         painter.translate(textArea.center());
         painter.rotate(90);
         const QRect rotated(-textArea.height() / 2, -textArea.width() / 2, textArea.height(), textArea.width());

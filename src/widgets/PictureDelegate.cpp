@@ -28,13 +28,13 @@ void PictureDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     if (text_ == TextMode::None)
         pictureRect.moveCenter(opt.rect.center());
     else
-        pictureRect.moveTopLeft({opt.rect.left() + PictureMargin,
-                                 opt.rect.top() + (opt.rect.height() - GridPictureSize) / 2});
+        pictureRect.moveTopLeft(
+            {opt.rect.left() + PictureMargin, opt.rect.top() + (opt.rect.height() - GridPictureSize) / 2});
     if (picture)
         painter->drawPixmap(pictureRect, PicturePixmap(picture->Name, GridPictureSize));
     if (text_ == TextMode::Description) {
-        const QRect textRect = opt.rect.adjusted(pictureRect.right() + PictureMargin - opt.rect.left(), 0,
-                                                 -PictureMargin, 0);
+        const QRect textRect =
+            opt.rect.adjusted(pictureRect.right() + PictureMargin - opt.rect.left(), 0, -PictureMargin, 0);
         const bool selected = opt.state & QStyle::State_Selected;
         painter->save();
         painter->setPen(opt.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));

@@ -35,8 +35,7 @@ public:
     {
         calls.push_back("practice " + practice.Caption + "/" + clinical.Caption);
     }
-    void ShowSystemInfo(const std::string& user, const std::string& computer,
-                        const std::string& os) override
+    void ShowSystemInfo(const std::string& user, const std::string& computer, const std::string& os) override
     {
         calls.push_back("system " + user + "/" + computer + "/" + os);
     }

@@ -31,8 +31,7 @@ using test::TempDir;
 
 TEST(MonitoringArguments, OptionsAndTheirValues)
 {
-    auto options = ParseMonitoringArguments({"--checks", "/etc/k4.ini", "--timeout", "5", "--report",
-                                             "/tmp/r.xml"});
+    auto options = ParseMonitoringArguments({"--checks", "/etc/k4.ini", "--timeout", "5", "--report", "/tmp/r.xml"});
     EXPECT_EQ(options.Error, "");
     EXPECT_EQ(options.ChecksFile, "/etc/k4.ini");
     EXPECT_EQ(options.TimeoutSeconds, 5);
@@ -49,8 +48,8 @@ TEST(MonitoringArguments, OptionsAndTheirValues)
     EXPECT_EQ(options.Format, MonitoringFormat::Plugin);
 
     // Short forms, values attached, and the rest of the options.
-    options = ParseMonitoringArguments({"-f", "a.ini", "-t7", "-w", "0", "-c10:", "--warning-warnings=~:3",
-                                        "-C", "@1:2", "-l", "0", "--format=prometheus", "-o", "k4.prom", "-r-"});
+    options = ParseMonitoringArguments({"-f", "a.ini", "-t7", "-w", "0", "-c10:", "--warning-warnings=~:3", "-C",
+                                        "@1:2", "-l", "0", "--format=prometheus", "-o", "k4.prom", "-r-"});
     EXPECT_EQ(options.Error, "");
     EXPECT_EQ(options.ChecksFile, "a.ini");
     EXPECT_EQ(options.TimeoutSeconds, 7);
@@ -130,12 +129,12 @@ TEST(MonitoringStatus, WorstResultDecidesAndEveryRowAboveOkIsListedMostSevereFir
                             "[Warning] Logging: a.log - /pf/a.log\n");
 
     // The whole reason, its lines joined.
-    AddRow(data.cdsEvents, {{"PROJECT", "Proj"}, {"REPORTNAME", "Monthly"},
-                            {"TEXT", "No key file | key1\r\nSecond line\n\nThird"}, {"RESULT", 2}});
-    AddRow(data.cdsTasks, {{"PROJECT", "Proj"}, {"REPORTNAME", "Weekly"}, {"TEXT", "Stalled"},
-                           {"RESULT", 1}});
-    AddRow(data.cdsHealthCheck, {{"TestName", "K4Client"}, {"TestResultText", "Not running"},
-                                 {"TestResult", 2}});
+    AddRow(data.cdsEvents, {{"PROJECT", "Proj"},
+                            {"REPORTNAME", "Monthly"},
+                            {"TEXT", "No key file | key1\r\nSecond line\n\nThird"},
+                            {"RESULT", 2}});
+    AddRow(data.cdsTasks, {{"PROJECT", "Proj"}, {"REPORTNAME", "Weekly"}, {"TEXT", "Stalled"}, {"RESULT", 1}});
+    AddRow(data.cdsHealthCheck, {{"TestName", "K4Client"}, {"TestResultText", "Not running"}, {"TestResult", 2}});
     EXPECT_EQ(SummarizeRun(data, {}).State, 2);
     EXPECT_EQ(Output(data), "K4 CRITICAL - 2 problems, 2 warnings | 'checks'=3 'events'=1 'tasks'=1 'logs'=1 "
                             "'problems'=2;;0;0; 'warnings'=2;0;;0; 'time'=0.000s\n"
@@ -151,7 +150,8 @@ std::unique_ptr<TdataK4Support> WithRows(int problems, int warnings, const std::
     auto rows = std::make_unique<TdataK4Support>();
     TdataK4Support& data = *rows;
     for (int i = 0; i < problems + warnings; ++i)
-        AddRow(data.cdsHealthCheck, {{"TestName", "File " + std::to_string(i)}, {"TestResultText", reason},
+        AddRow(data.cdsHealthCheck, {{"TestName", "File " + std::to_string(i)},
+                                     {"TestResultText", reason},
                                      {"TestResult", i < problems ? 2 : 1}});
     return rows;
 }
@@ -211,8 +211,8 @@ TEST(MonitoringStatus, OutputIsCutWithAClosingLine)
 
     // One very long reason is shortened, not left out.
     TdataK4Support data;
-    AddRow(data.cdsTasks, {{"PROJECT", "Flu"}, {"REPORTNAME", "Jabs"}, {"TEXT", std::string(20000, 'y')},
-                           {"RESULT", 2}});
+    AddRow(data.cdsTasks,
+           {{"PROJECT", "Flu"}, {"REPORTNAME", "Jabs"}, {"TEXT", std::string(20000, 'y')}, {"RESULT", 2}});
     const std::string one = Output(data);
     EXPECT_LT(one.size(), 1300u);
     EXPECT_EQ(one.substr(one.size() - 6), "yy…\n");
@@ -275,10 +275,14 @@ TEST(MonitoringStatus, OutputIsWrittenInPiecesAsItIsMade)
 TEST(MonitoringStatus, MetricsNameEachRowOnceWithEscapedLabels)
 {
     TdataK4Support data;
-    AddRow(data.cdsHealthCheck, {{"TestGroup", "Files"}, {"TestName", "Data \"A\" \\ one\nline"},
-                                 {"TestResultText", "Missing"}, {"TestResult", 1}});
-    AddRow(data.cdsHealthCheck, {{"TestGroup", "Files"}, {"TestName", "Data \"A\" \\ one\nline"},
-                                 {"TestResultText", "Missing"}, {"TestResult", 2}});
+    AddRow(data.cdsHealthCheck, {{"TestGroup", "Files"},
+                                 {"TestName", "Data \"A\" \\ one\nline"},
+                                 {"TestResultText", "Missing"},
+                                 {"TestResult", 1}});
+    AddRow(data.cdsHealthCheck, {{"TestGroup", "Files"},
+                                 {"TestName", "Data \"A\" \\ one\nline"},
+                                 {"TestResultText", "Missing"},
+                                 {"TestResult", 2}});
     AddRow(data.cdsTasks, {{"PROJECT", "Flu"}, {"REPORTNAME", "Jabs"}, {"TEXT", "Stalled"}, {"RESULT", 1}});
     MonitoringSummary summary = SummarizeRun(data, {});
     summary.FinishedAt = 1700000000;
@@ -397,15 +401,14 @@ TEST_F(K4CheckProgram, ReportsTheRunAndWritesTheSupportReport)
     dir.Write("pf/DuvoroDuzo/K4/Client/client.log", "log");
     const std::string report = dir.Str() + "/out/report.xml";
     std::filesystem::create_directory(dir.Path() / "out");
-    const Outcome outcome =
-        Run("--checks " + Checks("[1]\nName=Data file\nType=2\nPath=%s\\missing.dat\n") +
-            " --report " + Quoted(report));
+    const Outcome outcome = Run("--checks " + Checks("[1]\nName=Data file\nType=2\nPath=%s\\missing.dat\n") +
+                                " --report " + Quoted(report));
     EXPECT_EQ(outcome.ExitCode, 2);
-    EXPECT_EQ(outcome.Output,
-              "K4 CRITICAL - 1 problem, 1 warning | 'checks'=1 'events'=0 'tasks'=0 'logs'=1 "
-              "'problems'=1;;0;0; 'warnings'=1;0;;0; 'time'=Ts\n"
-              "[Problem] Configuration: Data file - Missing\n"
-              "[Warning] Logging: client.log - " + dir.Str() + "/pf/DuvoroDuzo/K4/Client/client.log\n");
+    EXPECT_EQ(outcome.Output, "K4 CRITICAL - 1 problem, 1 warning | 'checks'=1 'events'=0 'tasks'=0 'logs'=1 "
+                              "'problems'=1;;0;0; 'warnings'=1;0;;0; 'time'=Ts\n"
+                              "[Problem] Configuration: Data file - Missing\n"
+                              "[Warning] Logging: client.log - " +
+                                  dir.Str() + "/pf/DuvoroDuzo/K4/Client/client.log\n");
     const std::string xml = ReadFile(report);
     EXPECT_NE(xml.find("<TestName>Data file</TestName>"), std::string::npos);
     EXPECT_NE(xml.find("<Name>client.log</Name>"), std::string::npos);
@@ -464,9 +467,8 @@ TEST_F(K4CheckProgram, WritesTheSameRunAsMetricsForATextfileCollector)
 {
     const std::string metrics = dir.Str() + "/k4.prom";
     dir.Write("k4.prom", "old");
-    const Outcome outcome =
-        Run("-f " + Checks("[1]\nName=Data file\nType=2\nPath=%s\\missing.dat\n") + " -w 5 -c 9 " +
-            "--format prometheus --output " + Quoted(metrics));
+    const Outcome outcome = Run("-f " + Checks("[1]\nName=Data file\nType=2\nPath=%s\\missing.dat\n") + " -w 5 -c 9 " +
+                                "--format prometheus --output " + Quoted(metrics));
     EXPECT_EQ(outcome.ExitCode, 0);
     EXPECT_EQ(outcome.Output, "K4 OK - 1 problem, 0 warnings | 'checks'=1 'events'=0 'tasks'=0 'logs'=0 "
                               "'problems'=1;5;9;0; 'warnings'=0;;;0; 'time'=Ts\n"

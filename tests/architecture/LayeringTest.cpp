@@ -25,14 +25,15 @@ TEST(Layering, UpwardAndSidewaysIncludesAreNamedWithFileAndLine)
     dir.Write("src/app/gui/Shell.cpp", "#include \"upload/gui/TasksPage.h\"\n#include \"upload/Tasks.h\"\n");
     dir.Write("src/upload/Reader.cpp", "#include <cstring>\n#include <sys/stat.h>\n#include <unistd.h>\n");
     dir.Write("src/platform/Files_posix.cpp", "#include <fcntl.h>\n#include <sys/stat.h>\n");
-    EXPECT_EQ(LayeringViolations(dir.Path() / "src"),
-              (std::vector<std::string>{"app/gui/Shell.cpp:2: app/gui includes upload (upload/Tasks.h)",
-                                        "checks/Requirements.cpp:3: checks includes app (app/Dashboard.h)",
-                                        "events/Rules.cpp:1: events includes upload (upload/K4Queue.h)",
-                                        "stray/Thing.cpp:1: in no folder of the layer table",
-                                        "upload/Reader.cpp:2: upload includes a system header (sys/stat.h)",
-                                        "upload/Reader.cpp:3: upload includes a system header (unistd.h)",
-                                        "widgets/Grid.cpp:2: widgets includes upload/service (upload/service/Worker.h)"}));
+    EXPECT_EQ(
+        LayeringViolations(dir.Path() / "src"),
+        (std::vector<std::string>{"app/gui/Shell.cpp:2: app/gui includes upload (upload/Tasks.h)",
+                                  "checks/Requirements.cpp:3: checks includes app (app/Dashboard.h)",
+                                  "events/Rules.cpp:1: events includes upload (upload/K4Queue.h)",
+                                  "stray/Thing.cpp:1: in no folder of the layer table",
+                                  "upload/Reader.cpp:2: upload includes a system header (sys/stat.h)",
+                                  "upload/Reader.cpp:3: upload includes a system header (unistd.h)",
+                                  "widgets/Grid.cpp:2: widgets includes upload/service (upload/service/Worker.h)"}));
 }
 
 } // namespace

@@ -60,7 +60,11 @@ protected:
 
 TEST_F(ProcessTest, NameMatchesWithoutPathOrCase)
 {
-    const struct { const char* search; bool exactOnly; bool running; } cases[] = {
+    const struct {
+        const char* search;
+        bool exactOnly;
+        bool running;
+    } cases[] = {
         {"k4client", false, true},
         {"K4CLIENT.EXE", true, true},
         {"C:\\Program Files\\DuvoroDuzo\\K4Client.exe", true, true},

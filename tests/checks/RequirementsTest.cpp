@@ -30,8 +30,8 @@ struct Row {
 
 void PrintTo(const Row& r, std::ostream* os)
 {
-    *os << "{" << r.Group << "|" << r.Name << "|" << r.ResultText << "|" << r.Result << "|"
-        << r.Resolution << "|" << r.LoggingLevel << "}";
+    *os << "{" << r.Group << "|" << r.Name << "|" << r.ResultText << "|" << r.Result << "|" << r.Resolution << "|"
+        << r.LoggingLevel << "}";
 }
 
 class LoadRequirementsTest : public ::testing::Test {
@@ -47,8 +47,8 @@ protected:
         const DataSet& cds = data.cdsHealthCheck;
         std::vector<Row> rows;
         for (int r = 0; r < cds.RecordCount(); ++r)
-            rows.push_back({cds.Text(r, 0), cds.Text(r, 1), cds.Text(r, 2), cds.Integer(r, 3),
-                            cds.Text(r, 4), cds.Text(r, 5)});
+            rows.push_back(
+                {cds.Text(r, 0), cds.Text(r, 1), cds.Text(r, 2), cds.Integer(r, 3), cds.Text(r, 4), cds.Text(r, 5)});
         return rows;
     }
 
@@ -125,8 +125,8 @@ TEST_F(LoadRequirementsTest, TheLoggingSettingsAreReadOncePerRun)
     int opens = 0;
     alignas(inotify_event) char events[4096];
     for (ssize_t got; (got = ::read(watch, events, sizeof events)) > 0;)
-        for (ssize_t at = 0; at < got; at += static_cast<ssize_t>(sizeof(inotify_event)) +
-                                            reinterpret_cast<inotify_event*>(events + at)->len)
+        for (ssize_t at = 0; at < got;
+             at += static_cast<ssize_t>(sizeof(inotify_event)) + reinterpret_cast<inotify_event*>(events + at)->len)
             ++opens;
     ::close(watch);
     EXPECT_EQ(opens, 1);
@@ -215,14 +215,15 @@ TEST(ExpandPathTest, ProgramFilesIsTheOneTextArgument)
 
 TEST(CompareVersionTextTest, PlainTextOrder)
 {
-    const struct { const char* a; const char* b; int sign; } cases[] = {
-        {"2.10.0.0", "2.9.0.0", -1},  // digits are not numbers
-        {"5.1", "5.1.0", -1},         // a prefix is the smaller
-        {"2.11.0.0", "2.11.0.0", 0},
-        {"", "", 0},
-        {"1.0", "", 1},
-        {"Value Not Available", "9.9", 1},
-        {"1.0\xC3\xA9", "1.0z", 1},   // character codes, not signed bytes
+    const struct {
+        const char* a;
+        const char* b;
+        int sign;
+    } cases[] = {
+        {"2.10.0.0", "2.9.0.0", -1}, // digits are not numbers
+        {"5.1", "5.1.0", -1},        // a prefix is the smaller
+        {"2.11.0.0", "2.11.0.0", 0}, {"", "", 0}, {"1.0", "", 1}, {"Value Not Available", "9.9", 1},
+        {"1.0\xC3\xA9", "1.0z", 1}, // character codes, not signed bytes
     };
     for (const auto& c : cases) {
         const int r = CompareVersionText(c.a, c.b);

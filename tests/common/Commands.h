@@ -12,7 +12,8 @@
 
 // The checkers are Linux programs run through a POSIX shell.
 #ifdef _WIN32
-#define K4_SKIP_WITHOUT_LINUX_CHECKERS() GTEST_SKIP() << "runs python3 or sha256sum, Linux programs, through a POSIX shell"
+#define K4_SKIP_WITHOUT_LINUX_CHECKERS()                                                                               \
+    GTEST_SKIP() << "runs python3 or sha256sum, Linux programs, through a POSIX shell"
 #else
 #define K4_SKIP_WITHOUT_LINUX_CHECKERS() static_cast<void>(0)
 #endif

@@ -29,7 +29,9 @@ std::string ReadFile(const std::filesystem::path& path);
 class ScopedEnv {
 public:
     ScopedEnv(std::string name, const char* value);
-    ScopedEnv(std::string name, const std::filesystem::path& value) : ScopedEnv(std::move(name), value.string().c_str()) {}
+    ScopedEnv(std::string name, const std::filesystem::path& value) : ScopedEnv(std::move(name), value.string().c_str())
+    {
+    }
     ~ScopedEnv();
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;

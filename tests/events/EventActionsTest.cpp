@@ -40,10 +40,16 @@ protected:
     }
     static std::string Rule(const char* practice, const char* report, const char* file, const char* url)
     {
-        return RuleXml({{"ruleId", std::string("RULE-") + practice}, {"practiceCode", practice},
-                        {"reportName", report}, {"reportId", "REP-7"}, {"provider", "K4"},
-                        {"friendlyFileName", std::string(report) + ".csv"}, {"fileName", file},
-                        {"targetKey", "KEY"}, {"targetURL", url}, {"permission", "2"}});
+        return RuleXml({{"ruleId", std::string("RULE-") + practice},
+                        {"practiceCode", practice},
+                        {"reportName", report},
+                        {"reportId", "REP-7"},
+                        {"provider", "K4"},
+                        {"friendlyFileName", std::string(report) + ".csv"},
+                        {"fileName", file},
+                        {"targetKey", "KEY"},
+                        {"targetURL", url},
+                        {"permission", "2"}});
     }
     void Fill()
     {
@@ -89,8 +95,8 @@ TEST_F(EventActionsTest, CancelledConfirmationsChangeNothingAndCallNothing)
     dir.Write("program/TryMe.txt", "try me");
     const std::string rules = store.Read(Rules);
     ::utimensat(AT_FDCWD, output.c_str(), std::array<timespec, 2>{{{0, UTIME_OMIT}, {1000, 0}}}.data(), 0);
-    for (const int button : {EventTouchButton, EventTriggerButton, EventSendTestButton, EventSendLatestButton,
-                             EventDeleteButton}) {
+    for (const int button :
+         {EventTouchButton, EventTriggerButton, EventSendTestButton, EventSendLatestButton, EventDeleteButton}) {
         prompt.Answers = {false};
         prompt.Picks = {OutDir()};
         Press("P1", button);
@@ -131,7 +137,7 @@ TEST_F(EventActionsTest, SendTestAndLatestUploadWithTheBusyCursorAroundAndNotice
                                        "\r\nURL:              https://k4.example/up\r\nFriendlyFileName: TryMe.txt"
                                        "\r\nPractice code:    P1\r\n\r\nDo you wish to upload this file?");
     EXPECT_EQ(uploads, (std::vector<UploadRequest>{{"P1", tryMe, "TryMe.txt", "KEY", "https://k4.example/up"},
-                                            {"P1", Out("flu.csv"), "Flu.csv", "KEY", "https://k4.example/up"}}));
+                                                   {"P1", Out("flu.csv"), "Flu.csv", "KEY", "https://k4.example/up"}}));
     EXPECT_EQ(host.calls, (std::vector<std::string>{"busy", "idle", "busy", "idle"})); // idle also after a failure
 }
 
@@ -204,8 +210,8 @@ TEST_F(EventActionsTest, TouchSetsOnlyTheModificationTimeToNowInTwoSecondsAndSay
 TEST_F(EventActionsTest, TriggerRunsTheHandlerWithTheBracedReportIdAndReportsItsFailure)
 {
     const std::string calls = dir.Str() + "/calls";
-    const std::string handler = dir.Write("handler.sh", "#!/bin/sh\nprintf '%s|' \"$@\" >> " + calls +
-                                                            "\nexit \"${HANDLER_EXIT:-0}\"\n");
+    const std::string handler =
+        dir.Write("handler.sh", "#!/bin/sh\nprintf '%s|' \"$@\" >> " + calls + "\nexit \"${HANDLER_EXIT:-0}\"\n");
     ::chmod(handler.c_str(), 0755);
     prompt.Answers = {true};
     prompt.Picks = {std::nullopt};
@@ -217,9 +223,10 @@ TEST_F(EventActionsTest, TriggerRunsTheHandlerWithTheBracedReportIdAndReportsIts
     Press("P1", EventTriggerButton);
     EXPECT_EQ(test::ReadFile(calls), "P1|{REP-7}|" + dir.Str() + "/out|");
     EXPECT_EQ(prompt.Questions.back(), "Simulate Vellix report run\r\n\r\nReportname:       Flu\r\n"
-                                       "Practice code:    P1\r\nOutput folder:    " + OutDir() +
-                                       "\r\n\r\nDo you wish to trigger associated events?");
-    EXPECT_EQ(prompt.Notices, std::vector<std::string>{"Report event triggered for P1: Flu, output folder " + OutDir()});
+                                       "Practice code:    P1\r\nOutput folder:    " +
+                                           OutDir() + "\r\n\r\nDo you wish to trigger associated events?");
+    EXPECT_EQ(prompt.Notices,
+              std::vector<std::string>{"Report event triggered for P1: Flu, output folder " + OutDir()});
 
     test::ScopedEnv fail("HANDLER_EXIT", "4");
     prompt.Answers = {true};

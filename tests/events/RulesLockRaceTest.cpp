@@ -46,8 +46,14 @@ void DeleteSide(char side)
     }
 }
 
-TEST(RulesLockRaceSide, A) { DeleteSide('A'); }
-TEST(RulesLockRaceSide, B) { DeleteSide('B'); }
+TEST(RulesLockRaceSide, A)
+{
+    DeleteSide('A');
+}
+TEST(RulesLockRaceSide, B)
+{
+    DeleteSide('B');
+}
 
 std::optional<int> RunSide(char side)
 {

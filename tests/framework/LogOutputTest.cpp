@@ -74,8 +74,7 @@ TEST_F(LogOutputTest, LevelOutsideTheEnumerationIsAnAssertion)
             Log("x", static_cast<LogLevel>(bad));
             ADD_FAILURE() << bad;
         } catch (const EAssertionFailed& e) {
-            const std::regex expected(
-                R"(Reached unexpected location in code \(QTXLogging\.cpp, line \d+\))");
+            const std::regex expected(R"(Reached unexpected location in code \(QTXLogging\.cpp, line \d+\))");
             EXPECT_TRUE(std::regex_match(e.Message(), expected)) << e.Message();
         }
         EXPECT_THROW(LevelName(bad), EQTXUnexpectedState);
@@ -235,8 +234,7 @@ TEST(StructuredLogger, EntryMovesTheDestinationAsideAboveOneMiB)
         Log("to the structured log", LogLevel::Error);
         const std::string csl = test::ReadFile(dir.Path() / "K4Support.csl");
         if (StructuredLoggingInstalled() && csl.rfind("2\t", 0) == 0 &&
-            csl.find("\tto the structured log\r\n") != std::string::npos &&
-            !fs::exists(dir.Path() / "text.log"))
+            csl.find("\tto the structured log\r\n") != std::string::npos && !fs::exists(dir.Path() / "text.log"))
             result = 0;
     }
     std::exit(result);

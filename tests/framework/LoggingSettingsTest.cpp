@@ -47,9 +47,8 @@ TEST_F(LoggingSettingsTest, LevelReadsWithDefaults)
 {
     EXPECT_EQ(ReadLoggingLevel(), 1) << "no file: Info";
     const std::pair<const char*, int> cases[] = {
-        {"[Logging]\r\nLevel=4\r\n", 0},    {"[Logging]\r\nLevel=1\r\n", 3},
-        {"[logging]\r\nlevel=0x2\r\n", 2},  {"[Logging]\r\nLevel=high\r\n", 1},
-        {"[Logging]\r\nLevel=\r\n", 1},     {"[Other]\r\nLevel=4\r\n", 1},
+        {"[Logging]\r\nLevel=4\r\n", 0},    {"[Logging]\r\nLevel=1\r\n", 3}, {"[logging]\r\nlevel=0x2\r\n", 2},
+        {"[Logging]\r\nLevel=high\r\n", 1}, {"[Logging]\r\nLevel=\r\n", 1},  {"[Other]\r\nLevel=4\r\n", 1},
         {"[Logging]\r\nLevel=5\r\n", -1},   {"[Logging]\r\nLevel=0\r\n", 4},
     };
     for (const auto& [content, level] : cases) {
@@ -60,7 +59,7 @@ TEST_F(LoggingSettingsTest, LevelReadsWithDefaults)
 
 TEST(LoggingLevelNumbers, ConvertOnTheLowByteBothWays)
 {
-    const std::pair<int32_t, int> toLevel[] = {{4, 0}, {3, 1}, {2, 2}, {1, 3}, {5, -1},
+    const std::pair<int32_t, int> toLevel[] = {{4, 0}, {3, 1},   {2, 2},  {1, 3},     {5, -1},
                                                {0, 4}, {260, 0}, {-1, 5}, {132, -128}};
     for (const auto& [number, level] : toLevel)
         EXPECT_EQ(SettingNumberToLevel(number), level) << number;
@@ -119,9 +118,8 @@ TEST_F(LoggingSettingsTest, ComponentLevelAbsentOrOutOfRangeIsUnspecified)
 {
     EXPECT_EQ(ReadComponentLoggingLevel("K4Client"), -1) << "no file";
     const std::pair<const char*, int> cases[] = {
-        {"[Logging]\r\nLevel=4\r\n", -1},       {"[K4Client]\r\nOther=1\r\n", -1},
-        {"[K4Client]\r\nLevel=5\r\n", -1},      {"[K4Client]\r\nLevel=soon\r\n", -1},
-        {"[K4Client]\r\nLevel=4\r\n", 0},       {"[K4Client]\r\nLevel=0\r\n", 4},
+        {"[Logging]\r\nLevel=4\r\n", -1},     {"[K4Client]\r\nOther=1\r\n", -1}, {"[K4Client]\r\nLevel=5\r\n", -1},
+        {"[K4Client]\r\nLevel=soon\r\n", -1}, {"[K4Client]\r\nLevel=4\r\n", 0},  {"[K4Client]\r\nLevel=0\r\n", 4},
     };
     for (const auto& [content, level] : cases) {
         WriteSettings(content);
@@ -156,9 +154,9 @@ TEST_F(LoggingSettingsTest, RefusedWriteNamesTheFile)
 {
     const std::string missing = (dir_.Path() / "missing").string();
     test::ScopedEnv gone("windir", missing.c_str());
-    for (const auto& write : std::vector<std::function<void()>>{
-             [] { WriteLoggingLevel(1); }, [] { WriteAppSpecificLogging(true); },
-             [] { WriteComponentLoggingLevel("K4Client", 2); }}) {
+    for (const auto& write :
+         std::vector<std::function<void()>>{[] { WriteLoggingLevel(1); }, [] { WriteAppSpecificLogging(true); },
+                                            [] { WriteComponentLoggingLevel("K4Client", 2); }}) {
         try {
             write();
             ADD_FAILURE();

@@ -102,8 +102,8 @@ TEST_F(QTMStoreTest, NamesThatAreNotPlainFileNamesAreRefused)
 {
     fs::create_directories(Windows() / "QTMStore");
     auto store = Open();
-    const std::vector<std::string> names = {"",          ".",      "..", "../escape", "sub/item",
-                                            "sub\\item", "C:item", std::string("a\0b", 3)};
+    const std::vector<std::string> names = {"",         ".",         "..",     "../escape",
+                                            "sub/item", "sub\\item", "C:item", std::string("a\0b", 3)};
     for (const std::string& name : names) {
         try {
             store->WriteText(name, "x");

@@ -33,8 +33,8 @@ TEST_F(HandleExceptionTest, LogsClassNameAndMessage)
     const std::runtime_error foreign("boom");
     HandleException(&sender_, &foreign, LogLevel::Error);
     const std::string stamp = R"(\d\d/\d\d/\d{4}( \d\d:\d\d:\d\d)?)";
-    const std::regex expected(stamp + R"(,Error,ETestFailure \(PostFile answered false\))" +
-                              "\r\n" + stamp + R"(,Error,Exception \(boom\))" + "\r\n");
+    const std::regex expected(stamp + R"(,Error,ETestFailure \(PostFile answered false\))" + "\r\n" + stamp +
+                              R"(,Error,Exception \(boom\))" + "\r\n");
     EXPECT_TRUE(std::regex_match(Written(), expected)) << Written();
 }
 

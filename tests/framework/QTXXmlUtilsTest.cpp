@@ -131,8 +131,8 @@ TEST(XmlSelect, DocumentOrderAndSingleNode)
     for (std::size_t i = 0; i < all.size(); ++i)
         EXPECT_EQ(ReadAttribute(all[i].node(), "ruleId"), std::to_string(i + 1));
 
-    const pugi::xml_node rule = SelectSingleNode(root, "//rule[@ruleId=$id][@practiceCode=$pc]",
-                                                 {{"id", "2"}, {"pc", "P"}});
+    const pugi::xml_node rule =
+        SelectSingleNode(root, "//rule[@ruleId=$id][@practiceCode=$pc]", {{"id", "2"}, {"pc", "P"}});
     EXPECT_EQ(ReadAttribute(rule, "ruleId"), "2");
     EXPECT_FALSE(SelectSingleNode(root, "//rule[@ruleId=$id]", {{"id", "9"}}));
     EXPECT_THROW(SelectNodes(root, "//rule[@ruleId=$unbound]"), EQTXException);
@@ -159,8 +159,7 @@ TEST(XmlDocument, SaveWritesUtf8WithDeclarationAndNoTemporary)
     const std::string saved = test::ReadFile(path);
     EXPECT_EQ(saved.rfind("<?xml version=\"1.0\"?>\n", 0), 0u) << saved;
     EXPECT_NE(saved.find("fileId=\"caf\xC3\xA9\""), std::string::npos);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
-                            std::filesystem::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()), 1);
 
     pugi::xml_document back;
     LoadXml(back, saved);
@@ -181,9 +180,9 @@ TEST(XmlConversions, Braces)
 TEST(XmlConversions, TextToBool)
 {
     const std::pair<const char*, bool> cases[] = {
-        {"", false},      {"true", true},   {"TRUE", true}, {"tRuE", true}, {"1", true},
-        {"-7", true},     {"0x10", true},   {"false", false}, {"False", false}, {"0", false},
-        {"1.5", true},    {"-0.25", true},  {"0.0", false},
+        {"", false},   {"true", true},  {"TRUE", true},   {"tRuE", true},   {"1", true},
+        {"-7", true},  {"0x10", true},  {"false", false}, {"False", false}, {"0", false},
+        {"1.5", true}, {"-0.25", true}, {"0.0", false},
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(TextToBool(text), expected) << text;

@@ -27,8 +27,8 @@ TEST(ErrorReportTest, ShowsTheErrorsClassAndMessageEvenWhenTheLogCannotBeWritten
     gui::RunGuarded(&sender, prompt, [] { throw std::runtime_error("not one of ours"); });
     gui::RunGuarded(&sender, prompt, [] {});
     SetTextLogPath("");
-    EXPECT_EQ(prompt.Informs, (std::vector<std::string>{"Disk full\r\n\r\nEInOutError",
-                                                        "not one of ours\r\n\r\nException"}));
+    EXPECT_EQ(prompt.Informs,
+              (std::vector<std::string>{"Disk full\r\n\r\nEInOutError", "not one of ours\r\n\r\nException"}));
 }
 
 // What the user sees: a critical message that leads with the error, and no
@@ -51,10 +51,13 @@ TEST(ErrorReportTest, TheDialogIsCriticalAndTheBusyCursorIsGone)
     });
     std::optional<Qt::CursorShape> busyDuringRun;
     QObject sender;
-    EXPECT_FALSE(gui::RunGuarded(&sender, prompt, [&] {
-        busyDuringRun = QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor;
-        throw EInOutError("Disk full");
-    }, gui::Duration::Long));
+    EXPECT_FALSE(gui::RunGuarded(
+        &sender, prompt,
+        [&] {
+            busyDuringRun = QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor;
+            throw EInOutError("Disk full");
+        },
+        gui::Duration::Long));
     EXPECT_EQ(busyDuringRun, Qt::WaitCursor);
     EXPECT_EQ(icon, QMessageBox::Critical);
     EXPECT_EQ(text, "Disk full\n\nEInOutError");

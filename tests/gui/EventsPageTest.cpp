@@ -132,7 +132,7 @@ TEST_F(EventsPageTest, PicturesAndCutTextsShowTheirFullTextAsHints)
     EXPECT_EQ(HintAt(view, Cell("Zeta", "PREPROCESSOR")), "CSV Exporter");
     EXPECT_EQ(HintAt(view, Cell("Zeta", "PROVIDER")), "K4");
     EXPECT_EQ(HintAt(view, Cell("Alpha", "RESULT")), "Event not permitted\nkey GONE missing"); // the reason
-    EXPECT_EQ(HintAt(view, Cell("Zeta", "RESULT")), "OK"); // nothing to say
+    EXPECT_EQ(HintAt(view, Cell("Zeta", "RESULT")), "OK");                                     // nothing to say
     const QModelIndex longName = FindRow(view, ColumnOf(view, "REPORTNAME"), QString::fromStdString(LongName));
     EXPECT_EQ(HintAt(view, longName), QString::fromStdString(LongName));
 }
@@ -143,8 +143,11 @@ TEST_F(EventsPageTest, PicturesAndCutTextsShowTheirFullTextAsHints)
 TEST_F(EventsPageTest, TheReasonStandsBesideTheLight)
 {
     std::string rules = ReadFile(dir.Path() / "Windows/QTMStore/reportEvents.xml");
-    rules.insert(rules.rfind("</"), RuleXml({{"ruleId", "NONAME"}, {"practiceCode", "P3"}, {"project", "Flu"},
-                                             {"provider", "R6"}, {"permission", "0"}}));
+    rules.insert(rules.rfind("</"), RuleXml({{"ruleId", "NONAME"},
+                                             {"practiceCode", "P3"},
+                                             {"project", "Flu"},
+                                             {"provider", "R6"},
+                                             {"permission", "0"}}));
     dir.Write("Windows/QTMStore/reportEvents.xml", rules);
     Start();
     ShowPage("tsEvents");
@@ -183,9 +186,13 @@ TEST_F(EventsPageTest, TheReasonStandsBesideTheLight)
 
 TEST_F(EventsPageTest, TouchSaysWhatItDidInTheNoticeLine)
 {
-    dir.Write("Windows/QTMStore/reportEvents.xml",
-              RulesXml(RuleXml({{"ruleId", "T"}, {"practiceCode", "P1"}, {"project", "Flu"}, {"reportName", "Touchy"},
-                                {"provider", "R6"}, {"fileName", "t.csv"}, {"permission", "2"}})));
+    dir.Write("Windows/QTMStore/reportEvents.xml", RulesXml(RuleXml({{"ruleId", "T"},
+                                                                     {"practiceCode", "P1"},
+                                                                     {"project", "Flu"},
+                                                                     {"reportName", "Touchy"},
+                                                                     {"provider", "R6"},
+                                                                     {"fileName", "t.csv"},
+                                                                     {"permission", "2"}})));
     const std::string output = dir.Write("out/t.csv", "data");
     Start();
     auto* notice = Find<QLabel>("lblNotice");
@@ -218,8 +225,14 @@ TEST_F(EventsPageTest, EscapeStopsTheUploadAndNothingElseStartsMeanwhile)
     ClientInstallation install; // the key and the token
     const std::string closed = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/";
     const auto rule = [&](const char* id, const char* name) {
-        return RuleXml({{"ruleId", id}, {"practiceCode", "P1"}, {"project", "Flu"}, {"reportName", name},
-                        {"provider", "K4"}, {"targetKey", "target"}, {"targetURL", closed}, {"permission", "2"}});
+        return RuleXml({{"ruleId", id},
+                        {"practiceCode", "P1"},
+                        {"project", "Flu"},
+                        {"reportName", name},
+                        {"provider", "K4"},
+                        {"targetKey", "target"},
+                        {"targetURL", closed},
+                        {"permission", "2"}});
     };
     dir.Write("Windows/QTMStore/reportEvents.xml", RulesXml(rule("ONE", "Sender") + rule("TWO", "Other")));
     dir.Write("TryMe.txt", "K4 dashboard test file\r\n");
@@ -238,9 +251,7 @@ TEST_F(EventsPageTest, EscapeStopsTheUploadAndNothingElseStartsMeanwhile)
         if (!dialog || !dialog->isVisible())
             return;
         seen.dialogShown = true;
-        const auto text = [dialog](const char* name) {
-            return dialog->findChild<QLabel*>(name)->text().toStdString();
-        };
+        const auto text = [dialog](const char* name) { return dialog->findChild<QLabel*>(name)->text().toStdString(); };
         if (text("lblUploadCause").find("Cannot connect") == std::string::npos && ++waited < 100)
             return; // the first failed attempt has not been seen yet
         poll.stop();
@@ -277,8 +288,8 @@ TEST_F(EventsPageTest, EachRowButtonActsOnItsOwnRow)
     ShowPage("tsEvents");
     QTreeView* view = View("tvEvents");
     const QModelIndex row = Cell("Mid", "REPORTNAME");
-    const char* captions[] = {"Edit", "Browse", "Touch output file", "Trigger event", "Send test", "Send latest",
-                              "Delete"};
+    const char* captions[] = {"Edit",        "Browse", "Touch output file", "Trigger event", "Send test",
+                              "Send latest", "Delete"};
     for (int button = 0; button < 7; ++button) {
         const QModelIndex cell = ButtonCell(view, row, button);
         EXPECT_EQ(HintAt(view, cell, ButtonCentre(view, cell)), captions[button]);
@@ -312,10 +323,14 @@ TEST_F(EventsPageTest, SendTestUploadsTryMeThroughARealService)
 {
     ClientInstallation install; // the client folder with its key and token
     ServiceProcess service(install.ServiceStore(), install.ServiceKeys(), install.TokenFile());
-    dir.Write("Windows/QTMStore/reportEvents.xml",
-              RulesXml(RuleXml({{"ruleId", "SEND"}, {"practiceCode", "P1"}, {"project", "Flu"},
-                                {"reportName", "Sender"}, {"provider", "K4"}, {"targetKey", "target"},
-                                {"targetURL", service.Url()}, {"permission", "2"}})));
+    dir.Write("Windows/QTMStore/reportEvents.xml", RulesXml(RuleXml({{"ruleId", "SEND"},
+                                                                     {"practiceCode", "P1"},
+                                                                     {"project", "Flu"},
+                                                                     {"reportName", "Sender"},
+                                                                     {"provider", "K4"},
+                                                                     {"targetKey", "target"},
+                                                                     {"targetURL", service.Url()},
+                                                                     {"permission", "2"}})));
     dir.Write("TryMe.txt", "K4 dashboard test file\r\n");
     Start();
     prompt.Answers = {true};

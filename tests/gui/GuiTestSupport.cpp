@@ -63,13 +63,9 @@ CheckStep TasksStep(const std::vector<TTaskRow>& rows)
 
 DashboardTest::DashboardTest()
     : programFilesEnv("ProgramFiles", (dir.Str() + "/Program Files").c_str()),
-      winDirEnv("WinDir", (dir.Str() + "/Windows").c_str()),
-      tempEnv("Temp", (dir.Str() + "/Temp").c_str()),
-      userEnv("USERNAME", "reception"),
-      computerEnv("COMPUTERNAME", "PRACTICE-PC01"),
-      osEnv("OS", "Windows_NT"),
-      dateEnv("ShortDateFormat", "dd/mm/yyyy"),
-      timeEnv("LongTimeFormat", "hh:nn:ss"),
+      winDirEnv("WinDir", (dir.Str() + "/Windows").c_str()), tempEnv("Temp", (dir.Str() + "/Temp").c_str()),
+      userEnv("USERNAME", "reception"), computerEnv("COMPUTERNAME", "PRACTICE-PC01"), osEnv("OS", "Windows_NT"),
+      dateEnv("ShortDateFormat", "dd/mm/yyyy"), timeEnv("LongTimeFormat", "hh:nn:ss"),
       checksFile(dir.Str() + "/K4Support.INI")
 {
     dir.Write("Windows/QTMStore/.keep", "");

@@ -125,8 +125,7 @@ TEST_F(MainWindowTest, StartShowsTheProblemsPageWithTheFirstRunInPlace)
 TEST_F(MainWindowTest, RefreshAndF5RunTheChecksUnderTheBusyCursor)
 {
     std::vector<Qt::CursorShape> cursors;
-    const CheckStep record{std::nullopt,
-                           [&](Dashboard&, ICheckRunView&) {
+    const CheckStep record{std::nullopt, [&](Dashboard&, ICheckRunView&) {
                                const QCursor* cursor = QApplication::overrideCursor();
                                cursors.push_back(cursor ? cursor->shape() : Qt::ArrowCursor);
                            }};
@@ -181,7 +180,8 @@ TEST_F(MainWindowTest, EveryControlHasAnAccessibleNameAndResultsReadAsWords)
             << widget->metaObject()->className() << " " << widget->objectName().toStdString();
     }
     EXPECT_EQ(QAccessible::queryAccessibleInterface(Find<QToolButton>("cxButton1"))->text(QAccessible::Name), "Report");
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(Find<QLineEdit>("edtUserName"))->text(QAccessible::Name), "Username");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(Find<QLineEdit>("edtUserName"))->text(QAccessible::Name),
+              "Username");
 
     QTreeView* summary = Main().Summary()->View(DataSetId::Events);
     QAccessibleTableInterface* table = QAccessible::queryAccessibleInterface(summary)->tableInterface();
@@ -235,7 +235,9 @@ TEST_F(MainWindowTest, TheStatusRowHasNoEmptyPane)
 
 TEST_F(MainWindowTest, SummariesListOnlyRowsAboveOkWithOneConditionAfterEveryRun)
 {
-    events = {{"P1", "Flu", "ok", 0}, {"P1", "Flu", "warning", 1}, {"P1", "QOF", "problem", 2},
+    events = {{"P1", "Flu", "ok", 0},
+              {"P1", "Flu", "warning", 1},
+              {"P1", "QOF", "problem", 2},
               {"P1", "QOF", "unspecified", -1}};
     tasks = {{"P1", "Flu", "late", 45000, 2}, {"P1", "Flu", "done", 45001, 0}};
     Start({EventsStep(events), TasksStep(tasks)});
@@ -269,20 +271,19 @@ TEST_F(MainWindowTest, UnspecifiedResultShowsLed3OnItsPageButNotInTheSummary)
 
 TEST_F(MainWindowTest, GroupRowsShowTheLedOfTheirWorstResult)
 {
-    const CheckStep checks{DataSetId::HealthCheck,
-                            [](Dashboard& dashboard, ICheckRunView&) {
-                                DataSet& rows = dashboard.Data().cdsHealthCheck;
-                                rows.EmptyDataSet();
-                                const std::vector<std::pair<const char*, int>> results{
-                                    {"Mixed", 0}, {"Mixed", 2}, {"Mixed", 1}, {"Fine", 0}, {"Unknown", -1}};
-                                for (const auto& [group, result] : results) {
-                                    rows.Insert();
-                                    rows.SetField("TestGroup", group);
-                                    rows.SetField("TestName", std::string(group) + std::to_string(result));
-                                    rows.SetField("TestResult", int32_t{result});
-                                }
-                                dashboard.UpdateCheckGroupResults();
-                            }};
+    const CheckStep checks{DataSetId::HealthCheck, [](Dashboard& dashboard, ICheckRunView&) {
+                               DataSet& rows = dashboard.Data().cdsHealthCheck;
+                               rows.EmptyDataSet();
+                               const std::vector<std::pair<const char*, int>> results{
+                                   {"Mixed", 0}, {"Mixed", 2}, {"Mixed", 1}, {"Fine", 0}, {"Unknown", -1}};
+                               for (const auto& [group, result] : results) {
+                                   rows.Insert();
+                                   rows.SetField("TestGroup", group);
+                                   rows.SetField("TestName", std::string(group) + std::to_string(result));
+                                   rows.SetField("TestResult", int32_t{result});
+                               }
+                               dashboard.UpdateCheckGroupResults();
+                           }};
     Start({checks}, false);
     ShowPage("tsConfiguration");
 
@@ -302,7 +303,8 @@ TEST_F(MainWindowTest, GroupRowsShowTheLedOfTheirWorstResult)
 
 TEST_F(MainWindowTest, FocusingAnEventsSummaryRowMakesItCurrentForTheDetailsWindow)
 {
-    events = {{"P1", "Flu", "Alpha", 2, "Event not permitted\r\n"}, {"P1", "QOF", "Beta", 1, "Check it\r\n"},
+    events = {{"P1", "Flu", "Alpha", 2, "Event not permitted\r\n"},
+              {"P1", "QOF", "Beta", 1, "Check it\r\n"},
               {"P1", "QOF", "Gamma", 0}};
     Start({EventsStep(events)});
     gui::EventDetailsWindow& editor = program->EventDetails();
@@ -363,11 +365,10 @@ TEST_F(MainWindowTest, TaskDetailsFollowRefillsHideOnCloseAndReopenOnTheCurrentR
 TEST_F(MainWindowTest, FailingStepReachesTheErrorReportAndTheWindowStaysUsable)
 {
     bool fail = true;
-    const CheckStep failing{DataSetId::Tasks,
-                             [&fail](Dashboard&, ICheckRunView&) {
-                                 if (fail)
-                                     throw EConvertError("'x' is not a valid integer value");
-                             }};
+    const CheckStep failing{DataSetId::Tasks, [&fail](Dashboard&, ICheckRunView&) {
+                                if (fail)
+                                    throw EConvertError("'x' is not a valid integer value");
+                            }};
     events = {{"P1", "Flu", "Alpha", 2}};
     Start({EventsStep(events), failing});
 

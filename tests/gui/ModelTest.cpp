@@ -28,8 +28,8 @@ public:
     {
         complaints_ = 0;
         previous_ = qInstallMessageHandler(&ModelTester::Handle);
-        tester_ = std::make_unique<QAbstractItemModelTester>(
-            model, QAbstractItemModelTester::FailureReportingMode::Warning);
+        tester_ =
+            std::make_unique<QAbstractItemModelTester>(model, QAbstractItemModelTester::FailureReportingMode::Warning);
     }
     ~ModelTester()
     {
@@ -71,10 +71,10 @@ protected:
     }
 
     DataSet data{"cdsTest",
-                  {{"Group", FieldType::String, 20},
-                   {"Name", FieldType::String, 50},
-                   {"Result", FieldType::Integer},
-                   {"When", FieldType::DateTime}}};
+                 {{"Group", FieldType::String, 20},
+                  {"Name", FieldType::String, 50},
+                  {"Result", FieldType::Integer},
+                  {"When", FieldType::DateTime}}};
 };
 
 TEST_F(DataSetModelTest, FlatModelListsRowsInDataSetOrderOrSorted)
@@ -216,7 +216,7 @@ TEST_F(DataSetModelTest, RecordModelShowsTheCurrentRowOrNothing)
     Add("g", "first", 1);
     Add("g", "second", 2);
     EXPECT_EQ(record.index(0, 1).data().toString(), "second");
-    EXPECT_EQ(record.index(1, 1).data().toString(), ""); // an unset date
+    EXPECT_EQ(record.index(1, 1).data().toString(), "");        // an unset date
     EXPECT_EQ(record.index(2, 1).data().toString(), "Problem"); // a picture's description, not 2
     data.SetCurrentRow(1);
     EXPECT_EQ(record.index(0, 1).data().toString(), "first");

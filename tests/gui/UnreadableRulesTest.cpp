@@ -35,7 +35,8 @@ TEST_F(UnreadableRulesTest, TheEventsAndTasksPagesAndTheProblemsPageSayWhatCanno
     dir.Write("Windows/QTMStore/indexSnapshot.xml", "<K4QueueIndex><job fileId=\"1\">");
     Start();
     const QString rules = "The report event rules cannot be read: Start-end tags mismatch at 38";
-    const QString snapshot = "The upload queue snapshot indexSnapshot.xml cannot be read: Start-end tags mismatch at 29";
+    const QString snapshot =
+        "The upload queue snapshot indexSnapshot.xml cannot be read: Start-end tags mismatch at 29";
 
     struct Shown {
         const char* Page;

@@ -52,7 +52,8 @@ private:
     void Record()
     {
         Shown.push_back({dialog_.isVisible() && dialog_.isModal(), Text("lblUploadFile"), Text("lblUploadTarget"),
-                         Text("lblUploadSize"), Text("lblUploadBytes"), dialog_.findChild<QProgressBar*>("pbUpload")->value()});
+                         Text("lblUploadSize"), Text("lblUploadBytes"),
+                         dialog_.findChild<QProgressBar*>("pbUpload")->value()});
     }
     std::string Text(const char* name) const { return dialog_.findChild<QLabel*>(name)->text().toStdString(); }
     gui::UploadProgressDialog& dialog_;
@@ -81,8 +82,8 @@ TEST(UploadProgressTest, TheDialogShowsTheBytesSentWhileTheUploadRuns)
         EXPECT_TRUE(view.modal);
         EXPECT_EQ(view.file, "report.pdf");
         EXPECT_EQ(view.target, "http://service.invalid/");
-        EXPECT_EQ(view.size, QLocale().toString(1000).toStdString() + " bytes (" + QLocale().toString(static_cast<qlonglong>(total)).toStdString() +
-                                 " bytes sealed)");
+        EXPECT_EQ(view.size, QLocale().toString(1000).toStdString() + " bytes (" +
+                                 QLocale().toString(static_cast<qlonglong>(total)).toStdString() + " bytes sealed)");
         EXPECT_NE(view.bytes.find(" of " + QLocale().toString(static_cast<qlonglong>(total)).toStdString() + " bytes"),
                   std::string::npos)
             << view.bytes;
@@ -99,7 +100,10 @@ TEST(UploadProgressTest, TheDialogShowsTheBytesSentWhileTheUploadRuns)
 TEST(UploadProgressTest, CancelEscapeAndClosingStopTheUploadAndTheDialogStaysUntilItEnds)
 {
     const std::vector<std::pair<const char*, std::function<void(gui::UploadProgressDialog&)>>> ways = {
-        {"Cancel", [](gui::UploadProgressDialog& d) { QTest::mouseClick(d.findChild<QPushButton*>("btnUploadCancel"), Qt::LeftButton); }},
+        {"Cancel",
+         [](gui::UploadProgressDialog& d) {
+             QTest::mouseClick(d.findChild<QPushButton*>("btnUploadCancel"), Qt::LeftButton);
+         }},
         {"Escape", [](gui::UploadProgressDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); }},
         {"close", [](gui::UploadProgressDialog& d) { d.close(); }},
     };

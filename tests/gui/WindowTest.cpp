@@ -32,7 +32,15 @@
 namespace k4::test {
 namespace {
 
-enum EventButton { EditButton, BrowseButton, TouchButton, TriggerButton, SendTestButton, SendLatestButton, DeleteButton };
+enum EventButton {
+    EditButton,
+    BrowseButton,
+    TouchButton,
+    TriggerButton,
+    SendTestButton,
+    SendLatestButton,
+    DeleteButton
+};
 
 class WindowTest : public DashboardTest {
 protected:
@@ -75,7 +83,8 @@ protected:
         std::vector<QString> texts;
         for (const QAction* action : menu->actions())
             if (!action->isSeparator())
-                texts.push_back(action->text() + (action->shortcut().isEmpty() ? "" : " [" + action->shortcut().toString() + "]"));
+                texts.push_back(action->text() +
+                                (action->shortcut().isEmpty() ? "" : " [" + action->shortcut().toString() + "]"));
         return texts;
     }
 };
@@ -93,7 +102,7 @@ TEST_F(WindowTest, OpensAtTheDesignSizeAndColumnsFollowAResize)
     const int dateWidth = tasksView->columnWidth(created);
     const int reportWidth = tasksView->columnWidth(report);
     Main().resize(1200, 850);
-    QTest::qWait(20); // stretched sections are laid out after the resize
+    QTest::qWait(20);                                      // stretched sections are laid out after the resize
     EXPECT_EQ(tasksView->columnWidth(created), dateWidth); // dates keep their width
     // names take the room, shared with the reason beside the light
     EXPECT_GT(tasksView->columnWidth(report), reportWidth + 100);
@@ -122,16 +131,14 @@ TEST_F(WindowTest, OpensAtTheDesignSizeAndColumnsFollowAResize)
     EXPECT_EQ(tasksView->model()->headerData(created, Qt::Horizontal).toString(), "Created");
     EXPECT_EQ(tasksView->model()->headerData(ColumnOf(tasksView, "LASTSUCCESS"), Qt::Horizontal).toString(),
               "Last success");
-    EXPECT_EQ(tasksView->model()->headerData(ColumnOf(tasksView, "COMPLETED"), Qt::Horizontal).toString(),
-              "Completed");
+    EXPECT_EQ(tasksView->model()->headerData(ColumnOf(tasksView, "COMPLETED"), Qt::Horizontal).toString(), "Completed");
 }
 
 // The check run leaves the last row current; the grids still open at their
 // first rows, on the Problems page and on a page shown later.
 TEST_F(WindowTest, TheConfigurationBoxAndPageOpenAtTheirTop)
 {
-    const CheckStep checks{DataSetId::HealthCheck,
-                           [](Dashboard& dashboard, ICheckRunView&) {
+    const CheckStep checks{DataSetId::HealthCheck, [](Dashboard& dashboard, ICheckRunView&) {
                                DataSet& rows = dashboard.Data().cdsHealthCheck;
                                rows.EmptyDataSet();
                                for (int i = 10; i < 50; ++i) {
@@ -261,8 +268,7 @@ TEST_F(WindowTest, TheFilterNarrowsRowsAndGroupsAndSaysHowMany)
 
 TEST_F(WindowTest, AFilteredGroupShowsTheWorstResultOfItsShownRows)
 {
-    const CheckStep checks{DataSetId::HealthCheck,
-                           [](Dashboard& dashboard, ICheckRunView&) {
+    const CheckStep checks{DataSetId::HealthCheck, [](Dashboard& dashboard, ICheckRunView&) {
                                DataSet& rows = dashboard.Data().cdsHealthCheck;
                                rows.EmptyDataSet();
                                for (const auto& [name, result] : {std::pair{"Alpha", 0}, {"Beta", 2}}) {
@@ -366,8 +372,8 @@ TEST_F(WindowTest, TheContextMenuListsTheRowsActionsOnEachPage)
 {
     dir.Write("Program Files/DuvoroDuzo/K4/Client/upload.log", "x");
     StartWithRows();
-    const std::vector<QString> eventActions{"Edit [Return]", "Browse", "Touch output file", "Trigger event",
-                                            "Send test", "Send latest", "Delete [Del]", "Copy [Ctrl+C]"};
+    const std::vector<QString> eventActions{"Edit [Return]", "Browse",      "Touch output file", "Trigger event",
+                                            "Send test",     "Send latest", "Delete [Del]",      "Copy [Ctrl+C]"};
     ShowPage("tsEvents");
     gui::GridView* events = Grid("tvEvents");
     FocusRow(events, "REPORTNAME", "Flu vaccinations");

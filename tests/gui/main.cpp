@@ -13,7 +13,11 @@ public:
         static char* argv[] = {name, nullptr};
         app_ = new QApplication(argc, argv);
     }
-    void TearDown() override { delete app_; app_ = nullptr; }
+    void TearDown() override
+    {
+        delete app_;
+        app_ = nullptr;
+    }
 
 private:
     QApplication* app_ = nullptr;

@@ -50,7 +50,10 @@ TEST_F(ClientConfigurationTest, K4FolderIsUsedAsWrittenWithLowerCaseClient)
 
 TEST_F(ClientConfigurationTest, BlockSize)
 {
-    const struct { const char* value; int32_t expected; } cases[] = {
+    const struct {
+        const char* value;
+        int32_t expected;
+    } cases[] = {
         {"1024", 1024}, {"0", 0}, {"abc", 400}, {"", 400}, {"0x100", 256},
     };
     for (const auto& c : cases) {

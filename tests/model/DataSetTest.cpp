@@ -26,11 +26,11 @@ public:
 DataSet MakeSet()
 {
     return DataSet("cdsTest", {{"Name", FieldType::String, 5},
-                                {"Notes", FieldType::Memo},
-                                {"Small", FieldType::SmallInt},
-                                {"Number", FieldType::Integer},
-                                {"When", FieldType::DateTime},
-                                {"Flag", FieldType::Boolean}});
+                               {"Notes", FieldType::Memo},
+                               {"Small", FieldType::SmallInt},
+                               {"Number", FieldType::Integer},
+                               {"When", FieldType::DateTime},
+                               {"Flag", FieldType::Boolean}});
 }
 
 std::vector<std::string> Names(const DataSet& data)
@@ -77,7 +77,7 @@ TEST(DataSet, DeleteRemovesTheCurrentRowAndLaterInsertsKeepEveryOtherRow)
         Add(data, name);
     data.SetCurrentRow(3);
     data.SetField("Name", "long name"); // cut, its full text kept beside it
-    data.SetCurrentRow(1);             // "c": a slot in the middle of the stored order
+    data.SetCurrentRow(1);              // "c": a slot in the middle of the stored order
     data.Delete();
     EXPECT_EQ(Names(data), (std::vector<std::string>{"d", "b", "long "}));
     EXPECT_EQ(data.CurrentRow(), 1);
@@ -130,8 +130,8 @@ TEST(DataSet, TextFieldsAreCutToTheirSizeInCharacters)
     data.Insert();
     const std::string fits = "\xc3\xa4\xc3\xb6\xc3\xbc\xe2\x82\xac\xf0\x9f\x98\x80"; // äöü€😀: 5 characters, 13 bytes
     const std::pair<std::string, std::string> cases[] = {
-        {"abcde", "abcde"},   {"abcdef", "abcde"},  {"abcdefgh", "abcde"},
-        {fits, fits},         {fits + "x", fits},   {"a" + fits, "a\xc3\xa4\xc3\xb6\xc3\xbc\xe2\x82\xac"},
+        {"abcde", "abcde"}, {"abcdef", "abcde"}, {"abcdefgh", "abcde"},
+        {fits, fits},       {fits + "x", fits},  {"a" + fits, "a\xc3\xa4\xc3\xb6\xc3\xbc\xe2\x82\xac"},
         {"", ""},
     };
     for (const auto& [written, kept] : cases) {
@@ -205,9 +205,8 @@ TEST(DataSet, ObserversHearEachChange)
     data.Next();
     data.First();
     data.EmptyDataSet();
-    EXPECT_EQ(recorder.events,
-              (std::vector<std::string>{"insert 0", "current 0", "field 0,3", "insert 0", "current 0",
-                                        "current 1", "current 0", "data", "current -1"}));
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"insert 0", "current 0", "field 0,3", "insert 0", "current 0",
+                                                         "current 1", "current 0", "data", "current -1"}));
     data.RemoveObserver(&recorder);
     data.Insert();
     EXPECT_EQ(recorder.events.size(), 9u);

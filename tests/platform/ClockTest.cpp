@@ -12,8 +12,8 @@ namespace {
 TDateTime LocalSecond(std::time_t seconds)
 {
     const std::tm local = *std::localtime(&seconds);
-    return EncodeDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                          local.tm_min, local.tm_sec);
+    return EncodeDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                          local.tm_sec);
 }
 
 TEST(ClockTest, SystemClockIsLocalTime)

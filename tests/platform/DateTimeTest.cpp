@@ -65,8 +65,7 @@ TEST(DateTime, EveryWrittenSecondReadsBack)
     const TDateTime day = EncodeDateTime(2024, 3, 9);
     for (const auto& settings : {kRoundTripSettings[0], kRoundTripSettings[1], kRoundTripSettings[3]}) {
         for (int second = 0; second < 86400; ++second) {
-            const TDateTime value = EncodeDateTime(2024, 3, 9, second / 3600, second / 60 % 60,
-                                                   second % 60);
+            const TDateTime value = EncodeDateTime(2024, 3, 9, second / 3600, second / 60 % 60, second % 60);
             const std::string text = DateTimeToStr(value + 0.4 / 86400.0, settings);
             ASSERT_EQ(StrToDateTime(text, settings), value)
                 << text << " with " << settings.ShortDateFormat << " " << settings.LongTimeFormat;
@@ -78,14 +77,14 @@ TEST(DateTime, EveryWrittenSecondReadsBack)
 TEST(DateTime, RandomDatesReadBackToTheSecond)
 {
     std::mt19937 random(20240309);
-    std::uniform_int_distribution<int> year(1900, 2100), month(1, 12), day(1, 28), hour(0, 23),
-        minute(0, 59), second(0, 59), ms(0, 999);
+    std::uniform_int_distribution<int> year(1900, 2100), month(1, 12), day(1, 28), hour(0, 23), minute(0, 59),
+        second(0, 59), ms(0, 999);
     std::vector<FormatSettings> all(std::begin(kRoundTripSettings), std::end(kRoundTripSettings));
     all.insert(all.end(), std::begin(kOtherSettings), std::end(kOtherSettings));
     for (const auto& settings : all) {
         for (int i = 0; i < 2000; ++i) {
-            const int y = year(random), mo = month(random), d = day(random), h = hour(random),
-                      mi = minute(random), s = second(random);
+            const int y = year(random), mo = month(random), d = day(random), h = hour(random), mi = minute(random),
+                      s = second(random);
             const TDateTime value = EncodeDateTime(y, mo, d, h, mi, s, ms(random));
             const std::string text = DateTimeToStr(value, settings);
             ASSERT_EQ(StrToDateTime(text, settings), EncodeDateTime(y, mo, d, h, mi, s)) << text;
@@ -127,9 +126,9 @@ TEST(DateTime, FormatDateTimeKnowsTheDelphiLetters)
 TEST(DateTime, RejectsTextThatIsNoDate)
 {
     const FormatSettings settings{"dd/mm/yyyy", "hh:nn:ss"};
-    for (const char* text : {"", "garbage", "31/02/2024", "00/01/2024", "01/13/2024",
-                             "01/01/2024 24:00:00", "01/01/2024 12:60:00", "01/01/2024 12:00:00 x",
-                             "01/01/2024x", "01/01", "01/01/2024 12", "-1/01/2024", "  "}) {
+    for (const char* text :
+         {"", "garbage", "31/02/2024", "00/01/2024", "01/13/2024", "01/01/2024 24:00:00", "01/01/2024 12:60:00",
+          "01/01/2024 12:00:00 x", "01/01/2024x", "01/01", "01/01/2024 12", "-1/01/2024", "  "}) {
         try {
             StrToDateTime(text, settings);
             ADD_FAILURE() << "no error for '" << text << "'";
@@ -232,9 +231,9 @@ TEST(DateTime, WindowsPicturesBecomeDelphiNotation)
         const char* delphiTime;
     };
     const Case cases[] = {
-        {"M/d/yyyy", "h:mm:ss tt", "m/d/yyyy", "h:nn:ss ampm"},  // en-US
-        {"dd.MM.yyyy", "HH:mm:ss", "dd.mm.yyyy", "hh:nn:ss"},    // de-DE
-        {"dd/MM/yy", "HH:mm", "dd/mm/yyyy", "hh:nn:ss"},         // two-digit years, no seconds
+        {"M/d/yyyy", "h:mm:ss tt", "m/d/yyyy", "h:nn:ss ampm"}, // en-US
+        {"dd.MM.yyyy", "HH:mm:ss", "dd.mm.yyyy", "hh:nn:ss"},   // de-DE
+        {"dd/MM/yy", "HH:mm", "dd/mm/yyyy", "hh:nn:ss"},        // two-digit years, no seconds
         {"yyyy-MM-dd", "hh:mm tt", "yyyy-mm-dd", "hh:nn:ss ampm"},
         {"d' de 'MMMM' de 'yyyy", "H' h 'mm", "d\" de \"mmmm\" de \"yyyy", "h\" h \"nn:ss"},
         {"dd/MM/yyyy", "hh:mm:ss", "dd/mm/yyyy", "hh:nn:ss ampm"}, // a twelve-hour clock without its marker

@@ -166,7 +166,9 @@ TEST(WriteFileAtomically, AFailedWriteLeavesNoTemporary)
     ASSERT_GE(child, 0);
     if (child == 0) {
         std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit {4096, 4096};
+        struct rlimit limit {
+            4096, 4096
+        };
         ::setrlimit(RLIMIT_FSIZE, &limit);
         try {
             WriteFileAtomically(path, std::string(100000, 'x'));

@@ -16,15 +16,24 @@ TEST(FolderSearchTest, WindowsWildcardsWithoutRegardToCase)
         const char* mask;
         bool matches;
     } cases[] = {
-        {"K4Client.LOG", "*.log", true},    {"k4client.log.old", "*.log", false},
-        {"a.log", "?.LOG", true},           {"ab.log", "?.log", false},
-        {"\xC3\xA9.log", "?.log", true},    {"report.xml", "*", true},
-        {"", "*", true},                    {"", "?", false},
-        {"abcabd", "*ab?", true},           {"abcabd", "a*c*d", true},
-        {"abc", "a*c*d", false},            {"Trace.csl", "T*.C?L", true},
-        {"x.elf", "*.elf*", true},          {"x", "", false},
-        {"\xC3\xA9.LOG", "*.log", true},      {"log", "*.log", false},
-        {".log", "*.log", true},            {"a.log", "*.l?g", true},
+        {"K4Client.LOG", "*.log", true},
+        {"k4client.log.old", "*.log", false},
+        {"a.log", "?.LOG", true},
+        {"ab.log", "?.log", false},
+        {"\xC3\xA9.log", "?.log", true},
+        {"report.xml", "*", true},
+        {"", "*", true},
+        {"", "?", false},
+        {"abcabd", "*ab?", true},
+        {"abcabd", "a*c*d", true},
+        {"abc", "a*c*d", false},
+        {"Trace.csl", "T*.C?L", true},
+        {"x.elf", "*.elf*", true},
+        {"x", "", false},
+        {"\xC3\xA9.LOG", "*.log", true},
+        {"log", "*.log", false},
+        {".log", "*.log", true},
+        {"a.log", "*.l?g", true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(MatchesMask(c.name, c.mask), c.matches) << c.name << " ~ " << c.mask;

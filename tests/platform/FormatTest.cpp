@@ -105,8 +105,7 @@ TEST(Format, TheWholeOutputIsBounded)
 TEST(Format, FormatPathUsesTheNativeSeparator)
 {
     const std::string sep(1, platform::NativeSeparator());
-    EXPECT_EQ(FormatPath("%s\\Keys\\%s.pub", {"/opt/K4", "target"}),
-              "/opt/K4" + sep + "Keys" + sep + "target.pub");
+    EXPECT_EQ(FormatPath("%s\\Keys\\%s.pub", {"/opt/K4", "target"}), "/opt/K4" + sep + "Keys" + sep + "target.pub");
     EXPECT_EQ(FormatPath("%s\\x", {"a\\b"}), "a\\b" + sep + "x"); // arguments as they are
     try {
         FormatPath("%s\\%s", {"only one"});

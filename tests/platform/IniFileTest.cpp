@@ -20,21 +20,38 @@ using test::TempDir;
 
 std::ptrdiff_t EntryCount(const TempDir& dir)
 {
-    return std::distance(std::filesystem::directory_iterator(dir.Path()),
-                         std::filesystem::directory_iterator());
+    return std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator());
 }
 
 // The same settings in every line-end style the reader accepts.
 std::string Settings(std::string_view eol, bool bom)
 {
     const char* lines[] = {
-        "; comment",        "Global=outside",   "[Logging]",       "Level = 4 ",
-        ";Commented=1",     "level=9",          "NoEquals line",   "[ logging ]",
-        "Extra=duplicate",  "[Quotes]",         "Double=\"  spaced  \"", "Single='x'",
-        "Mismatch=\"x'",    "Lone=\"",          "Inner=a \"b\" c", "Empty=",
-        "  Padded Key  =  padded value  ",      "[Numbers]",       "Hex1=$1F",
-        "Hex2=0x1f",        "Neg=-5",           "Lead=\" 12\"",    "Junk=12abc",
-        "Empty=",           "Big=2147483648",
+        "; comment",
+        "Global=outside",
+        "[Logging]",
+        "Level = 4 ",
+        ";Commented=1",
+        "level=9",
+        "NoEquals line",
+        "[ logging ]",
+        "Extra=duplicate",
+        "[Quotes]",
+        "Double=\"  spaced  \"",
+        "Single='x'",
+        "Mismatch=\"x'",
+        "Lone=\"",
+        "Inner=a \"b\" c",
+        "Empty=",
+        "  Padded Key  =  padded value  ",
+        "[Numbers]",
+        "Hex1=$1F",
+        "Hex2=0x1f",
+        "Neg=-5",
+        "Lead=\" 12\"",
+        "Junk=12abc",
+        "Empty=",
+        "Big=2147483648",
     };
     std::string text = bom ? "\xEF\xBB\xBF" : "";
     for (const char* line : lines)
@@ -52,8 +69,8 @@ TEST(IniFileTest, ReadsWithWindowsProfileRules)
 {
     const ReadCase cases[] = {
         {"Logging", "Level", "4"},
-        {"LOGGING", "level", "4"},          // names without regard to case; first key wins
-        {"Logging", "Extra", "<def>"},      // only the first section of a name is read
+        {"LOGGING", "level", "4"},     // names without regard to case; first key wins
+        {"Logging", "Extra", "<def>"}, // only the first section of a name is read
         {"Logging", "Commented", "<def>"},
         {"Logging", ";Commented", "<def>"},
         {"Logging", "NoEquals line", "<def>"},
@@ -85,7 +102,7 @@ TEST(IniFileTest, ReadsIntegersLikeStrToIntDef)
     TempDir dir;
     IniFile ini(dir.Write("Settings.INI", Settings("\r\n", false)));
     const std::pair<const char*, int32_t> cases[] = {
-        {"Hex1", 31}, {"Hex2", 31}, {"Neg", -5}, {"Lead", 12},
+        {"Hex1", 31}, {"Hex2", 31},  {"Neg", -5}, {"Lead", 12},
         {"Junk", -1}, {"Empty", -1}, {"Big", -1}, {"Missing", -1},
     };
     for (const auto& [key, expected] : cases)
@@ -162,8 +179,7 @@ TEST(IniFileTest, WriteStartsFromTheFileOnDiskAndKeepsItsMode)
 TEST(IniFileTest, EraseSectionRemovesEveryOccurrence)
 {
     TempDir dir;
-    const std::string path =
-        dir.Write("Settings.INI", "[A]\r\nx=1\r\n; note\r\n[B]\r\ny=2\r\n[a]\r\nz=3\r\n");
+    const std::string path = dir.Write("Settings.INI", "[A]\r\nx=1\r\n; note\r\n[B]\r\ny=2\r\n[a]\r\nz=3\r\n");
     IniFile ini(path);
     ini.EraseSection("A");
     EXPECT_EQ(ReadFile(path), "[B]\r\ny=2\r\n");
@@ -206,14 +222,14 @@ TEST(IniFileTest, NamesAndValuesThatWouldChangeTheFileAreRefused)
         const char* key;
         const char* value;
     } cases[] = {
-        {"Log]ging", "Level", "1"},                  // ']' ends the header early
-        {"Logging", ";Level", "1"},                  // a comment line
-        {"Logging", "[Level", "1"},                  // a section header
-        {"Logging", "Le=vel", "1"},                  // reads back as key "Le"
-        {"Logging", "Level", "1\nx=2"},              // LF in the value
-        {"Logging", "Level", "1\r[Evil]"},           // CR in the value
-        {"Logging", "", "1"},                        // no name at all
-        {" Logging", "Level", "1"},                  // blanks the reader drops
+        {"Log]ging", "Level", "1"},        // ']' ends the header early
+        {"Logging", ";Level", "1"},        // a comment line
+        {"Logging", "[Level", "1"},        // a section header
+        {"Logging", "Le=vel", "1"},        // reads back as key "Le"
+        {"Logging", "Level", "1\nx=2"},    // LF in the value
+        {"Logging", "Level", "1\r[Evil]"}, // CR in the value
+        {"Logging", "", "1"},              // no name at all
+        {" Logging", "Level", "1"},        // blanks the reader drops
         {"Logging", "Level ", "1"},
     };
     for (const auto& c : cases) {

@@ -19,8 +19,8 @@ TEST(ProgramRunTest, ArgumentsArriveAsGivenAndTheExitCodeComesBack)
     TempDir dir;
     const std::string out = dir.Str() + "/args";
     // Each argument on its own line: quotes, blanks and ';' reach the program untouched.
-    const auto code = RunProgramAndWait("sh", {"-c", "printf '%s\\n' \"$@\" > \"$0\"; exit 3", out, "a b", "'; rm x", "{ID}"},
-                                        10000);
+    const auto code =
+        RunProgramAndWait("sh", {"-c", "printf '%s\\n' \"$@\" > \"$0\"; exit 3", out, "a b", "'; rm x", "{ID}"}, 10000);
     EXPECT_EQ(code, 3);
     EXPECT_EQ(ReadFile(out), "a b\n'; rm x\n{ID}\n");
 }

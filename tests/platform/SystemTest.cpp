@@ -16,8 +16,7 @@ using test::TempDir;
 
 TEST(SystemTest, GuidsAreBracedUpperCaseVersion4AndUnique)
 {
-    const std::regex form(
-        "\\{[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\\}");
+    const std::regex form("\\{[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\\}");
     std::set<std::string> seen;
     for (int i = 0; i < 1000; ++i) {
         const std::string guid = NewGuid();

@@ -103,9 +103,20 @@ TEST(WindowsPlatformTest, ArgumentsArriveAsGivenAndTheExitCodeComesBack)
 {
     TempDir dir;
     const std::string out = (dir.Path() / "args").string();
-    const std::vector<std::string> tricky = {
-        "plain", "two words", "", "say \"hi\"", "trailing\\", "C:\\Program Files\\", "\\\\server\\share\\",
-        "a\\\\\"b", "tab\there", "\"", "\\", "ümlaut ő", "%PATH%", "& echo injected"};
+    const std::vector<std::string> tricky = {"plain",
+                                             "two words",
+                                             "",
+                                             "say \"hi\"",
+                                             "trailing\\",
+                                             "C:\\Program Files\\",
+                                             "\\\\server\\share\\",
+                                             "a\\\\\"b",
+                                             "tab\there",
+                                             "\"",
+                                             "\\",
+                                             "ümlaut ő",
+                                             "%PATH%",
+                                             "& echo injected"};
     std::vector<std::string> arguments = {"echo", out};
     arguments.insert(arguments.end(), tricky.begin(), tricky.end());
     EXPECT_EQ(RunProgramAndWait(ChildProgram(), arguments, 20000), 7);
@@ -135,9 +146,9 @@ TEST(WindowsPlatformTest, AReplacementIsAtomicAndReadersKeepWhatTheyOpened)
 {
     TempDir dir;
     const std::string path = dir.Write("K4Client.INI", "[Client]\nServer=old\n");
-    const HANDLE reader = ::CreateFileW(std::filesystem::path(path).c_str(), GENERIC_READ,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                        OPEN_EXISTING, 0, nullptr);
+    const HANDLE reader =
+        ::CreateFileW(std::filesystem::path(path).c_str(), GENERIC_READ,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(reader, INVALID_HANDLE_VALUE);
     IniFile(path).WriteString("Client", "Server", "new");
     char buffer[64] = {};
@@ -146,7 +157,8 @@ TEST(WindowsPlatformTest, AReplacementIsAtomicAndReadersKeepWhatTheyOpened)
     ::CloseHandle(reader);
     EXPECT_EQ(std::string(buffer, got), "[Client]\nServer=old\n");
     EXPECT_EQ(IniFile(path).ReadString("client", "SERVER", ""), "new");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()), 1) << "a temporary copy stays";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()), 1)
+        << "a temporary copy stays";
     EXPECT_THROW(WriteFileAtomically(dir.Str(), "x"), EInOutError); // a folder is not replaced
 }
 
@@ -184,8 +196,8 @@ TEST(WindowsPlatformTest, TheUpdateLockHoldsOffAnotherWriterButNoReader)
 void OpenToEveryone(const std::string& path)
 {
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:(A;;FA;;;WD)", SDDL_REVISION_1,
-                                                                      &descriptor, nullptr));
+    ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:(A;;FA;;;WD)", SDDL_REVISION_1, &descriptor,
+                                                                       nullptr));
     BOOL present = FALSE, defaulted = FALSE;
     PACL dacl = nullptr;
     ::GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted);

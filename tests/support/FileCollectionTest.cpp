@@ -57,7 +57,7 @@ TEST_F(FileCollectionTest, GathersStoreTextsIndexAndLogsReadableByTheOwnerOnly)
     ::chmod((Folder() / "K4Client.log").c_str(), 0644);
     EXPECT_EQ(CollectFiles(), dir.Str() + "/temp/K4");
     const std::map<std::string, std::string> expected = {
-        {"reportEvents.xml", "<rules/>"},  {"delta.xml", ""},           {"indexSnapshot.xml", "<index/>"},
+        {"reportEvents.xml", "<rules/>"},     {"delta.xml", ""},           {"indexSnapshot.xml", "<index/>"},
         {"index.xml", "<index>live</index>"}, {"K4Client.log", "log one"}, {"K4Client.elf", "elf one"}};
     EXPECT_EQ(Collected(), expected); // no .csl files is fine; no token, no keys
     for (const auto& entry : fs::directory_iterator(Folder())) {

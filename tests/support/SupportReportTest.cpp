@@ -42,9 +42,7 @@ protected:
         facts.FComputerName = "PC1";
         facts.FOperatingSystem = "Windows_NT";
     }
-    ~SupportReportTest() override
-    {
-    }
+    ~SupportReportTest() override {}
     std::filesystem::path Folder() const { return dir.Path() / "temp" / "K4"; }
 
     TempDir dir;
@@ -60,69 +58,67 @@ protected:
 TEST_F(SupportReportTest, ReportHoldsTheSystemAndEveryRowOfTheFourDataSets)
 {
     AddRow(data.cdsHealthCheck, {"Files", "Data file", "Missing", 2, "Reinstall", FieldValue{}});
-    AddRow(data.cdsEvents, {"{RULE}", "P1", "Proj", "{REP}", "K4", "Friendly", "file.csv",
-                            "PreprocessorGetCSV.rePPCSV", "key1", "https://k4.example/up", 1,
-                            "First problem\r\nSecond problem", 2, "Monthly"});
+    AddRow(data.cdsEvents, {"{RULE}", "P1", "Proj", "{REP}", "K4", "Friendly", "file.csv", "PreprocessorGetCSV.rePPCSV",
+                            "key1", "https://k4.example/up", 1, "First problem\r\nSecond problem", 2, "Monthly"});
     AddRow(data.cdsLogging, {"Other", "a.log", "/pf/a.log", 1});
     AddRow(data.cdsLogging, {"Eureka Log", "b.elf", "/pf/b.elf", 2});
 
     const std::string path = WriteSupportReport(facts, data);
     EXPECT_EQ(path, (Folder() / "report.xml").string());
-    EXPECT_EQ(ReadFile(path),
-              "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-              "<ovSupportDashboardReport>\n"
-              "  <system>\n"
-              "    <reportCreated>05/03/2024 14:07:09</reportCreated>\n"
-              "    <practiceCode />\n"
-              "    <clinSystem>Kestrel Clinical</clinSystem>\n"
-              "    <userName>alice</userName>\n"
-              "    <computerName>PC1</computerName>\n"
-              "    <operatingSystem>Windows_NT</operatingSystem>\n"
-              "  </system>\n"
-              "  <checkList>\n"
-              "    <check>\n"
-              "      <TestGroup>Files</TestGroup>\n"
-              "      <TestName>Data file</TestName>\n"
-              "      <TestResultText>Missing</TestResultText>\n"
-              "      <TestResult>2</TestResult>\n"
-              "      <Resolution>Reinstall</Resolution>\n"
-              "      <LoggingLevel />\n"
-              "    </check>\n"
-              "  </checkList>\n"
-              "  <eventList>\n"
-              "    <event>\n"
-              "      <RULEID>{RULE}</RULEID>\n"
-              "      <PRACTICECODE>P1</PRACTICECODE>\n"
-              "      <PROJECT>Proj</PROJECT>\n"
-              "      <REPORTID>{REP}</REPORTID>\n"
-              "      <PROVIDER>K4</PROVIDER>\n"
-              "      <FRIENDLYFILENAME>Friendly</FRIENDLYFILENAME>\n"
-              "      <FILENAME>file.csv</FILENAME>\n"
-              "      <PREPROCESSOR>PreprocessorGetCSV.rePPCSV</PREPROCESSOR>\n"
-              "      <TARGETKEY>key1</TARGETKEY>\n"
-              "      <TARGETURL>https://k4.example/up</TARGETURL>\n"
-              "      <PERMISSION>1</PERMISSION>\n"
-              "      <TEXT>First problem\r\nSecond problem</TEXT>\n"
-              "      <RESULT>2</RESULT>\n"
-              "      <REPORTNAME>Monthly</REPORTNAME>\n"
-              "    </event>\n"
-              "  </eventList>\n"
-              "  <taskList />\n"
-              "  <logList>\n"
-              "    <log>\n"
-              "      <Group>Eureka Log</Group>\n"
-              "      <Name>b.elf</Name>\n"
-              "      <Text>/pf/b.elf</Text>\n"
-              "      <Result>2</Result>\n"
-              "    </log>\n"
-              "    <log>\n"
-              "      <Group>Other</Group>\n"
-              "      <Name>a.log</Name>\n"
-              "      <Text>/pf/a.log</Text>\n"
-              "      <Result>1</Result>\n"
-              "    </log>\n"
-              "  </logList>\n"
-              "</ovSupportDashboardReport>\n");
+    EXPECT_EQ(ReadFile(path), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                              "<ovSupportDashboardReport>\n"
+                              "  <system>\n"
+                              "    <reportCreated>05/03/2024 14:07:09</reportCreated>\n"
+                              "    <practiceCode />\n"
+                              "    <clinSystem>Kestrel Clinical</clinSystem>\n"
+                              "    <userName>alice</userName>\n"
+                              "    <computerName>PC1</computerName>\n"
+                              "    <operatingSystem>Windows_NT</operatingSystem>\n"
+                              "  </system>\n"
+                              "  <checkList>\n"
+                              "    <check>\n"
+                              "      <TestGroup>Files</TestGroup>\n"
+                              "      <TestName>Data file</TestName>\n"
+                              "      <TestResultText>Missing</TestResultText>\n"
+                              "      <TestResult>2</TestResult>\n"
+                              "      <Resolution>Reinstall</Resolution>\n"
+                              "      <LoggingLevel />\n"
+                              "    </check>\n"
+                              "  </checkList>\n"
+                              "  <eventList>\n"
+                              "    <event>\n"
+                              "      <RULEID>{RULE}</RULEID>\n"
+                              "      <PRACTICECODE>P1</PRACTICECODE>\n"
+                              "      <PROJECT>Proj</PROJECT>\n"
+                              "      <REPORTID>{REP}</REPORTID>\n"
+                              "      <PROVIDER>K4</PROVIDER>\n"
+                              "      <FRIENDLYFILENAME>Friendly</FRIENDLYFILENAME>\n"
+                              "      <FILENAME>file.csv</FILENAME>\n"
+                              "      <PREPROCESSOR>PreprocessorGetCSV.rePPCSV</PREPROCESSOR>\n"
+                              "      <TARGETKEY>key1</TARGETKEY>\n"
+                              "      <TARGETURL>https://k4.example/up</TARGETURL>\n"
+                              "      <PERMISSION>1</PERMISSION>\n"
+                              "      <TEXT>First problem\r\nSecond problem</TEXT>\n"
+                              "      <RESULT>2</RESULT>\n"
+                              "      <REPORTNAME>Monthly</REPORTNAME>\n"
+                              "    </event>\n"
+                              "  </eventList>\n"
+                              "  <taskList />\n"
+                              "  <logList>\n"
+                              "    <log>\n"
+                              "      <Group>Eureka Log</Group>\n"
+                              "      <Name>b.elf</Name>\n"
+                              "      <Text>/pf/b.elf</Text>\n"
+                              "      <Result>2</Result>\n"
+                              "    </log>\n"
+                              "    <log>\n"
+                              "      <Group>Other</Group>\n"
+                              "      <Name>a.log</Name>\n"
+                              "      <Text>/pf/a.log</Text>\n"
+                              "      <Result>1</Result>\n"
+                              "    </log>\n"
+                              "  </logList>\n"
+                              "</ovSupportDashboardReport>\n");
     EXPECT_EQ(data.cdsLogging.CurrentRow(), 1); // where a walk over the rows ends
 }
 
@@ -169,9 +165,7 @@ TEST_F(SupportReportTest, ASecondReportReplacesTheFirst)
     const std::string xml = ReadFile(path);
     EXPECT_NE(xml.find("<practiceCode>SECOND</practiceCode>"), std::string::npos);
     EXPECT_EQ(xml.find("FIRST"), std::string::npos);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Folder()),
-                            std::filesystem::directory_iterator()),
-              1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Folder()), std::filesystem::directory_iterator()), 1);
 }
 
 TEST_F(SupportReportTest, ShowingTheReportWritesBothAndOpensTheHtml)

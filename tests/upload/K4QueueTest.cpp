@@ -74,9 +74,9 @@ TEST_F(K4QueueTest, EmptyQueuesHoldNoJobsAndBrokenOnesCannotBeRead)
     const std::string broken = "<K4QueueIndex><job fileId=\"" + std::string(Id) + "\">";
     WriteIndex(broken);
     TK4Queue queue(false);
-    EXPECT_EQ(ErrorOf([&] { queue.MarkCompleted(BracedId); }),
-              "The upload queue index " + IndexFile().string() + " cannot be read: Start-end tags mismatch at " +
-                  std::to_string(broken.size() - 1));
+    EXPECT_EQ(ErrorOf([&] { queue.MarkCompleted(BracedId); }), "The upload queue index " + IndexFile().string() +
+                                                                   " cannot be read: Start-end tags mismatch at " +
+                                                                   std::to_string(broken.size() - 1));
     EXPECT_EQ(ReadFile(IndexFile()), broken);
 }
 

@@ -67,8 +67,7 @@ TEST_F(TasksTest, AssessesEveryJob)
                         Job("ahead", Now + 7 * Minute, 0, 0) + Job("going", Now - 1, Now - 3 * Minute, 0) +
                         Job("stalled", Now - 1, Now - 11 * Minute, 0) +
                         Job("stuck", Now - 1, Now - 1, 0, R"(confirmBeforeUpload="true")") +
-                        Job("asks", Now - 2, 0, yesterday, R"(confirmBeforeUpload="1")") +
-                        Job("undated", 0, 0, 0)));
+                        Job("asks", Now - 2, 0, yesterday, R"(confirmBeforeUpload="1")") + Job("undated", 0, 0, 0)));
     for (const char* id : {"new5", "new11", "new1059", "ahead", "going", "stalled", "undated"})
         QueueCopy(id);
     LoadTasks(tasks_);
@@ -150,8 +149,9 @@ TEST_F(TasksTest, ASnapshotThatCannotBeReadIsOneProblemRow)
     ASSERT_EQ(tasks_.RecordCount(), 1);
     EXPECT_EQ(tasks_.Integer(0, TaskField::RESULT), 2);
     EXPECT_EQ(tasks_.Text(0, TaskField::PROJECT), "indexSnapshot.xml");
-    EXPECT_EQ(tasks_.Text(0, TaskField::REPORTNAME).rfind(
-                  "The upload queue snapshot indexSnapshot.xml cannot be read: ", 0), 0u);
+    EXPECT_EQ(
+        tasks_.Text(0, TaskField::REPORTNAME).rfind("The upload queue snapshot indexSnapshot.xml cannot be read: ", 0),
+        0u);
     EXPECT_NE(tasks_.Text(0, TaskField::TEXT).find("restore indexSnapshot.xml in its store " + Store().string()),
               std::string::npos);
 }
@@ -160,8 +160,8 @@ TEST_F(TasksTest, ASnapshotThatCannotBeReadIsOneProblemRow)
 // it is used, and the jobs are listed.
 TEST_F(TasksTest, ATokenFileOthersMayReadDoesNotStopTheListing)
 {
-    const std::string token = dir_.Write("PF/DuvoroDuzo/K4/Client/service.token",
-                                         "{0F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F9}");
+    const std::string token =
+        dir_.Write("PF/DuvoroDuzo/K4/Client/service.token", "{0F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F9}");
     fs::permissions(token, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     WriteSnapshot(Index(Job("1", Now, 0, 0) + Job("2", Now, 0, 0)));
     LoadTasks(tasks_);

@@ -259,9 +259,8 @@ TEST_F(MonitorTest, ErrorsBeforeTheUploadLeaveNothingInTheQueue)
          [&] { install.Dir().Write(fs::relative(keys + "broken.pub", install.Dir().Path()).string(), "x"); }, "broken",
          "Invalid key file " + keys + "broken.pub"},
         {"missing source", [&] { fs::remove(source); }, "target", "Cannot open " + source},
-        {"token readable by others",
-         [&] { ::chmod((install.ClientFolder() + "/service.token").c_str(), 0644); }, "target",
-         "only its owner may"},
+        {"token readable by others", [&] { ::chmod((install.ClientFolder() + "/service.token").c_str(), 0644); },
+         "target", "only its owner may"},
     };
     for (const Case& c : cases) {
         c.arrange();

@@ -64,11 +64,11 @@ void ConfigurationPage::Bind(TdataK4Support& data, Dashboard& dashboard)
                                     "TestName"},
                                    healthCheckView_);
     model->SetResultColumn(ResultColumn);
-    binding_ = new DataSetView(
-        healthCheckView_, model, nullptr,
-        {.Headers = true,
-         .WrapRows = true,
-         .GroupResult = [&dashboard](const std::string& group) { return dashboard.CheckGroupResult(group); }});
+    binding_ =
+        new DataSetView(healthCheckView_, model, nullptr,
+                        {.Headers = true, .WrapRows = true, .GroupResult = [&dashboard](const std::string& group) {
+                             return dashboard.CheckGroupResult(group);
+                         }});
     binding_->StretchColumn(NameColumn);
     binding_->StretchColumn(TextColumn);
     // What to do about a row above OK: the checks file's action, which a passed

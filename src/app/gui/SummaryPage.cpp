@@ -89,8 +89,7 @@ SummaryPage::SummaryPage(QWidget* parent) : QWidget(parent)
 
 void SummaryPage::Bind(TdataK4Support& data)
 {
-    BindSummary(DataSetId::HealthCheck, data.cdsHealthCheck, {"TestName", "TestResultText", "TestResult"},
-                "TestName");
+    BindSummary(DataSetId::HealthCheck, data.cdsHealthCheck, {"TestName", "TestResultText", "TestResult"}, "TestName");
     // The result ("4.1.9.0  [upgrade to 4.3.1.0]") is read whole; the name gives way.
     Summary(DataSetId::HealthCheck).Binding->FitColumn(1);
     BindSummary(DataSetId::Events, data.cdsEvents, {"PROJECT", "REPORTNAME", "TEXT", "RESULT"}, "");
@@ -123,8 +122,8 @@ void SummaryPage::BindSummary(DataSetId summary, DataSet& data, const std::vecto
     for (int column = 0; column < result; ++column)
         view.Binding->StretchColumn(column);
     view.Binding->FixColumn(result, LedColumnWidth);
-    view.View->setItemDelegateForColumn(result, new PictureDelegate(view.View, LedPictures(),
-                                                                    PictureDelegate::TextMode::None, false));
+    view.View->setItemDelegateForColumn(
+        result, new PictureDelegate(view.View, LedPictures(), PictureDelegate::TextMode::None, false));
     model->SetValueTexts(result, LedPictures());
     ResetFilter(summary);
 }

@@ -196,9 +196,10 @@ void TfrmK4Support2::Bind(Dashboard& dashboard, EventDetailsWindow& eventDetails
     TdataK4Support& data = dashboard.Data();
     summaryPage_->Bind(data);
     configurationPage_->Bind(data, dashboard);
-    eventsPage_->Bind(data.cdsEvents, eventDetails, *notices_,
-                      [this](const UploadRequest& request) { UploadWithProgress(this, prompt_, request); },
-                      dashboard.Settings().ChecksFile);
+    eventsPage_->Bind(
+        data.cdsEvents, eventDetails, *notices_,
+        [this](const UploadRequest& request) { UploadWithProgress(this, prompt_, request); },
+        dashboard.Settings().ChecksFile);
     tasksPage_->Bind(data.cdsTasks, taskDetails, *notices_, RunningProcessCheck());
     loggingPage_->Bind(data, dashboard.FLogGroupResults, prompt_);
     connect(summaryPage_, &SummaryPage::RowOpened, this, &TfrmK4Support2::OpenSummaryRow);
@@ -219,7 +220,8 @@ void TfrmK4Support2::showEvent(QShowEvent* event)
 
 void TfrmK4Support2::RunChecks(const QObject* sender)
 {
-    Guarded(sender, [this] { dashboard_->RunChecks(*this); }, Duration::Long);
+    Guarded(
+        sender, [this] { dashboard_->RunChecks(*this); }, Duration::Long);
     ExplainEmptyPages();
     // Each grid shows its first rows, not the row where its fill ended.
     for (GridView* grid : findChildren<GridView*>())
@@ -236,21 +238,25 @@ void TfrmK4Support2::ExplainEmptyPages()
 
 void TfrmK4Support2::ReportClicked()
 {
-    Guarded(sender(), [this] { ShowSupportReport(dashboard_->Facts(), dashboard_->Data()); }, Duration::Long);
+    Guarded(
+        sender(), [this] { ShowSupportReport(dashboard_->Facts(), dashboard_->Data()); }, Duration::Long);
 }
 
 // "Save files": the loose files, then the bundle beside them; the folder
 // opens when both are there.
 void TfrmK4Support2::SaveFilesClicked()
 {
-    Guarded(sender(), [this] {
-        const std::string folder = CollectFiles();
-        if (!WriteBundleWithProgress(this, MakeBundleRequest(*dashboard_, folder))) {
-            prompt_.Inform("Saving files was cancelled: no support bundle was written.");
-            return;
-        }
-        platform::Desktop().Open(folder);
-    }, Duration::Long);
+    Guarded(
+        sender(),
+        [this] {
+            const std::string folder = CollectFiles();
+            if (!WriteBundleWithProgress(this, MakeBundleRequest(*dashboard_, folder))) {
+                prompt_.Inform("Saving files was cancelled: no support bundle was written.");
+                return;
+            }
+            platform::Desktop().Open(folder);
+        },
+        Duration::Long);
 }
 
 void TfrmK4Support2::OpenSummaryRow(DataSetId dataSet, int row)
@@ -271,10 +277,14 @@ void TfrmK4Support2::Guarded(const QObject* sender, const std::function<void()>&
 TfrmK4Support2::DataSetPage TfrmK4Support2::PageOf(DataSetId dataSet) const
 {
     switch (dataSet) {
-    case DataSetId::HealthCheck: return {configurationPage_, configurationPage_->Binding()};
-    case DataSetId::Events: return {eventsPage_, eventsPage_->Binding()};
-    case DataSetId::Tasks: return {tasksPage_, tasksPage_->Binding()};
-    case DataSetId::Logging: return {loggingPage_, loggingPage_->LogFiles()};
+    case DataSetId::HealthCheck:
+        return {configurationPage_, configurationPage_->Binding()};
+    case DataSetId::Events:
+        return {eventsPage_, eventsPage_->Binding()};
+    case DataSetId::Tasks:
+        return {tasksPage_, tasksPage_->Binding()};
+    case DataSetId::Logging:
+        return {loggingPage_, loggingPage_->LogFiles()};
     }
     throw EQTXUnexpectedState();
 }

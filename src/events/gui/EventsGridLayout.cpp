@@ -7,15 +7,25 @@ namespace k4::gui {
 GridPageLayout EventsGridLayout()
 {
     using TextMode = PictureDelegate::TextMode;
-    return {{{.Field = "PERMISSION", .Pictures = &PermissionPictures(), .Width = PictureColumnWidth, .Caption = "Permission"},
+    return {{{.Field = "PERMISSION",
+              .Pictures = &PermissionPictures(),
+              .Width = PictureColumnWidth,
+              .Caption = "Permission"},
              {.Field = "REPORTNAME", .Placeholder = NoName, .Caption = "Report"},
-             {.Field = "PREPROCESSOR", .Pictures = &PreprocessorPictures(), .Text = TextMode::Description, .Width = 112,
+             {.Field = "PREPROCESSOR",
+              .Pictures = &PreprocessorPictures(),
+              .Text = TextMode::Description,
+              .Width = 112,
               .Caption = "Pre-processor"},
              {.Field = "PROVIDER", .Pictures = &ProviderPictures(), .Width = PictureColumnWidth, .Caption = "Provider"},
              {.Field = "FRIENDLYFILENAME", .Caption = "File"},
              {.Field = ""},
              // the light, and beside it why
-             {.Field = "RESULT", .Pictures = &LedPictures(), .Width = PictureColumnWidth, .Hint = "TEXT", .Caption = "Result"},
+             {.Field = "RESULT",
+              .Pictures = &LedPictures(),
+              .Width = PictureColumnWidth,
+              .Hint = "TEXT",
+              .Caption = "Result"},
              {.Field = "TEXT", .FirstLine = true, .Caption = "Reason"},
              {.Field = "TARGETKEY", .Hidden = true},
              {.Field = "TARGETURL", .Hidden = true}},

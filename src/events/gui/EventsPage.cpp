@@ -11,9 +11,7 @@
 
 namespace k4::gui {
 
-EventsPage::EventsPage(QWidget* parent) : GridPage(parent, "grdEvents", "tvEvents", "edtFilterEvents")
-{
-}
+EventsPage::EventsPage(QWidget* parent) : GridPage(parent, "grdEvents", "tvEvents", "edtFilterEvents") {}
 
 EventsPage::~EventsPage() = default;
 

@@ -104,12 +104,10 @@ void LoggingPage::Bind(TdataK4Support& data, TVariantIndex& logGroupResults, IPr
 
 void LoggingPage::BindComponents(DataSet& cdsHealthCheck)
 {
-    auto* model = new DataSetModel(cdsHealthCheck,
-                                   {{"TestGroup", "TestName", "LoggingLevel"},
-                                    {"Check", "Component", "Logging level"},
-                                    {},
-                                    "TestName"},
-                                   componentsView_);
+    auto* model = new DataSetModel(
+        cdsHealthCheck,
+        {{"TestGroup", "TestName", "LoggingLevel"}, {"Check", "Component", "Logging level"}, {}, "TestName"},
+        componentsView_);
     model->SetEditableColumn(ComponentLevel);
     model->SetValueTexts(ComponentLevel, LoggingLevelPictures());
     componentsFilter_ = new ConditionFilterProxy(componentsView_);
@@ -125,23 +123,22 @@ void LoggingPage::BindComponents(DataSet& cdsHealthCheck)
             LevelChosen(index, level);
         }));
     componentsView_->setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::SelectedClicked |
-                                           QAbstractItemView::EditKeyPressed);
+                                     QAbstractItemView::EditKeyPressed);
 }
 
 void LoggingPage::BindLogFiles(DataSet& cdsLogging)
 {
     auto* model = new DataSetModel(
-        cdsLogging,
-        {{"", "Name", "Text", "", "", "Result"}, {"", "Name", "Folder", "", "", "Result"}, {"Group"}, ""},
+        cdsLogging, {{"", "Name", "Text", "", "", "Result"}, {"", "Name", "Folder", "", "", "Result"}, {"Group"}, ""},
         logFilesView_);
     model->SetHintField(LogFileName, cdsLogging.FieldIndex("Text")); // the folder, which the grid does not show
     model->SetResultColumn(LogFileResult);
     // group rows are taller than file rows
-    logFiles_ = new DataSetView(
-        logFilesView_, model, nullptr,
-        {.Headers = true,
-         .UniformRows = false,
-         .GroupResult = [this](const std::string& group) { return GroupResult(*logGroupResults_, group); }});
+    logFiles_ =
+        new DataSetView(logFilesView_, model, nullptr,
+                        {.Headers = true, .UniformRows = false, .GroupResult = [this](const std::string& group) {
+                             return GroupResult(*logGroupResults_, group);
+                         }});
     logFilesView_->setColumnHidden(LogFileText, true);
     logFiles_->StretchColumn(LogFileName);
     auto* buttons = new ButtonColumnDelegate(

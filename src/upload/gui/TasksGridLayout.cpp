@@ -14,7 +14,11 @@ GridPageLayout TasksGridLayout()
              {.Field = "COMPLETED", .Width = FitDateTime, .Caption = "Completed"},
              {.Field = ""},
              // the light, and beside it why
-             {.Field = "RESULT", .Pictures = &LedPictures(), .Width = PictureColumnWidth, .Hint = "TEXT", .Caption = "Result"},
+             {.Field = "RESULT",
+              .Pictures = &LedPictures(),
+              .Width = PictureColumnWidth,
+              .Hint = "TEXT",
+              .Caption = "Result"},
              {.Field = "TEXT", .FirstLine = true, .Caption = "Reason"}},
             {"PRACTICECODE", "PROJECT"},
             "CREATED",

@@ -8,9 +8,7 @@
 
 namespace k4::gui {
 
-TasksPage::TasksPage(QWidget* parent) : GridPage(parent, "grdTasks", "tvTasks", "edtFilterTasks")
-{
-}
+TasksPage::TasksPage(QWidget* parent) : GridPage(parent, "grdTasks", "tvTasks", "edtFilterTasks") {}
 
 TasksPage::~TasksPage() = default;
 

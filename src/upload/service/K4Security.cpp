@@ -125,14 +125,12 @@ public:
         sodium_memzero(streamKey.data(), streamKey.size());
 
         // What is written holds patient data (opened) or may (sealed): its owner's only.
-        platform::WritePrivateFileAtomically(
-            destinationFile,
-            [&](const platform::ContentSink& out) {
-                out(Magic);
-                out(Bytes(sealedKey.data(), sealedKey.size()));
-                out(Bytes(header.data(), header.size()));
-                SealChunks(in, out, state);
-            });
+        platform::WritePrivateFileAtomically(destinationFile, [&](const platform::ContentSink& out) {
+            out(Magic);
+            out(Bytes(sealedKey.data(), sealedKey.size()));
+            out(Bytes(header.data(), header.size()));
+            SealChunks(in, out, state);
+        });
     }
 
 private:
@@ -225,27 +223,25 @@ void OpenUploadFile(const std::string& sealedFile, const std::string& destinatio
     sodium_memzero(streamKey.data(), streamKey.size());
     if (!started)
         Damaged(sealedFile);
-    platform::WritePrivateFileAtomically(
-        destinationFile,
-        [&](const platform::ContentSink& out) {
-            std::vector<unsigned char> sealed(SealedChunkSize), plain(ChunkSize);
-            for (;;) {
-                const std::size_t length = in.Read(sealed.data(), sealed.size());
-                unsigned long long plainLength = 0;
-                unsigned char tag = 0;
-                if (crypto_secretstream_xchacha20poly1305_pull(&state, plain.data(), &plainLength, &tag, sealed.data(),
-                                                               length, nullptr, 0) != 0)
+    platform::WritePrivateFileAtomically(destinationFile, [&](const platform::ContentSink& out) {
+        std::vector<unsigned char> sealed(SealedChunkSize), plain(ChunkSize);
+        for (;;) {
+            const std::size_t length = in.Read(sealed.data(), sealed.size());
+            unsigned long long plainLength = 0;
+            unsigned char tag = 0;
+            if (crypto_secretstream_xchacha20poly1305_pull(&state, plain.data(), &plainLength, &tag, sealed.data(),
+                                                           length, nullptr, 0) != 0)
+                Damaged(sealedFile);
+            out(Bytes(plain.data(), static_cast<std::size_t>(plainLength)));
+            if (tag == crypto_secretstream_xchacha20poly1305_TAG_FINAL) {
+                if (in.Read(sealed.data(), 1) != 0)
                     Damaged(sealedFile);
-                out(Bytes(plain.data(), static_cast<std::size_t>(plainLength)));
-                if (tag == crypto_secretstream_xchacha20poly1305_TAG_FINAL) {
-                    if (in.Read(sealed.data(), 1) != 0)
-                        Damaged(sealedFile);
-                    return;
-                }
-                if (length < sealed.size())
-                    Damaged(sealedFile);
+                return;
             }
-        });
+            if (length < sealed.size())
+                Damaged(sealedFile);
+        }
+    });
 }
 
 } // namespace k4
