@@ -219,7 +219,7 @@ std::string AbandonTask(DataSet& cdsTasks, IPrompt& prompt, const ProcessCheck& 
     }
     if (!prompt.Confirm(AbandonQuestion(cdsTasks)))
         return {};
-    const std::string fileId = cdsTasks.AsString(TaskField::FILEID);
+    std::string fileId = cdsTasks.AsString(TaskField::FILEID);
     // Named as the user saw the row.
     const std::string named =
         cdsTasks.AsString(TaskField::FRIENDLYFILENAME) + " (" + cdsTasks.AsString(TaskField::PRACTICECODE) + ")";
