@@ -7,7 +7,9 @@
 #include "platform/Exceptions.h"
 
 #include <sys/stat.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <thread>
 
@@ -264,8 +266,12 @@ TEST_F(K4QueueTest, SavingNeverWritesIntoTheLiveIndex)
 
 TEST_F(K4QueueTest, AFailedSaveLeavesTheIndexWhole)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "a folder's read-only mode does not stop writes into it on Windows";
+#else
     if (::geteuid() == 0)
         GTEST_SKIP() << "the superuser writes into read-only folders";
+#endif
     const std::string before = Index(R"(<job fileId=")" + std::string(Id) + R"("/>)");
     WriteIndex(before);
     fs::permissions(Queue(), fs::perms::owner_read | fs::perms::owner_exec);

@@ -4,10 +4,14 @@
 #include "platform/Exceptions.h"
 #include "upload/K4Queue.h"
 
+#ifndef _WIN32
 #include <fcntl.h>
+#endif
 #include <future>
 #include <sys/stat.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 namespace k4 {
 namespace {
@@ -94,6 +98,7 @@ TEST_F(ServiceTokenTest, RefusesPipesLargeFilesAndTrailingBytes)
 {
     const std::string path = (Client() / "service.token").string();
     fs::create_directories(Client());
+#ifndef _WIN32 // Windows has no named pipe in the file system
     ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
     auto refusal = std::async(std::launch::async, Refusal);
     if (refusal.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
@@ -105,6 +110,7 @@ TEST_F(ServiceTokenTest, RefusesPipesLargeFilesAndTrailingBytes)
         EXPECT_EQ(refusal.get(), "Cannot open file \"" + path + "\". It is not a regular file");
     }
     fs::remove(path);
+#endif
 
     WriteToken(Token);
     fs::resize_file(path, 4 * 1024 * 1024); // sparse: the GUID and then NULs
