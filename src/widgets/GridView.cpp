@@ -9,11 +9,15 @@
 #include <QAbstractProxyModel>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+
+#include <algorithm>
+#include <memory>
 
 namespace k4::gui {
 
@@ -223,7 +227,7 @@ void GridView::keyPressEvent(QKeyEvent* event)
         event->key() == Qt::Key_Menu || (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
     if (menuKey) {
         const QRect cell = visualRect(currentIndex());
-        ShowRowMenu(viewport()->mapToGlobal(cell.isValid() ? cell.bottomLeft() : QPoint(0, 0)));
+        ShowRowMenu(viewport()->mapToGlobal(cell.isValid() ? cell.bottomLeft() : QPoint(0, 0)), true);
     } else if (event->matches(QKeySequence::Copy)) {
         CopySelectedRows();
         // The arrows' branches are empty alike: the move is made by the condition.
@@ -245,15 +249,25 @@ void GridView::contextMenuEvent(QContextMenuEvent* event)
             return;
         setCurrentIndex(under);
     }
-    ShowRowMenu(event->globalPos());
+    ShowRowMenu(event->globalPos(), event->reason() != QContextMenuEvent::Mouse);
 }
 
-void GridView::ShowRowMenu(const QPoint& globalPos)
+void GridView::ShowRowMenu(const QPoint& globalPos, bool fromKeyboard)
 {
-    QMenu* menu = NewRowMenu();
-    if (!menu->isEmpty())
-        menu->exec(globalPos);
-    delete menu;
+    std::unique_ptr<QMenu> menu(NewRowMenu());
+    if (menu->isEmpty())
+        return;
+    menu->popup(globalPos);
+    // From the keyboard the first action is highlighted, as in native menus,
+    // so that Enter takes it.
+    const QList<QAction*> actions = menu->actions();
+    const auto first = std::find_if(actions.begin(), actions.end(),
+                                    [](const QAction* a) { return a->isEnabled() && !a->isSeparator(); });
+    if (fromKeyboard && first != actions.end())
+        menu->setActiveAction(*first);
+    QEventLoop untilClosed;
+    connect(menu.get(), &QMenu::aboutToHide, &untilClosed, &QEventLoop::quit);
+    untilClosed.exec();
 }
 
 // The row buttons' actions with their keys (the default one Enter), then

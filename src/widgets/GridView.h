@@ -64,7 +64,7 @@ private:
     bool OnDataRow() const;
     bool MoveAmongButtons(int step);
     bool PressShortcut(const QKeyEvent* event);
-    void ShowRowMenu(const QPoint& globalPos);
+    void ShowRowMenu(const QPoint& globalPos, bool fromKeyboard);
     void AddRowLines(const DataSetModel& data, const QModelIndex& parent, bool groupSelected, QStringList& lines) const;
     QAction* AddMenuAction(QMenu* menu, const QString& text, const QKeySequence& key, const std::function<void()>& act);
 

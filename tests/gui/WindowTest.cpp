@@ -377,16 +377,20 @@ TEST_F(WindowTest, TheContextMenuListsTheRowsActionsOnEachPage)
     ShowPage("tsEvents");
     gui::GridView* events = Grid("tvEvents");
     FocusRow(events, "REPORTNAME", "Flu vaccinations");
-    // Shift+F10 opens it at the row; read it while it is open, then close it
+    // Shift+F10 opens it at the row with its first action highlighted, as
+    // native menus do, so that Enter takes it; read it while it is open
     std::vector<QString> shown;
-    QTimer::singleShot(0, [&shown] {
+    QString highlighted;
+    QTimer::singleShot(0, [&shown, &highlighted] {
         if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
             shown = MenuTexts(menu);
+            highlighted = menu->activeAction() ? menu->activeAction()->text() : QString();
             menu->close();
         }
     });
     QTest::keyClick(events, Qt::Key_F10, Qt::ShiftModifier);
     EXPECT_EQ(shown, eventActions);
+    EXPECT_EQ(highlighted, "Edit");
 
     std::unique_ptr<QMenu> menu(events->NewRowMenu());
     menu->actions().front()->trigger(); // Edit
