@@ -64,20 +64,10 @@ int64_t ReadableFile::ReadAt(int64_t offset, char* buffer, std::size_t size, std
 
 int64_t ReadableFile::Read(char* buffer, std::size_t size, std::string& reason)
 {
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t got = ::read(fd_, buffer + done, size - done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            reason = std::strerror(errno);
-            return -1;
-        }
-        if (got == 0)
-            break;
-        done += static_cast<std::size_t>(got);
-    }
-    return static_cast<int64_t>(done);
+    const int64_t got = ReadFully(size, [&](std::size_t done) { return ::read(fd_, buffer + done, size - done); });
+    if (got < 0)
+        reason = std::strerror(errno);
+    return got;
 }
 
 } // namespace k4::platform
