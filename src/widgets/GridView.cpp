@@ -166,11 +166,12 @@ void GridView::AddRowLines(const DataSetModel& data, const QModelIndex& parent, 
     }
 }
 
-void GridView::CopySelectedRows() const
+void GridView::CopySelectedRows()
 {
     const QString text = SelectedRowsText();
     if (!text.isEmpty())
         QGuiApplication::clipboard()->setText(text);
+    emit RowsCopied(static_cast<int>(text.split('\n', Qt::SkipEmptyParts).size()));
 }
 
 bool GridView::OnDataRow() const

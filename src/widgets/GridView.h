@@ -41,13 +41,17 @@ public:
     // The selected data rows (a selected group row: its rows), one line each,
     // tab-separated.
     QString SelectedRowsText() const;
-    void CopySelectedRows() const;
+    // Puts them on the clipboard and says how many went (RowsCopied, 0 for none).
+    void CopySelectedRows();
     // Scrolls to the first rows, now and, for a grid not shown yet, when it
     // shows: a hidden view would otherwise open at its current row.
     void ShowFirstRows();
     // The context menu of the current row: a data row's actions, a group
     // row's Expand or Collapse, and Copy. The caller owns it.
     QMenu* NewRowMenu();
+
+signals:
+    void RowsCopied(int rows);
 
 protected:
     bool event(QEvent* event) override;

@@ -306,6 +306,11 @@ TEST_F(WindowTest, CtrlCCopiesTheSelectedRowsWithTheirReason)
     // the reason follows its light, its lines joined
     EXPECT_TRUE(lines[0].contains("\tProblem\tKey file missing; second line\t")) << lines[0].toStdString();
     EXPECT_TRUE(lines[1].contains("Flu vaccinations") && lines[1].contains("\tOutput file is old"));
+    // the notice line says what went, or why nothing did
+    EXPECT_EQ(Find<QLabel>("lblNotice")->text(), "Copied 2 rows to the clipboard");
+    view->clearSelection();
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(Find<QLabel>("lblNotice")->text(), "Nothing to copy: select a row first");
 }
 
 TEST_F(WindowTest, EnterOpensTheDetailsAndEscapeOrCloseClosesThem)

@@ -203,6 +203,13 @@ void TfrmK4Support2::Bind(Dashboard& dashboard, EventDetailsWindow& eventDetails
     tasksPage_->Bind(data.cdsTasks, taskDetails, *notices_, RunningProcessCheck());
     loggingPage_->Bind(data, dashboard.FLogGroupResults, prompt_);
     connect(summaryPage_, &SummaryPage::RowOpened, this, &TfrmK4Support2::OpenSummaryRow);
+    // A copy is otherwise invisible: the notice says what went to the clipboard.
+    for (GridView* grid : findChildren<GridView*>())
+        connect(grid, &GridView::RowsCopied, this, [this](int rows) {
+            notices_->Notify(rows == 0 ? "Nothing to copy: select a row first"
+                                       : "Copied " + std::to_string(rows) + (rows == 1 ? " row" : " rows") +
+                                             " to the clipboard");
+        });
     NameForAccessibility(this);
     RestoreWindowState(this, pages_);
 }
