@@ -32,17 +32,17 @@ std::string ProcessKey(std::string_view processName)
 
 // A passed check needs no action; a failed one keeps its Action as the advice.
 template <class Req>
-void Pass(Req& req, std::string text)
+void Pass(Req& req, std::string_view text)
 {
-    req.ResultText = std::move(text);
+    req.ResultText = text;
     req.ResultCode = 0;
     req.Action.clear();
 }
 
 template <class Req>
-void Fail(Req& req, std::string text, int8_t code)
+void Fail(Req& req, std::string_view text, int8_t code)
 {
-    req.ResultText = std::move(text);
+    req.ResultText = text;
     req.ResultCode = code;
 }
 
@@ -212,7 +212,7 @@ void LoadRequirements(const std::string& checksFile, DataSet& cdsHealthCheck,
             }
         } catch (const EConvertError& e) {
             // Only a Path pattern fails to convert; say where it is written.
-            throw EConvertError(e.Message() + " (Path of section [" + section + "] of " + checksFile + ")");
+            throw EConvertError(Format("%s (Path of section [%s] of %s)", {e.Message(), section, checksFile}));
         }
     }
 }

@@ -81,7 +81,7 @@ std::string CurrentLogFilePath(const DataSet& cdsLogging)
         return {};
     // Text is cut to its size; the file is the one the whole path names, and
     // it must be the one whose name the row shows.
-    const std::string path = cdsLogging.UncutText(row, cdsLogging.FieldIndex("Text"));
+    std::string path = cdsLogging.UncutText(row, cdsLogging.FieldIndex("Text"));
     if (platform::ExtractFileName(path) != cdsLogging.UncutText(row, cdsLogging.FieldIndex("Name")))
         throw EQTXException("The log file row does not name the file it shows: " + path);
     return path;

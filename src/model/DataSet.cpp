@@ -55,7 +55,7 @@ void DataSet::Notify(F&& f)
         return;
     }
     // By index: an observer may remove itself while being told.
-    for (std::size_t i = 0; i < observers_.size(); ++i)
+    for (std::size_t i = 0; i < observers_.size(); ++i) // NOLINT(modernize-loop-convert)
         f(*observers_[i]);
 }
 

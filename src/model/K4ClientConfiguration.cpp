@@ -73,7 +73,7 @@ KeyFileLookup::KeyFileLookup() : folder_(K4KeysFolder()), files_(folder_) {}
 
 std::string KeyFileLookup::Find(std::string_view targetKey)
 {
-    const std::string path = FormatPath("%s\\%s.pub", {folder_, targetKey});
+    std::string path = FormatPath("%s\\%s.pub", {folder_, targetKey});
     if (!Exists(targetKey))
         throw EFOpenError(Format("Key file not found [%s]", {path}));
     return path;

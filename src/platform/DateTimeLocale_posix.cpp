@@ -1,7 +1,7 @@
 #include "platform/DateTimeLocale.h"
 
 #include <langinfo.h>
-#include <locale.h>
+#include <locale.h> // NOLINT(modernize-deprecated-headers): newlocale is POSIX, not C++
 
 namespace k4 {
 

@@ -24,8 +24,6 @@ namespace k4::platform {
 
 namespace {
 
-constexpr std::string_view TemporaryPrefix = ".k4write.";
-
 std::string Reason(int error)
 {
     return std::generic_category().message(error);

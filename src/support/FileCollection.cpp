@@ -72,7 +72,7 @@ void WriteTextFile(std::string_view text, const std::string& path)
 
 std::string CollectFiles()
 {
-    const std::string folder = CollectionFolder();
+    std::string folder = CollectionFolder();
     const std::vector<CollectedItem> items = CollectionItems();
     WriteStoreTexts(items, folder);
     for (const CollectedItem& item : items) {

@@ -79,7 +79,7 @@ void Add(std::vector<RedactionCount>& counts, const char* rule, int count)
 
 } // namespace
 
-Redactor::Redactor(std::vector<std::string> secrets)
+Redactor::Redactor(const std::vector<std::string>& secrets)
 {
     for (const std::string& secret : secrets) {
         if (!secret.empty())

@@ -25,7 +25,7 @@ class Redactor {
 public:
     // The secrets whose text is removed anywhere (the token); empty ones are
     // ignored. Matched without regard to case.
-    explicit Redactor(std::vector<std::string> secrets);
+    explicit Redactor(const std::vector<std::string>& secrets);
 
     // A text gets every rule. Content that is not text (it holds a NUL byte)
     // only loses the secrets, each replaced by as many '*' as it has

@@ -117,7 +117,7 @@ void WriteDataSetList(ReportWriter& out, DataSet& data, const std::string& rowNa
 
 std::string CollectionFolder()
 {
-    const std::string folder = FormatPath("%s\\K4", {TempFolder()});
+    std::string folder = FormatPath("%s\\K4", {TempFolder()});
     if (!platform::DirectoryExists(folder) && !platform::CreateDir(folder))
         throw EInOutError("Unable to create directory " + folder);
     return folder;
@@ -145,7 +145,7 @@ void WriteSupportReport(const SystemFacts& facts, TdataK4Support& data, const st
 
 std::string WriteSupportReport(const SystemFacts& facts, TdataK4Support& data)
 {
-    const std::string path = FormatPath("%s\\report.xml", {CollectionFolder()});
+    std::string path = FormatPath("%s\\report.xml", {CollectionFolder()});
     WriteSupportReport(facts, data, path);
     return path;
 }

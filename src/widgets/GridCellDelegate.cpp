@@ -78,7 +78,7 @@ bool GridCellDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, con
 
 QString GridCellDelegate::HintText(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    if (const QString hint = index.data(Qt::ToolTipRole).toString(); !hint.isEmpty())
+    if (QString hint = index.data(Qt::ToolTipRole).toString(); !hint.isEmpty())
         return hint;
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);

@@ -7,7 +7,7 @@ namespace k4 {
 
 std::string PlainUploadCause(const std::exception& cause)
 {
-    const std::string message = cause.what();
+    std::string message = cause.what();
     if (dynamic_cast<const EROConnectError*>(&cause))
         return message; // already "Cannot connect to …: connection refused"
     if (dynamic_cast<const EROInvalidStream*>(&cause))
