@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ctime>
 
 namespace k4::platform {
@@ -18,9 +19,11 @@ TDateTime LocalSecond(std::time_t seconds)
 
 TEST(ClockTest, SystemClockIsLocalTime)
 {
-    const TDateTime before = LocalSecond(std::time(nullptr));
+    // The same clock as Now(): time() may lag it by a tick.
+    const auto second = [] { return std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()); };
+    const TDateTime before = LocalSecond(second());
     const TDateTime now = Now();
-    const TDateTime after = LocalSecond(std::time(nullptr) + 1);
+    const TDateTime after = LocalSecond(second() + 1);
     EXPECT_LE(before, now);
     EXPECT_LE(now, after);
 }
