@@ -177,7 +177,9 @@ TEST_F(DataSetModelTest, ExpandingOpensClosedGroupsAndEveryGroupOfARefill)
     Add("b", "y", 2);
     QTreeView view;
     gui::DataSetView binding(&view, new DataSetModel(data, {{"", "Name"}, {}, {"Group"}}, &view));
-    const auto groups = [&view] { return std::vector<QModelIndex>{view.model()->index(0, 0), view.model()->index(1, 0)}; };
+    const auto groups = [&view] {
+        return std::vector<QModelIndex>{view.model()->index(0, 0), view.model()->index(1, 0)};
+    };
     for (const QModelIndex& group : groups())
         EXPECT_TRUE(view.isExpanded(group));
 
