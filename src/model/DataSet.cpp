@@ -29,18 +29,11 @@ T Read(const FieldValue& value, const FieldDef& def, const char* type)
 }
 
 template <class T>
-FieldValue Keep(FieldValue value, const FieldDef& def, const char* type)
+T Keep(const FieldValue& value, const FieldDef& def, const char* type)
 {
-    if (!std::holds_alternative<T>(value))
-        throw EDatabaseError("Invalid value for field '" + def.Name + "' of type " + type);
-    return value;
-}
-
-std::string TakeText(FieldValue&& value)
-{
-    if (std::string* text = std::get_if<std::string>(&value))
-        return std::move(*text);
-    return DataSet::ValueText(value);
+    if (const T* v = std::get_if<T>(&value))
+        return *v;
+    throw EDatabaseError("Invalid value for field '" + def.Name + "' of type " + type);
 }
 
 } // namespace
@@ -142,7 +135,7 @@ void DataSet::SetField(int field, FieldValue value)
 {
     if (current_ < 0)
         throw EDatabaseError("No current record in " + name_);
-    SetRowField(current_, field, std::move(value));
+    Assign(current_, field, value);
 }
 
 void DataSet::SetField(std::string_view name, FieldValue value)
@@ -152,6 +145,11 @@ void DataSet::SetField(std::string_view name, FieldValue value)
 
 void DataSet::SetRowField(int row, int field, FieldValue value)
 {
+    Assign(row, field, value);
+}
+
+void DataSet::Assign(int row, int field, FieldValue& value)
+{
     const std::size_t slot = Slot(row, field);
     const FieldDef& def = fields_[static_cast<std::size_t>(field)];
     const auto* text = std::get_if<std::string>(&value);
@@ -159,39 +157,49 @@ void DataSet::SetRowField(int row, int field, FieldValue value)
         uncut_[slot] = *text;
     else if (!uncut_.empty()) // most fills cut nothing: no lookup per value
         uncut_.erase(slot);
-    values_[slot] = Stored(field, std::move(value));
+    Store(field, value, values_[slot]);
     Notify([row, field](IDataSetObserver& o) { o.FieldChanged(row, field); });
 }
 
-FieldValue DataSet::Stored(int field, FieldValue value) const
+// Converted where it is and moved into the slot once: a fill stores millions
+// of values, and every move of a short text is a copy.
+void DataSet::Store(int field, FieldValue& value, FieldValue& slot) const
 {
     const FieldDef& def = fields_[static_cast<std::size_t>(field)];
-    if (std::holds_alternative<std::monostate>(value))
-        return value;
-    switch (def.Type) {
-    case FieldType::String: {
-        std::string text = TakeText(std::move(value));
-        const auto size = static_cast<std::size_t>(def.Size);
-        if (text.size() > size) // a text of no more bytes has no more characters
-            text = platform::CutToChars(text, size);
-        return text;
+    if (std::holds_alternative<std::monostate>(value)) {
+        slot = std::monostate();
+        return;
     }
-    case FieldType::Memo:
-        return TakeText(std::move(value));
+    switch (def.Type) {
+    case FieldType::String:
+    case FieldType::Memo: {
+        if (!std::holds_alternative<std::string>(value))
+            value = ValueText(value);
+        std::string& text = std::get<std::string>(value);
+        const auto size = static_cast<std::size_t>(def.Size);
+        // a text of no more bytes has no more characters
+        if (def.Type == FieldType::String && text.size() > size)
+            text = platform::CutToChars(text, size);
+        slot = std::move(value);
+        return;
+    }
     case FieldType::SmallInt: {
-        FieldValue stored = Keep<int32_t>(std::move(value), def, "SmallInt");
-        const int32_t v = std::get<int32_t>(stored);
+        const auto v = Keep<int32_t>(value, def, "SmallInt");
         if (v < std::numeric_limits<int16_t>::min() || v > std::numeric_limits<int16_t>::max())
             throw EDatabaseError(std::to_string(v) + " is not a valid value for field '" + def.Name +
                                  "'. The allowed range is -32768 to 32767");
-        return stored;
+        slot = v;
+        return;
     }
     case FieldType::Integer:
-        return Keep<int32_t>(std::move(value), def, "Integer");
+        slot = Keep<int32_t>(value, def, "Integer");
+        return;
     case FieldType::DateTime:
-        return Keep<TDateTime>(std::move(value), def, "DateTime");
+        slot = Keep<TDateTime>(value, def, "DateTime");
+        return;
     case FieldType::Boolean:
-        return Keep<bool>(std::move(value), def, "Boolean");
+        slot = Keep<bool>(value, def, "Boolean");
+        return;
     }
     throw EDatabaseError("Unknown type of field '" + def.Name + "'");
 }

@@ -109,7 +109,8 @@ public:
     static std::string ValueText(const FieldValue& value, const FormatSettings& formats);
 
 private:
-    FieldValue Stored(int field, FieldValue value) const;
+    void Assign(int row, int field, FieldValue& value);
+    void Store(int field, FieldValue& value, FieldValue& slot) const;
     template <class F>
     void Notify(F&& f);
     std::size_t Slot(int row, int field) const;

@@ -429,24 +429,23 @@ void DataSetModel::Build()
 }
 
 // Groups ascending by their values, rows within a group by the sort field;
-// equal rows keep the data set's order.
+// equal rows keep the data set's order. One stable sort per key, the last
+// key first, compares single numbers: cheaper than one sort comparing all.
 std::vector<int> DataSetModel::SortedRows(const std::vector<std::vector<double>>& groupKeys) const
 {
     std::vector<int> rows(static_cast<std::size_t>(data_.RecordCount()));
     std::iota(rows.begin(), rows.end(), 0);
-    if (groupKeys.empty() && sortField_ < 0)
-        return rows;
-    const std::vector<double> sortKeys = sortField_ < 0 ? std::vector<double>() : SortKeys(data_, sortField_);
-    std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
-        const auto x = static_cast<std::size_t>(a);
-        const auto y = static_cast<std::size_t>(b);
-        for (const std::vector<double>& keys : groupKeys)
-            if (keys[x] != keys[y])
-                return keys[x] < keys[y];
-        if (sortKeys.empty())
-            return false;
-        return descending_ ? sortKeys[x] > sortKeys[y] : sortKeys[x] < sortKeys[y];
-    });
+    const auto sortBy = [&rows](const std::vector<double>& keys, bool descending) {
+        std::stable_sort(rows.begin(), rows.end(), [&keys, descending](int a, int b) {
+            const double x = keys[static_cast<std::size_t>(a)];
+            const double y = keys[static_cast<std::size_t>(b)];
+            return descending ? y < x : x < y;
+        });
+    };
+    if (sortField_ >= 0)
+        sortBy(SortKeys(data_, sortField_), descending_);
+    for (auto level = groupKeys.rbegin(); level != groupKeys.rend(); ++level)
+        sortBy(*level, false);
     return rows;
 }
 

@@ -62,6 +62,9 @@ DataSetView::DataSetView(QTreeView* view, DataSetModel* model, QAbstractProxyMod
     connect(shown, &QAbstractItemModel::modelReset, this, &DataSetView::AfterReset);
     connect(shown, &QAbstractItemModel::layoutChanged, this, &DataSetView::ShowCurrentRow);
     connect(shown, &QAbstractItemModel::rowsInserted, this, &DataSetView::ShowCurrentRow);
+    connect(shown, &QAbstractItemModel::layoutChanged, this, [this] { allExpanded_ = false; });
+    connect(shown, &QAbstractItemModel::rowsInserted, this, [this] { allExpanded_ = false; });
+    connect(view, &QTreeView::collapsed, this, [this] { allExpanded_ = false; });
     connect(model, &DataSetModel::CurrentRowChanged, this, &DataSetView::ShowCurrentRow);
     connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { ViewCurrentChanged(current); });
@@ -128,21 +131,27 @@ void DataSetView::FitColumn(int column)
     view_->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
 }
 
-// Group rows span the grid; they are marked before the tree is expanded, while
-// the view still lists only the outer groups.
+// Group rows span the grid. They are marked after the tree is expanded: a
+// view that knows of spanning rows makes a persistent index of every row it
+// lays out, which for 100,000 rows costs more than the rest of the layout.
 void DataSetView::AfterReset()
 {
+    allExpanded_ = false;
+    ExpandGroups();
     if (!proxy_)
         for (const QModelIndex& group : model_->GroupRows())
             view_->setFirstColumnSpanned(group.row(), group.parent(), true);
-    ExpandGroups();
     ShowCurrentRow();
 }
 
+// Laying out every row again is the cost of expanding: not when nothing has
+// closed or appeared since the last time.
 void DataSetView::ExpandGroups()
 {
-    if (model_->Grouped())
-        view_->expandAll();
+    if (!model_->Grouped() || allExpanded_)
+        return;
+    view_->expandAll();
+    allExpanded_ = true;
 }
 
 int DataSetView::DataRowOf(const QModelIndex& viewIndex) const

@@ -49,6 +49,7 @@ public:
     // As wide as its widest text; the stretched columns give way first.
     void FitColumn(int column);
 
+    // Opens every group (a no-op while none has closed or appeared since).
     void ExpandGroups();
     // The data set row of a view index; -1 for a group row.
     int DataRowOf(const QModelIndex& viewIndex) const;
@@ -73,6 +74,7 @@ private:
     QAbstractProxyModel* proxy_;
     std::vector<FixedColumn> fixedColumns_;
     bool showingCurrent_ = false;
+    bool allExpanded_ = false;
 };
 
 } // namespace k4::gui

@@ -3,11 +3,13 @@
 #include "model/DataSet.h"
 #include "widgets/ConditionFilterProxy.h"
 #include "widgets/DataSetModel.h"
+#include "widgets/DataSetView.h"
 #include "widgets/RecordModel.h"
 
 #include <QAbstractItemModelTester>
 #include <QLoggingCategory>
 #include <QSignalSpy>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -165,6 +167,35 @@ TEST_F(DataSetModelTest, RefillWhileFrozenResetsOnceAndFieldChangesUpdateInPlace
     data.SetRowField(3, 0, std::string("new")); // Group: the tree changes
     EXPECT_EQ(resets.count(), 2);
     EXPECT_EQ(Texts(model, {}, 0), (std::vector<std::string>{"even", "new", "odd"}));
+}
+
+// Expanding skips the layout while every group is still open; a group the
+// user closed, or a refill, must still be opened.
+TEST_F(DataSetModelTest, ExpandingOpensClosedGroupsAndEveryGroupOfARefill)
+{
+    Add("a", "x", 1);
+    Add("b", "y", 2);
+    QTreeView view;
+    gui::DataSetView binding(&view, new DataSetModel(data, {{"", "Name"}, {}, {"Group"}}, &view));
+    const auto groups = [&view] {
+        return std::vector<QModelIndex>{view.model()->index(0, 0), view.model()->index(1, 0)};
+    };
+    for (const QModelIndex& group : groups())
+        EXPECT_TRUE(view.isExpanded(group));
+
+    view.collapse(groups()[1]);
+    binding.ExpandGroups();
+    EXPECT_TRUE(view.isExpanded(groups()[1]));
+    EXPECT_TRUE(view.isFirstColumnSpanned(1, {}));
+
+    data.DisableControls();
+    Add("c", "z", 0);
+    data.EnableControls();
+    ASSERT_EQ(view.model()->rowCount(), 3);
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_TRUE(view.isExpanded(view.model()->index(row, 0))) << row;
+        EXPECT_TRUE(view.isFirstColumnSpanned(row, {})) << row;
+    }
 }
 
 TEST_F(DataSetModelTest, CellsShowTextFormsAndNothingForAnUnsetDate)
