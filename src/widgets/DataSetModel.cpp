@@ -444,8 +444,8 @@ std::vector<int> DataSetModel::SortedRows(const std::vector<std::vector<double>>
     };
     if (sortField_ >= 0)
         sortBy(SortKeys(data_, sortField_), descending_);
-    for (auto level = groupKeys.rbegin(); level != groupKeys.rend(); ++level)
-        sortBy(*level, false);
+    for (std::size_t level = groupKeys.size(); level-- > 0;)
+        sortBy(groupKeys[level], false);
     return rows;
 }
 
