@@ -20,8 +20,8 @@ TEST(Layering, SourceTreeIncludesOnlyDownwards)
 TEST(Layering, ProgramsForBothSystemsIncludeNoSystemHeader)
 {
     for (const char* folder : {"/programs", "/demo"}) {
-        for (const std::string& include : SystemHeaderIncludes(K4_SOURCE_DIR + std::string(folder),
-                                                               {"k4service.cpp", "service/"}))
+        for (const std::string& include :
+             SystemHeaderIncludes(K4_SOURCE_DIR + std::string(folder), {"k4service.cpp", "service/"}))
             ADD_FAILURE() << folder << "/" << include;
     }
     TempDir dir;
