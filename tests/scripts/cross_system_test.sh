@@ -10,13 +10,13 @@
 set -euo pipefail
 native=$1
 windows=$2
-work=$(mktemp -d)
-service_pid=""
 current_version='HKLM\Software\Microsoft\Windows\CurrentVersion'
 program_files_dir=$(wine reg query "$current_version" /v ProgramFilesDir | tr -d '\r' |
   sed -n 's/^ *ProgramFilesDir *REG_SZ *//p')
 [ -n "$program_files_dir" ] || { echo "FAIL: the wine prefix names no Program Files folder" >&2; exit 1; }
 set_program_files_dir() { wine reg add "$current_version" /v ProgramFilesDir /d "$1" /f >/dev/null; }
+work=$(mktemp -d)
+service_pid=""
 cleanup() {
   [ -z "$service_pid" ] || kill "$service_pid" 2>/dev/null || true
   set_program_files_dir "$program_files_dir"
