@@ -4,8 +4,7 @@
 #include "send/ConsolePrompt.h"
 
 #include "platform/Exceptions.h"
-
-#include <unistd.h>
+#include "platform/StandardOutput.h"
 
 #include <csignal>
 #include <iostream>
@@ -74,7 +73,8 @@ int main(int argc, char** argv)
 #ifdef SIGPIPE // Windows has none: a write to a closed pipe fails there anyway.
     std::signal(SIGPIPE, SIG_IGN);
 #endif
-    const bool terminal = ::isatty(STDIN_FILENO) && ::isatty(STDERR_FILENO);
+    using k4::platform::IsTerminal, k4::platform::StandardStream;
+    const bool terminal = IsTerminal(StandardStream::Input) && IsTerminal(StandardStream::Error);
     std::unique_ptr<k4::ForegroundUpload> upload;
     std::unique_ptr<k4::IPrompt> prompt;
     if (terminal)
@@ -83,7 +83,7 @@ int main(int argc, char** argv)
         prompt = std::make_unique<k4::UnattendedPrompt>(options.waitSeconds, [&] { return upload->UploadFinished(); });
     k4::TerminalProgress progress;
     upload = std::make_unique<k4::ForegroundUpload>(*prompt, k4::ConnectService,
-                                                    ::isatty(STDERR_FILENO) ? &progress : nullptr);
+                                                    IsTerminal(StandardStream::Error) ? &progress : nullptr);
     try {
         const k4::UploadOutcome outcome =
             upload->UploadFileAndWait({options.practice, options.file, options.name, options.key, options.url});

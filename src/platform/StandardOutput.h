@@ -1,6 +1,7 @@
 #pragma once
-// The standard output written without buffering, for command-line tools whose
-// exit code depends on their output having been delivered.
+// The standard streams of command-line tools: the output written without
+// buffering, for tools whose exit code depends on its delivery, and whether a
+// person sits at a stream.
 #include <string_view>
 
 namespace k4::platform {
@@ -9,5 +10,9 @@ namespace k4::platform {
 // disk, a reader that went away; a short write counts as a full disk). A
 // closed pipe is an error only where SIGPIPE is ignored.
 int WriteStandardOutput(std::string_view text);
+
+enum class StandardStream { Input, Error };
+// Whether the stream is a terminal (on Windows a console; the NUL device is none).
+bool IsTerminal(StandardStream stream);
 
 } // namespace k4::platform

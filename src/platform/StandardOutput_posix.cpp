@@ -18,4 +18,9 @@ int WriteStandardOutput(std::string_view text)
     return 0;
 }
 
+bool IsTerminal(StandardStream stream)
+{
+    return ::isatty(stream == StandardStream::Input ? STDIN_FILENO : STDERR_FILENO) == 1;
+}
+
 } // namespace k4::platform

@@ -24,4 +24,11 @@ int WriteStandardOutput(std::string_view text)
     return 0;
 }
 
+bool IsTerminal(StandardStream stream)
+{
+    const HANDLE handle = ::GetStdHandle(stream == StandardStream::Input ? STD_INPUT_HANDLE : STD_ERROR_HANDLE);
+    DWORD mode = 0;
+    return handle != INVALID_HANDLE_VALUE && handle != nullptr && ::GetConsoleMode(handle, &mode);
+}
+
 } // namespace k4::platform

@@ -51,9 +51,13 @@ private:
 std::string TempFolder()
 {
     std::string temp = platform::GetEnv("Temp");
-    if (temp.empty())
-        temp = std::filesystem::temp_directory_path().string();
-    return temp;
+    if (!temp.empty())
+        return temp;
+    // Windows names it with a separator at the end: the folder is its parent.
+    std::filesystem::path system = std::filesystem::temp_directory_path();
+    if (!system.has_filename() && system.has_relative_path())
+        system = system.parent_path();
+    return system.string();
 }
 
 void WriteSystem(ReportWriter& out, const SystemFacts& facts)

@@ -1,5 +1,6 @@
 #include "app/ServiceTokenCheck.h"
 
+#include "FileAccess.h"
 #include "TempDir.h"
 #include "model/dmK4Support.h"
 
@@ -25,9 +26,9 @@ protected:
     }
 
     test::TempDir dir;
-    test::ScopedEnv programFiles{"ProgramFiles", (dir.Str() + "/pf").c_str()};
+    test::ScopedEnv programFiles{"ProgramFiles", test::Native(dir.Str() + "/pf").c_str()};
     TdataK4Support data;
-    std::string path = dir.Str() + "/pf/DuvoroDuzo/K4/Client/service.token";
+    std::string path = test::Native(dir.Str() + "/pf/DuvoroDuzo/K4/Client/service.token");
 };
 
 // The row names the file and how to fix it, never the value; a usable file or
@@ -36,15 +37,15 @@ TEST_F(ServiceTokenCheckTest, ATokenFileThatCannotBeUsedIsAProblemRow)
 {
     CheckServiceToken(data.cdsHealthCheck);
     EXPECT_EQ(Row(), "no row");
-    dir.Write("pf/DuvoroDuzo/K4/Client/service.token", "{0F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F9}");
-    fs::permissions(path, fs::perms::owner_read);
+    fs::create_directories(fs::path(path).parent_path());
+    test::WriteOwnerOnly(path, "{0F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F9}");
     CheckServiceToken(data.cdsHealthCheck);
     EXPECT_EQ(Row(), "no row");
 
-    fs::permissions(path, fs::perms::owner_read | fs::perms::others_read);
+    test::LetRead(path, test::Reader::Others);
     CheckServiceToken(data.cdsHealthCheck);
-    EXPECT_EQ(Row(), "Service|service.token|Cannot be used|2|Cannot open file \"" + path +
-                         "\". Its group or other users may read it; only its owner may (chmod 600)");
+    EXPECT_EQ(Row(), "Service|service.token|Cannot be used|2|Cannot open file \"" + path + "\". " +
+                         test::OthersMayReadReason());
 }
 
 } // namespace

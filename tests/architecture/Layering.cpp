@@ -72,10 +72,25 @@ bool IsSystemHeader(const std::string& header)
     return std::regex_search(header, system);
 }
 
+bool IncludesSystemHeader(const std::string& line, std::smatch& match)
+{
+    static const std::regex angled(R"(^\s*#\s*include\s*<([^>]+)>)");
+    return std::regex_search(line, match, angled) && IsSystemHeader(match[1]);
+}
+
+std::vector<fs::path> SourceFiles(const fs::path& root)
+{
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        if (entry.is_regular_file() && IsSource(entry.path()))
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
 void CheckFile(const fs::path& root, const fs::path& file, std::vector<std::string>& violations)
 {
     static const std::regex include(R"(^\s*#\s*include\s*"([^"]+)\")");
-    static const std::regex angled(R"(^\s*#\s*include\s*<([^>]+)>)");
     const std::string relative = fs::relative(file, root).generic_string();
     const std::string folder = FolderOf(relative);
     if (folder.empty()) {
@@ -87,7 +102,7 @@ void CheckFile(const fs::path& root, const fs::path& file, std::vector<std::stri
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
         std::smatch match;
-        if (folder != "platform" && std::regex_search(line, match, angled) && IsSystemHeader(match[1]))
+        if (folder != "platform" && IncludesSystemHeader(line, match))
             violations.push_back(relative + ":" + std::to_string(number) + ": " + folder +
                                  " includes a system header (" + std::string(match[1]) + ")");
         if (!std::regex_search(line, match, include))
@@ -105,15 +120,30 @@ void CheckFile(const fs::path& root, const fs::path& file, std::vector<std::stri
 
 std::vector<std::string> LayeringViolations(const fs::path& root)
 {
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::recursive_directory_iterator(root))
-        if (entry.is_regular_file() && IsSource(entry.path()))
-            files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
     std::vector<std::string> violations;
-    for (const fs::path& file : files)
+    for (const fs::path& file : SourceFiles(root))
         CheckFile(root, file, violations);
     return violations;
+}
+
+std::vector<std::string> SystemHeaderIncludes(const fs::path& root, const std::vector<std::string>& exempt)
+{
+    std::vector<std::string> includes;
+    for (const fs::path& file : SourceFiles(root)) {
+        const std::string relative = fs::relative(file, root).generic_string();
+        const auto exempted = [&](const std::string& prefix) { return relative.rfind(prefix, 0) == 0; };
+        if (std::any_of(exempt.begin(), exempt.end(), exempted))
+            continue;
+        std::ifstream in(file);
+        std::string line;
+        for (int number = 1; std::getline(in, line); ++number) {
+            std::smatch match;
+            if (IncludesSystemHeader(line, match))
+                includes.push_back(relative + ":" + std::to_string(number) + ": includes a system header (" +
+                                   std::string(match[1]) + ")");
+        }
+    }
+    return includes;
 }
 
 } // namespace k4::test

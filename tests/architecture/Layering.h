@@ -13,4 +13,10 @@ namespace k4::test {
 // included outside the platform layer.
 std::vector<std::string> LayeringViolations(const std::filesystem::path& root);
 
+// Every system header a source file below root includes, as "file:line:
+// includes a system header (name)", but for the files whose path below root
+// begins with one of the exempt prefixes.
+std::vector<std::string> SystemHeaderIncludes(const std::filesystem::path& root,
+                                              const std::vector<std::string>& exempt);
+
 } // namespace k4::test

@@ -14,6 +14,23 @@ TEST(Layering, SourceTreeIncludesOnlyDownwards)
         ADD_FAILURE() << violation;
 }
 
+// The programs and the demo are built for both systems and reach the system
+// through the platform layer; only the upload service stand-in, a POSIX
+// program built for Linux alone, has its own. (Tests may have their own too.)
+TEST(Layering, ProgramsForBothSystemsIncludeNoSystemHeader)
+{
+    for (const char* folder : {"/programs", "/demo"}) {
+        for (const std::string& include :
+             SystemHeaderIncludes(K4_SOURCE_DIR + std::string(folder), {"k4service.cpp", "service/"}))
+            ADD_FAILURE() << folder << "/" << include;
+    }
+    TempDir dir;
+    dir.Write("programs/tool.cpp", "#include <cstdio>\n#include <unistd.h>\n");
+    dir.Write("programs/service/Store.cpp", "#include <fcntl.h>\n");
+    EXPECT_EQ(SystemHeaderIncludes(dir.Path() / "programs", {"service/"}),
+              std::vector<std::string>{"tool.cpp:2: includes a system header (unistd.h)"});
+}
+
 TEST(Layering, UpwardAndSidewaysIncludesAreNamedWithFileAndLine)
 {
     TempDir dir;

@@ -203,11 +203,11 @@ TEST(ExpandPathTest, ProgramFilesIsTheOneTextArgument)
 {
     {
         ScopedEnv unset("ProgramFiles", nullptr);
-        EXPECT_EQ(ExpandPath("%s\\x"), "/x");
+        EXPECT_EQ(ExpandPath("%s\\x"), test::Native("/x"));
     }
     ScopedEnv programFiles("ProgramFiles", "/opt/pf");
-    EXPECT_EQ(ExpandPath("%s\\Duvoro Duzo\\a.exe"), "/opt/pf/Duvoro Duzo/a.exe");
-    EXPECT_EQ(ExpandPath("\\fixed\\100%%"), "/fixed/100%");
+    EXPECT_EQ(ExpandPath("%s\\Duvoro Duzo\\a.exe"), "/opt/pf" + test::Native("/Duvoro Duzo/a.exe"));
+    EXPECT_EQ(ExpandPath("\\fixed\\100%%"), test::Native("/fixed/100%"));
     EXPECT_EQ(ExpandPath("/no/argument"), "/no/argument");
     EXPECT_THROW(ExpandPath("%d\\x"), EConvertError);
     EXPECT_THROW(ExpandPath("%s\\%s"), EConvertError);

@@ -37,7 +37,7 @@ std::string TempDir::Write(std::string_view relative, std::string_view content)
     std::filesystem::create_directories(file.parent_path());
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    return file.string();
+    return file.make_preferred().string();
 }
 
 std::string ReadFile(const std::filesystem::path& path)
@@ -46,6 +46,11 @@ std::string ReadFile(const std::filesystem::path& path)
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+std::string Native(std::string_view path)
+{
+    return std::filesystem::path(path).make_preferred().string();
 }
 
 ScopedEnv::ScopedEnv(std::string name, const char* value) : name_(std::move(name))

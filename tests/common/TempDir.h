@@ -16,7 +16,8 @@ public:
 
     const std::filesystem::path& Path() const { return path_; }
     std::string Str() const { return path_.string(); }
-    // Writes a file below the folder (creating its folders); returns its path.
+    // Writes a file below the folder (creating its folders); returns its path
+    // in the system's own form.
     std::string Write(std::string_view relative, std::string_view content);
 
 private:
@@ -24,6 +25,10 @@ private:
 };
 
 std::string ReadFile(const std::filesystem::path& path);
+
+// The path with each '/' turned into the system's own separator, as the system
+// names its files to the user.
+std::string Native(std::string_view path);
 
 // Sets (or, with nullptr, unsets) an environment variable for the scope.
 class ScopedEnv {

@@ -161,7 +161,7 @@ TEST_F(LoggingSettingsTest, RefusedWriteNamesTheFile)
             write();
             ADD_FAILURE();
         } catch (const EIniFileException& e) {
-            EXPECT_EQ(e.Message(), "Unable to write to " + missing + "/OrvaneLogging.INI");
+            EXPECT_EQ(e.Message(), "Unable to write to " + test::Native(missing + "/OrvaneLogging.INI"));
         }
     }
 }

@@ -18,6 +18,7 @@
 namespace k4 {
 namespace {
 
+using test::Native;
 using test::RecordingDesktop;
 using test::ScopedEnv;
 using test::ScriptedPrompt;
@@ -48,8 +49,8 @@ protected:
 
     TempDir dir;
     ScopedEnv programFiles{"ProgramFiles", dir.Str().c_str()};
-    const std::string client = dir.Str() + "/DuvoroDuzo/K4/Client";
-    const std::string vellix = dir.Str() + "/DuvoroDuzo/Vellix";
+    const std::string client = Native(dir.Str() + "/DuvoroDuzo/K4/Client");
+    const std::string vellix = Native(dir.Str() + "/DuvoroDuzo/Vellix");
     TdataK4Support data;
     TVariantIndex results;
 };
@@ -62,8 +63,8 @@ TEST_F(LogFilesTest, KindAndFolderGiveGroupAndResult)
 
     // The row added last stands first.
     EXPECT_EQ(Rows(), (std::vector<Row>{
-                          {"CodeSite", "trace.csl", vellix + "/trace.csl", 0},
-                          {"Eureka Log", "crash.elf", client + "/crash.elf", 2},
+                          {"CodeSite", "trace.csl", Native(vellix + "/trace.csl"), 0},
+                          {"Eureka Log", "crash.elf", Native(client + "/crash.elf"), 2},
                       }));
     EXPECT_EQ(Worst("Eureka Log"), 2);
     EXPECT_EQ(Worst("CodeSite"), 0);
@@ -80,13 +81,13 @@ TEST_F(LogFilesTest, EveryFolderAndPatternInOrder)
     Fill();
 
     EXPECT_EQ(Rows(), (std::vector<Row>{
-                          {"Other", "a.log", vellix + "/a.log", 1},
-                          {"CodeSite", "a.csl", vellix + "/a.csl", 0},
-                          {"Eureka Log", "a.elf", vellix + "/a.elf", 2},
-                          {"Other", "b.LOG", client + "/b.LOG", 1},
-                          {"Other", "a.log", client + "/a.log", 1},
-                          {"CodeSite", "a.csl", client + "/a.csl", 1},
-                          {"Eureka Log", "a.elf", client + "/a.elf", 2},
+                          {"Other", "a.log", Native(vellix + "/a.log"), 1},
+                          {"CodeSite", "a.csl", Native(vellix + "/a.csl"), 0},
+                          {"Eureka Log", "a.elf", Native(vellix + "/a.elf"), 2},
+                          {"Other", "b.LOG", Native(client + "/b.LOG"), 1},
+                          {"Other", "a.log", Native(client + "/a.log"), 1},
+                          {"CodeSite", "a.csl", Native(client + "/a.csl"), 1},
+                          {"Eureka Log", "a.elf", Native(client + "/a.elf"), 2},
                       }));
     EXPECT_EQ(Worst("CodeSite"), 1);
 }
@@ -170,9 +171,10 @@ TEST(LongLogFilePath, DeleteAndEditActOnTheFileTheRowStandsFor)
 {
     TempDir dir;
     const std::string tail = "/DuvoroDuzo/K4/Client/client.log";
-    const std::string programFiles = dir.Str() + "/" + std::string(256 - dir.Str().size() - 1 - tail.size(), 'p');
+    const std::string programFiles =
+        Native(dir.Str() + "/" + std::string(256 - dir.Str().size() - 1 - tail.size(), 'p'));
     ScopedEnv env("ProgramFiles", programFiles.c_str());
-    const std::string log = programFiles + tail;
+    const std::string log = Native(programFiles + tail);
     ASSERT_EQ(log.size(), 256u);
     std::filesystem::create_directories(programFiles + "/DuvoroDuzo/K4/Client");
     std::ofstream(log) << "log";

@@ -8,6 +8,7 @@
 namespace k4 {
 namespace {
 
+using test::Native;
 using test::ScopedEnv;
 using test::TempDir;
 
@@ -17,7 +18,7 @@ protected:
     {
         dir.Write("DuvoroDuzo/K4Client.INI", std::string("[Settings]\r\n") + std::string(body));
     }
-    std::string Under(std::string_view relative) const { return dir.Str() + std::string(relative); }
+    std::string Under(std::string_view relative) const { return Native(dir.Str() + std::string(relative)); }
 
     TempDir dir;
     ScopedEnv programFiles{"ProgramFiles", dir.Str().c_str()};
@@ -36,13 +37,13 @@ TEST_F(ClientConfigurationTest, WithoutSettingsFileEverythingLiesUnderProgramFil
 TEST_F(ClientConfigurationTest, K4FolderIsUsedAsWrittenWithLowerCaseClient)
 {
     WriteSettings("K4Folder=/srv/K4\r\n");
-    EXPECT_EQ(K4ClientFolder(), "/srv/K4/client");
-    EXPECT_EQ(K4QueueIndexPath(), "/srv/K4/client/Queue/index.xml");
+    EXPECT_EQ(K4ClientFolder(), "/srv/K4" + Native("/client"));
+    EXPECT_EQ(K4QueueIndexPath(), "/srv/K4" + Native("/client/Queue/index.xml"));
 
     WriteSettings("K4Folder=/srv/K4/\r\n");
-    EXPECT_EQ(K4ClientFolder(), "/srv/K4//client"); // no separator removed
+    EXPECT_EQ(K4ClientFolder(), "/srv/K4/" + Native("/client")); // no separator removed
     WriteSettings("K4Folder=C:\\K4\\\r\n");
-    EXPECT_EQ(K4ClientFolder(), "C:\\K4\\/client"); // the value is not rewritten
+    EXPECT_EQ(K4ClientFolder(), "C:\\K4\\" + Native("/client")); // the value is not rewritten
 
     WriteSettings("K4Folder=\r\n");
     EXPECT_EQ(K4ClientFolder(), Under("/DuvoroDuzo/K4/Client"));

@@ -46,7 +46,7 @@ protected:
     std::filesystem::path Folder() const { return dir.Path() / "temp" / "K4"; }
 
     TempDir dir;
-    ScopedEnv temp{"Temp", (dir.Str() + "/temp").c_str()};
+    ScopedEnv temp{"Temp", test::Native(dir.Str() + "/temp").c_str()};
     ScopedEnv date{"ShortDateFormat", "dd/mm/yyyy"};
     ScopedEnv time{"LongTimeFormat", "hh:nn:ss"};
     test::FixedClock clock{EncodeDateTime(2024, 3, 5, 14, 7, 9)};
@@ -249,8 +249,8 @@ TEST_F(SupportReportTest, CollectionFolderIsCreatedOnceAndReused)
 
 TEST_F(SupportReportTest, AFolderThatCannotBeCreatedStopsTheReport)
 {
-    ScopedEnv missing("Temp", (dir.Str() + "/no/such").c_str());
-    const std::string folder = dir.Str() + "/no/such/K4";
+    ScopedEnv missing("Temp", test::Native(dir.Str() + "/no/such").c_str());
+    const std::string folder = test::Native(dir.Str() + "/no/such/K4");
     try {
         ShowSupportReport(facts, data);
         FAIL() << "no error";
@@ -263,7 +263,8 @@ TEST_F(SupportReportTest, AFolderThatCannotBeCreatedStopsTheReport)
 TEST_F(SupportReportTest, WithoutTempTheSystemTemporaryFolderServes)
 {
     ScopedEnv noTemp("Temp", nullptr);
-    ScopedEnv tmpDir("TMPDIR", dir.Str().c_str());
+    ScopedEnv tmpDir("TMPDIR", dir.Str().c_str()); // where POSIX keeps it
+    ScopedEnv tmp("TMP", dir.Str().c_str());       // and Windows
     EXPECT_EQ(CollectionFolder(), (dir.Path() / "K4").string());
 }
 

@@ -1,5 +1,6 @@
 #include "upload/ServiceToken.h"
 
+#include "FileAccess.h"
 #include "QueueFixture.h"
 #include "platform/Exceptions.h"
 #include "upload/K4Queue.h"
@@ -22,12 +23,14 @@ constexpr const char* Token = "{0F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F9}";
 
 class ServiceTokenTest : public test::QueueFixture {
 protected:
-    std::string WriteToken(const std::string& content,
-                           fs::perms rights = fs::perms::owner_read | fs::perms::owner_write)
+    std::string WriteToken(const std::string& content, std::optional<test::Reader> alsoReadBy = {})
     {
-        const std::string path = dir_.Write("PF/DuvoroDuzo/K4/Client/service.token", content);
-        fs::permissions(path, rights);
-        return path;
+        const fs::path path = Client() / "service.token";
+        fs::create_directories(Client());
+        test::WriteOwnerOnly(path, content);
+        if (alsoReadBy)
+            test::LetRead(path, *alsoReadBy);
+        return path.string();
     }
 
     // The message of the refusal.
@@ -61,8 +64,8 @@ TEST_F(ServiceTokenTest, RefusesReadableOrMalformedFiles)
     const std::string path = (Client() / "service.token").string();
     EXPECT_NE(Refusal().find(path), std::string::npos) << "missing file";
 
-    for (fs::perms extra : {fs::perms::group_read, fs::perms::others_read}) {
-        WriteToken(Token, fs::perms::owner_read | extra);
+    for (test::Reader reader : {test::Reader::Group, test::Reader::Others}) {
+        WriteToken(Token, reader);
         const std::string message = Refusal();
         EXPECT_NE(message.find(path), std::string::npos) << message;
         EXPECT_NE(message.find("only its owner may"), std::string::npos) << message;
@@ -88,7 +91,7 @@ TEST_F(ServiceTokenTest, JobsCarryTheTokenButTheIndexNever)
     EXPECT_EQ(queue.GetJob("{1}")->token, Token);
     queue.MarkCompleted("{1}");
     EXPECT_EQ(test::ReadFile(IndexFile()).find("0F1E2D3C"), std::string::npos);
-    WriteToken(Token, fs::perms::owner_read | fs::perms::others_read);
+    WriteToken(Token, test::Reader::Others);
     EXPECT_EQ(queue.GetJob("{1}")->token, "") << "a file others may read is refused where it is used";
 }
 
