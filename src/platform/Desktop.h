@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -17,8 +18,15 @@ public:
 // program Windows opens the target with) with the target as its one argument,
 // by argument vector, never a shell; not waited for. When the program cannot be
 // started at all, raises EInOutError naming the target and K4_OPEN_COMMAND;
-// what the program does afterwards is not observed.
+// when it starts but ends in failure (no program for the kind of file), the
+// open failure handler is told later.
 IDesktop& Desktop();
 void SetDesktop(IDesktop* desktop); // nullptr restores the default; not owned
+
+// Told, on the opener's own thread, what could not be opened and why. Setting
+// an empty one returns only once no call of the old one is running.
+using OpenFailureHandler = std::function<void(const std::string& text)>;
+void SetOpenFailureHandler(OpenFailureHandler handler);
+void ReportOpenFailure(const std::string& text);
 
 } // namespace k4::platform

@@ -5,6 +5,7 @@
 #include "platform/Paths.h"
 
 #include <csignal>
+#include <string>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <system_error>
@@ -30,6 +31,14 @@ std::string OpenArgument(std::string_view target)
     if (argument.starts_with('-'))
         argument.insert(0, "./");
     return argument;
+}
+
+std::string OpenFailureText(const std::string& target, const std::string& command, int status)
+{
+    const std::string how = WIFEXITED(status) ? "ended with status " + std::to_string(WEXITSTATUS(status))
+                                              : "was ended by signal " + std::to_string(WTERMSIG(status));
+    return "Could not open \"" + target + "\": \"" + command + "\" " + how +
+           ". Install a program that opens it, or set the environment variable K4_OPEN_COMMAND.";
 }
 
 class SpawnAttributes {
@@ -69,9 +78,13 @@ void SystemDesktop::Open(std::string_view target)
                           "). Install it (xdg-utils), or set the environment variable K4_OPEN_COMMAND "
                           "to the program that opens files.");
     // Reaped in the background, so that no zombie is left and the caller
-    // does not wait for the opener.
+    // does not wait for the opener; an opener that fails says so only by its status.
     try {
-        std::thread([child] { ::waitpid(child, nullptr, 0); }).detach();
+        std::thread([child, what = std::string(target), command] {
+            int status = 0;
+            if (::waitpid(child, &status, 0) == child && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
+                ReportOpenFailure(OpenFailureText(what, command, status));
+        }).detach();
     } catch (const std::system_error&) {
         // Without a thread the finished opener waits for our own exit.
     }

@@ -7,6 +7,7 @@
 #include "events/gui/EventDetailsWindow.h"
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
+#include "platform/Desktop.h"
 #include "upload/gui/TaskDetailsWindow.h"
 #include "widgets/ButtonColumnDelegate.h"
 #include "widgets/DataSetModel.h"
@@ -28,6 +29,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
+
+#include <thread>
 
 namespace k4::test {
 namespace {
@@ -311,6 +314,18 @@ TEST_F(WindowTest, CtrlCCopiesTheSelectedRowsWithTheirReason)
     view->clearSelection();
     QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(Find<QLabel>("lblNotice")->text(), "Nothing to copy: select a row first");
+}
+
+// The desktop's opener fails after the button's action has ended, on a thread
+// of its own; the window still says why nothing opened.
+TEST_F(WindowTest, AnOpenerThatFailsLaterIsNamedInTheNoticeLine)
+{
+    StartWithRows();
+    std::thread([] {
+        platform::ReportOpenFailure("Could not open \"report.html\": \"xdg-open\" ended with status 3");
+    }).join();
+    QApplication::processEvents();
+    EXPECT_EQ(Find<QLabel>("lblNotice")->text(), "Could not open \"report.html\": \"xdg-open\" ended with status 3");
 }
 
 TEST_F(WindowTest, EnterOpensTheDetailsAndEscapeOrCloseClosesThem)

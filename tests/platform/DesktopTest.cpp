@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <thread>
 
 namespace k4::platform {
@@ -50,6 +51,25 @@ TEST_F(DesktopTest, StartsTheOpenerWithTheTargetAsItsOneArgument)
     Desktop().Open("https://example.org/a b?x=1&y=$(id)");
     ASSERT_TRUE(AppearsWithin(dir_.Path() / "opened", std::chrono::seconds(10)));
     EXPECT_EQ(Opened(), "https://example.org/a b?x=1&y=$(id)\n");
+}
+
+// An opener that starts but cannot open the target says so only by its exit
+// status; that reason reaches whoever listens.
+TEST_F(DesktopTest, AnOpenerThatEndsInFailureIsReportedWithItsStatus)
+{
+    const std::string failing = dir_.Write("failing", "#!/bin/sh\nexit 3\n");
+    std::filesystem::permissions(failing, std::filesystem::perms::owner_all);
+    ScopedEnv env("K4_OPEN_COMMAND", failing.c_str());
+    std::promise<std::string> told;
+    SetOpenFailureHandler([&told](const std::string& text) { told.set_value(text); });
+    Desktop().Open("https://example.org/report");
+    std::future<std::string> text = told.get_future();
+    const bool reported = text.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    SetOpenFailureHandler({});
+    ASSERT_TRUE(reported);
+    EXPECT_EQ(text.get(), "Could not open \"https://example.org/report\": \"" + failing +
+                              "\" ended with status 3. Install a program that opens it, or set the environment "
+                              "variable K4_OPEN_COMMAND.");
 }
 
 TEST_F(DesktopTest, OpensAFileByItsOnDiskName)

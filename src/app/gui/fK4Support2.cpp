@@ -29,6 +29,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QScreen>
 #include <QShortcut>
 #include <QToolButton>
@@ -129,6 +130,17 @@ TfrmK4Support2::TfrmK4Support2(IPrompt& prompt)
         if (auto* filter = pages_->currentWidget()->findChild<GridFilterBox*>())
             filter->Focus();
     });
+    // An opener that fails does so after its action has ended, on a thread of
+    // its own: its reason reaches the notice line through the event loop.
+    platform::SetOpenFailureHandler([window = QPointer<TfrmK4Support2>(this)](const std::string& text) {
+        QMetaObject::invokeMethod(
+            qApp,
+            [window, text] {
+                if (window)
+                    window->notices_->Notify(text);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void TfrmK4Support2::closeEvent(QCloseEvent* event)
@@ -137,7 +149,10 @@ void TfrmK4Support2::closeEvent(QCloseEvent* event)
     QWidget::closeEvent(event);
 }
 
-TfrmK4Support2::~TfrmK4Support2() = default;
+TfrmK4Support2::~TfrmK4Support2()
+{
+    platform::SetOpenFailureHandler({});
+}
 
 QWidget* TfrmK4Support2::NewCommandColumn()
 {
