@@ -62,9 +62,10 @@ DataSetView::DataSetView(QTreeView* view, DataSetModel* model, QAbstractProxyMod
     connect(shown, &QAbstractItemModel::modelReset, this, &DataSetView::AfterReset);
     connect(shown, &QAbstractItemModel::layoutChanged, this, &DataSetView::ShowCurrentRow);
     connect(shown, &QAbstractItemModel::rowsInserted, this, &DataSetView::ShowCurrentRow);
-    connect(shown, &QAbstractItemModel::layoutChanged, this, [this] { allExpanded_ = false; });
-    connect(shown, &QAbstractItemModel::rowsInserted, this, [this] { allExpanded_ = false; });
-    connect(view, &QTreeView::collapsed, this, [this] { allExpanded_ = false; });
+    const auto mayHaveClosedRows = [this] { allExpanded_ = false; };
+    connect(shown, &QAbstractItemModel::layoutChanged, this, mayHaveClosedRows);
+    connect(shown, &QAbstractItemModel::rowsInserted, this, mayHaveClosedRows);
+    connect(view, &QTreeView::collapsed, this, mayHaveClosedRows);
     connect(model, &DataSetModel::CurrentRowChanged, this, &DataSetView::ShowCurrentRow);
     connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { ViewCurrentChanged(current); });
