@@ -4,6 +4,7 @@
 // leaves its rows in the reverse of the order it added them. All views bound to
 // one data set share its current row.
 #include "platform/DateTime.h"
+#include "platform/LargeBlock.h"
 
 #include <cstdint>
 #include <string>
@@ -120,7 +121,7 @@ private:
     // Rows are stored in the order they were added, one field count of values
     // each, and never reordered. order_ lists their slots in reverse row order, so
     // that the usual insert (before the first row) is an append.
-    std::vector<FieldValue> values_;
+    std::vector<FieldValue, platform::LargeBlockAllocator<FieldValue>> values_;
     std::vector<int32_t> order_;
     std::unordered_map<std::size_t, std::string> uncut_; // by slot, for the texts that were cut
     std::vector<IDataSetObserver*> observers_;

@@ -94,6 +94,30 @@ TEST(DataSet, DeleteRemovesTheCurrentRowAndLaterInsertsKeepEveryOtherRow)
     EXPECT_THROW(data.Delete(), EDatabaseError);
 }
 
+// Megabytes of values, grown by many inserts without a reserve: every value
+// must survive the moves into larger blocks, a delete and a refill.
+TEST(DataSet, ALargeFillKeepsEveryValue)
+{
+    DataSet data = MakeSet();
+    const int rows = 30000;
+    for (int i = 0; i < rows; ++i) {
+        data.Insert();
+        data.SetField(1, "notes of row number " + std::to_string(i));
+        data.SetField(3, i);
+    }
+    data.SetCurrentRow(0);
+    data.Delete();
+    ASSERT_EQ(data.RecordCount(), rows - 1);
+    for (int row = 0; row < data.RecordCount(); ++row) {
+        const int i = rows - 2 - row; // newest first
+        ASSERT_EQ(data.Text(row, 1), "notes of row number " + std::to_string(i)) << row;
+        ASSERT_EQ(data.Integer(row, 3), i) << row;
+    }
+    data.EmptyDataSet();
+    Add(data, "again");
+    EXPECT_EQ(Names(data), (std::vector<std::string>{"again"}));
+}
+
 TEST(DataSet, WalkStopsOnTheLastRow)
 {
     DataSet data = MakeSet();
