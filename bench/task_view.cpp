@@ -1,6 +1,6 @@
 // Refilling cdsTasks with N rows while it is bound to the Tasks page's grid
 // (grouped by practice and project, sorted by creation date, newest first),
-// then laying the grid out with every group expanded, as the check run does,
+// which lays the grid out once with every group expanded, as in the window,
 // and drawing it with its lights. Reports the time per refill, the process's
 // peak memory and the pictures Qt could not load (none, when the lights draw).
 #include "PeakMemory.h"
@@ -15,8 +15,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -27,6 +30,17 @@ void CountPictureWarnings(QtMsgType, const QMessageLogContext& context, const QS
     if (context.category && std::strcmp(context.category, "qt.svg") == 0)
         ++pictureWarnings;
     std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+// "<prefix><n><suffix>" made in one piece, as a text read from the queue index
+// is: one string, not the temporaries of a concatenation.
+std::string Numbered(std::string_view prefix, int n, std::string_view suffix = {})
+{
+    char buffer[64];
+    char* end = std::copy(prefix.begin(), prefix.end(), buffer);
+    end = std::to_chars(end, buffer + sizeof buffer, n).ptr;
+    end = std::copy(suffix.begin(), suffix.end(), end);
+    return {buffer, end};
 }
 
 void FillTasks(k4::DataSet& tasks, int count)
@@ -41,12 +55,12 @@ void FillTasks(k4::DataSet& tasks, int count)
     for (int i = 0; i < count; ++i) {
         tasks.Insert();
         tasks.SetField(provider, std::string(i % 5 ? "K4" : "R6"));
-        tasks.SetField(fileId, "{" + std::to_string(100000000 + i) + "-0000-4000-8000-000000000000}");
+        tasks.SetField(fileId, Numbered("{", 100000000 + i, "-0000-4000-8000-000000000000}"));
         tasks.SetField(created, 46000.0 + (i * 7919 % count) / 97.0);
-        tasks.SetField(practice, "P" + std::to_string(10000 + i % 8));
-        tasks.SetField(project, "Project " + std::to_string(i % 40));
-        tasks.SetField(report, "Report " + std::to_string(i % 300));
-        tasks.SetField(friendly, "report" + std::to_string(i) + ".csv");
+        tasks.SetField(practice, Numbered("P", 10000 + i % 8));
+        tasks.SetField(project, Numbered("Project ", i % 40));
+        tasks.SetField(report, Numbered("Report ", i % 300));
+        tasks.SetField(friendly, Numbered("report", i, ".csv"));
         tasks.SetField(text, std::string(i % 3 ? "" : "Upload has not progressed for 2 days"));
         tasks.SetField(result, static_cast<int32_t>(i % 3));
     }
@@ -65,8 +79,7 @@ void BM_RefillTaskView(benchmark::State& state)
 
     for (auto _ : state) {
         FillTasks(data.cdsTasks, rows);
-        page.Binding()->ExpandGroups();
-        page.View()->doItemsLayout();
+        page.Binding()->ExpandGroups(); // as the check run does after each step
         benchmark::DoNotOptimize(page.grab());
         QApplication::processEvents();
     }
