@@ -1,9 +1,9 @@
 #include "platform/FolderSearch.h"
 
 #include "platform/Convert.h"
+#include "platform/Paths.h"
 
 #include <algorithm>
-#include <iterator>
 
 namespace k4::platform {
 
@@ -54,12 +54,36 @@ bool MatchesMask(std::string_view name, std::string_view mask)
     return m == mask.size();
 }
 
+FolderListing::FolderListing(std::string_view folder)
+{
+    const std::filesystem::path onDisk = folder.empty() ? std::filesystem::path(".") : ResolvePath(folder);
+    contents_ = ListFolder(onDisk);
+    for (uint32_t i = 0; i < contents_->Size(); ++i) {
+        const std::string_view name = contents_->Name(i);
+        const std::optional<bool> plain = contents_->PlainFile(i);
+        if (name.front() != '.' && (plain ? *plain : IsPlainFileIn(onDisk, name)))
+            files_.push_back(i);
+    }
+    // Sorted once, so that each pattern's matches come in order.
+    std::sort(files_.begin(), files_.end(),
+              [this](uint32_t a, uint32_t b) { return contents_->Name(a) < contents_->Name(b); });
+}
+
+std::vector<std::string_view> FolderListing::Matches(std::string_view pattern) const
+{
+    std::vector<std::string_view> found;
+    for (const uint32_t file : files_) {
+        const std::string_view name = contents_->Name(file);
+        if (MatchesMask(name, pattern))
+            found.push_back(name);
+    }
+    return found;
+}
+
 std::vector<std::string> FolderListing::Find(std::string_view pattern) const
 {
-    std::vector<std::string> found;
-    std::copy_if(names_.begin(), names_.end(), std::back_inserter(found),
-                 [pattern](const std::string& name) { return MatchesMask(name, pattern); });
-    return found;
+    const std::vector<std::string_view> matches = Matches(pattern);
+    return {matches.begin(), matches.end()};
 }
 
 std::vector<std::string> FindFiles(std::string_view folderAndPattern)
