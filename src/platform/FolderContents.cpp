@@ -2,9 +2,7 @@
 
 #include "platform/Convert.h"
 
-#include <algorithm>
 #include <map>
-#include <numeric>
 
 namespace k4::platform {
 
@@ -44,33 +42,28 @@ std::shared_ptr<const FolderContents> ListFolder(const std::filesystem::path& on
 FoldedNames::FoldedNames(std::shared_ptr<const FolderContents> contents) : contents_(std::move(contents))
 {
     const auto count = static_cast<uint32_t>(contents_->Size());
-    start_.reserve(count);
+    for (uint32_t i = 0; i < count; ++i)
+        upper_ += contents_->Name(i);
+    for (char& c : upper_)
+        c = UpperCaseAscii(c);
+    // upper_ is whole before the first view into it is taken.
+    index_.reserve(count);
+    std::size_t start = 0;
     for (uint32_t i = 0; i < count; ++i) {
-        start_.push_back(static_cast<uint32_t>(upper_.size()));
-        upper_ += UpperCaseAscii(contents_->Name(i));
+        const std::string_view name = contents_->Name(i);
+        const auto [entry, added] = index_.try_emplace(std::string_view(upper_).substr(start, name.size()), i);
+        if (!added && name < contents_->Name(entry->second))
+            entry->second = i;
+        start += name.size();
     }
-    order_.resize(count);
-    std::iota(order_.begin(), order_.end(), 0u);
-    std::sort(order_.begin(), order_.end(), [this](uint32_t a, uint32_t b) {
-        const int byUpper = Upper(a).compare(Upper(b));
-        return byUpper != 0 ? byUpper < 0 : contents_->Name(a) < contents_->Name(b);
-    });
-}
-
-std::string_view FoldedNames::Upper(uint32_t entry) const
-{
-    return std::string_view(upper_).substr(start_[entry], contents_->Name(entry).size());
 }
 
 std::optional<std::string_view> FoldedNames::Find(std::string_view name) const
 {
-    const std::string key = UpperCaseAscii(name);
-    const auto first =
-        std::lower_bound(order_.begin(), order_.end(), key,
-                         [this](uint32_t entry, const std::string& upper) { return Upper(entry) < upper; });
-    if (first == order_.end() || Upper(*first) != key)
+    const auto entry = index_.find(UpperCaseAscii(name));
+    if (entry == index_.end())
         return std::nullopt;
-    return contents_->Name(*first);
+    return contents_->Name(entry->second);
 }
 
 ListingScope::ListingScope() : outermost_(!scopeListings)

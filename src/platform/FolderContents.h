@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace k4::platform {
@@ -47,21 +48,21 @@ FolderContents ReadFolder(const std::filesystem::path& onDisk);
 // file, as FolderContents::PlainFile means it.
 bool IsPlainFileIn(const std::filesystem::path& onDisk, std::string_view name);
 
-// A folder's names without regard to ASCII case: upper-cased once, then each
-// lookup is a binary search. Of names that differ only in case, the
-// ordinally first.
+// A folder's names without regard to ASCII case: upper-cased once into one
+// buffer, then each lookup is a hash lookup. Of names that differ only in
+// case, the ordinally first.
 class FoldedNames {
 public:
     explicit FoldedNames(std::shared_ptr<const FolderContents> contents);
+    // The index points into upper_, which a move of a short text would not keep.
+    FoldedNames(const FoldedNames&) = delete;
+    FoldedNames& operator=(const FoldedNames&) = delete;
     std::optional<std::string_view> Find(std::string_view name) const;
 
 private:
-    std::string_view Upper(uint32_t entry) const;
-
     std::shared_ptr<const FolderContents> contents_;
-    std::string upper_;           // the names upper-cased, one after the other
-    std::vector<uint32_t> start_; // where each entry's name starts in upper_
-    std::vector<uint32_t> order_; // entries by upper-case name, then by name
+    std::string upper_;                                    // the names upper-cased, one after the other
+    std::unordered_map<std::string_view, uint32_t> index_; // upper-case name (in upper_) to entry
 };
 
 // One pass over the installation on this thread; scopes opened inside it

@@ -4,29 +4,35 @@
 #include "platform/Paths.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace k4::platform {
 
 namespace {
 
-// "*.log": the usual mask is a plain ASCII ending, which a log folder of many
-// thousand names tests once per name. An ASCII byte always starts a character,
-// so comparing the last bytes is the same as matching character by character.
-bool IsAsciiEnding(std::string_view mask)
+// "*.log": the usual mask is a plain ASCII ending (here ".log"), which a log
+// folder of many thousand names tests once per name. An ASCII byte always
+// starts a character, so comparing the last bytes is the same as matching
+// character by character.
+std::optional<std::string_view> AsciiEnding(std::string_view mask)
 {
-    return mask.size() > 1 && mask[0] == '*' && std::all_of(mask.begin() + 1, mask.end(), [](char c) {
-               return static_cast<unsigned char>(c) < 0x80 && c != '*' && c != '?';
-           });
+    const bool plain = mask.size() > 1 && mask[0] == '*' && std::all_of(mask.begin() + 1, mask.end(), [](char c) {
+                           return static_cast<unsigned char>(c) < 0x80 && c != '*' && c != '?';
+                       });
+    return plain ? std::optional<std::string_view>(mask.substr(1)) : std::nullopt;
+}
+
+bool EndsWith(std::string_view name, std::string_view ending)
+{
+    return name.size() >= ending.size() && SameTextAscii(name.substr(name.size() - ending.size()), ending);
 }
 
 } // namespace
 
 bool MatchesMask(std::string_view name, std::string_view mask)
 {
-    if (IsAsciiEnding(mask)) {
-        const std::string_view ending = mask.substr(1);
-        return name.size() >= ending.size() && SameTextAscii(name.substr(name.size() - ending.size()), ending);
-    }
+    if (const std::optional<std::string_view> ending = AsciiEnding(mask))
+        return EndsWith(name, *ending);
     // Greedy match that backtracks to the last '*' seen.
     std::size_t n = 0, m = 0;
     std::size_t starMask = std::string_view::npos, starName = 0;
@@ -71,10 +77,12 @@ FolderListing::FolderListing(std::string_view folder)
 
 std::vector<std::string_view> FolderListing::Matches(std::string_view pattern) const
 {
+    // The mask is read once, not once per name.
+    const std::optional<std::string_view> ending = AsciiEnding(pattern);
     std::vector<std::string_view> found;
     for (const uint32_t file : files_) {
         const std::string_view name = contents_->Name(file);
-        if (MatchesMask(name, pattern))
+        if (ending ? EndsWith(name, *ending) : MatchesMask(name, pattern))
             found.push_back(name);
     }
     return found;

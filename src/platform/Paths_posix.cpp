@@ -127,7 +127,7 @@ const FoldedNames& PathResolver::Entries(const fs::path& folder)
 {
     auto listed = entries_.find(folder.string());
     if (listed == entries_.end())
-        listed = entries_.emplace(folder.string(), FoldedNames(Listed(folder))).first;
+        listed = entries_.try_emplace(folder.string(), Listed(folder)).first;
     return listed->second;
 }
 

@@ -6,46 +6,51 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace k4::platform {
 namespace {
 
 using test::TempDir;
 using Names = std::vector<std::string>;
 
-TEST(ListingScopeTest, AFolderIsListedOncePerScopeAndAfreshAfterIt)
-{
-    TempDir dir;
-    dir.Write("Client/a.log", "x");
-    const std::string client = dir.Str() + "\\Client";
+// A client folder with one log, listed by the log search in an open scope.
+class ListingScopeTest : public ::testing::Test {
+protected:
+    ListingScopeTest()
     {
-        const ListingScope run;
-        EXPECT_EQ(FolderListing(client).Find("*.log"), Names{"a.log"});
-        dir.Write("Client/b.log", "x");
-        {
-            const ListingScope inner; // part of the run
-            EXPECT_EQ(FolderListing(client).Find("*.log"), Names{"a.log"});
-        }
+        dir.Write("Client/a.log", "x");
         EXPECT_EQ(FolderListing(client).Find("*.log"), Names{"a.log"});
     }
+
+    TempDir dir;
+    const std::string client = dir.Str() + "\\Client";
+    std::optional<ListingScope> run{std::in_place};
+};
+
+TEST_F(ListingScopeTest, AFolderIsListedOncePerScopeAndAfreshAfterIt)
+{
+    dir.Write("Client/b.log", "x");
+    {
+        const ListingScope inner; // part of the run
+        EXPECT_EQ(FolderListing(client).Find("*.log"), Names{"a.log"});
+    }
+    EXPECT_EQ(FolderListing(client).Find("*.log"), Names{"a.log"});
+    run.reset();
     EXPECT_EQ(FolderListing(client).Find("*.log"), (Names{"a.log", "b.log"}));
 }
 
 #ifndef _WIN32 // Windows finds a name without regard to case itself
-TEST(ListingScopeTest, TheLogSearchAndTheLookupWithoutRegardToCaseShareTheListing)
+TEST_F(ListingScopeTest, TheLogSearchAndTheLookupWithoutRegardToCaseShareTheListing)
 {
-    TempDir dir;
-    dir.Write("Client/a.log", "x");
-    const std::string client = dir.Str() + "\\Client";
+    dir.Write("Client/DATA.DAT", "x");
     {
-        const ListingScope run;
-        EXPECT_EQ(FolderListing(client).Find("*.log"), Names{"a.log"});
-        dir.Write("Client/DATA.DAT", "x");
         PathResolver paths;
         EXPECT_TRUE(paths.FileExists(client + "\\DATA.DAT"));  // under its own name: no listing needed
         EXPECT_FALSE(paths.FileExists(client + "\\data.dat")); // the run's listing has no such name
     }
-    PathResolver paths;
-    EXPECT_TRUE(paths.FileExists(client + "\\data.dat"));
+    run.reset();
+    EXPECT_TRUE(PathResolver().FileExists(client + "\\data.dat"));
 }
 #endif
 
