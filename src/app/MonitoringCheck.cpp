@@ -12,8 +12,8 @@
 #include <charconv>
 #include <chrono>
 #include <filesystem>
-#include <map>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <tuple>
 #include <variant>

@@ -17,16 +17,16 @@ thread_local std::unique_ptr<Listings> scopeListings;
 
 void FolderContents::Add(std::string_view name, std::optional<bool> plainFile)
 {
-    const uint32_t kind = plainFile ? (*plainFile ? 1 : 0) : 2;
+    const EntryKind kind = plainFile ? (*plainFile ? Plain : Other) : NotTold;
     entries_.push_back({static_cast<uint32_t>(names_.size()), static_cast<uint32_t>(name.size()), kind});
     names_ += name;
 }
 
 std::optional<bool> FolderContents::PlainFile(std::size_t i) const
 {
-    if (entries_[i].Kind == 2)
+    if (entries_[i].Kind == NotTold)
         return std::nullopt;
-    return entries_[i].Kind == 1;
+    return entries_[i].Kind == Plain;
 }
 
 std::shared_ptr<const FolderContents> ListFolder(const std::filesystem::path& onDisk)

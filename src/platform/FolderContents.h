@@ -29,10 +29,11 @@ public:
     std::optional<bool> PlainFile(std::size_t i) const;
 
 private:
+    enum EntryKind : uint32_t { Other, Plain, NotTold };
     struct Entry {
         uint32_t Start;
         uint32_t Length : 30;
-        uint32_t Kind : 2; // 0 other, 1 plain file, 2 not told
+        uint32_t Kind : 2;
     };
     std::string names_;
     std::vector<Entry> entries_; // every entry but "." and "..", in the listing's order
