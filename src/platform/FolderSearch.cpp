@@ -27,6 +27,40 @@ bool EndsWith(std::string_view name, std::string_view ending)
     return name.size() >= ending.size() && SameTextAscii(name.substr(name.size() - ending.size()), ending);
 }
 
+// Names in byte order. The names of one search share a beginning
+// ("K4Client_2024-1", "component"): each is compared first by the eight
+// bytes after what they all share, as one number (a name that ends there
+// padded with zero bytes, which no name holds), and as a whole only where
+// those agree.
+void SortNames(std::vector<std::string_view>& names)
+{
+    if (names.empty())
+        return;
+    const std::string_view first = names.front();
+    std::size_t shared = first.size();
+    for (const std::string_view name : names) {
+        const std::string_view start = name.substr(0, shared);
+        shared =
+            static_cast<std::size_t>(std::mismatch(start.begin(), start.end(), first.begin()).first - start.begin());
+    }
+    struct Keyed {
+        uint64_t Key;
+        std::string_view Name;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(names.size());
+    for (const std::string_view name : names) {
+        uint64_t key = 0;
+        for (std::size_t i = shared; i < shared + sizeof key; ++i)
+            key = key << 8 | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0u);
+        keyed.push_back({key, name});
+    }
+    std::sort(keyed.begin(), keyed.end(),
+              [](const Keyed& a, const Keyed& b) { return a.Key != b.Key ? a.Key < b.Key : a.Name < b.Name; });
+    for (std::size_t i = 0; i < names.size(); ++i)
+        names[i] = keyed[i].Name;
+}
+
 } // namespace
 
 bool MatchesMask(std::string_view name, std::string_view mask)
@@ -70,9 +104,6 @@ FolderListing::FolderListing(std::string_view folder)
         if (name.front() != '.' && (plain ? *plain : IsPlainFileIn(onDisk, name)))
             files_.push_back(i);
     }
-    // Sorted once, so that each pattern's matches come in order.
-    std::sort(files_.begin(), files_.end(),
-              [this](uint32_t a, uint32_t b) { return contents_->Name(a) < contents_->Name(b); });
 }
 
 std::vector<std::string_view> FolderListing::Matches(std::string_view pattern) const
@@ -85,6 +116,7 @@ std::vector<std::string_view> FolderListing::Matches(std::string_view pattern) c
         if (ending ? EndsWith(name, *ending) : MatchesMask(name, pattern))
             found.push_back(name);
     }
+    SortNames(found);
     return found;
 }
 

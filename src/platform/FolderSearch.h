@@ -35,7 +35,7 @@ public:
 
 private:
     std::shared_ptr<const FolderContents> contents_;
-    std::vector<uint32_t> files_; // its plain files, in name order
+    std::vector<uint32_t> files_; // its plain files, in the listing's order
 };
 
 // The names of the regular files directly in a folder (links to one
