@@ -25,6 +25,7 @@
 #include <dirent.h>
 #include <malloc.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,9 +65,18 @@ const Size& SizeNamed(const char* name)
     return std::strcmp(name, "full") == 0 ? Full : Tenth;
 }
 
+// Minor page faults count the memory a part touches first: each costs some
+// microseconds, and a fresh k4check process touches all of its memory first.
 struct Times {
-    double WallMs = 0, CpuMs = 0;
+    double WallMs = 0, CpuMs = 0, Faults = 0;
 };
+
+double MinorFaults()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_minflt);
+}
 
 double CpuMs()
 {
@@ -81,10 +91,12 @@ double CpuMs()
 Times Measure(const std::function<void()>& work)
 {
     ::malloc_trim(0);
+    const double faults = MinorFaults();
     const double cpu = CpuMs();
     const auto wall = std::chrono::steady_clock::now();
     work();
-    return {std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall).count(), CpuMs() - cpu};
+    return {std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall).count(), CpuMs() - cpu,
+            MinorFaults() - faults};
 }
 
 Times Median(std::vector<Times> rounds)
@@ -96,7 +108,7 @@ Times Median(std::vector<Times> rounds)
         std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
         return values[values.size() / 2];
     };
-    return {middle(&Times::WallMs), middle(&Times::CpuMs)};
+    return {middle(&Times::WallMs), middle(&Times::CpuMs), middle(&Times::Faults)};
 }
 
 std::string ReadAll(const fs::path& path)
@@ -108,6 +120,12 @@ bool Exists(const std::string& path)
 {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0;
+}
+
+// The practice of the requirements alone has no rules document.
+std::string ReadIfPresent(const fs::path& path)
+{
+    return Exists(path.string()) ? ReadAll(path) : std::string();
 }
 
 // Lists the folder once; calls back with each entry and its folder's descriptor.
@@ -189,8 +207,8 @@ public:
         for (const std::string& executable : executables_)
             found += k4::platform::ReadFileVersion(executable).has_value();
         ListFolder(practice_.ClientFolder() / "Keys", [&found](int, const dirent&) { ++found; });
-        const std::string rules = ReadAll(practice_.StoreFolder() / "reportEvents.xml");
-        const std::string snapshot = ReadAll(practice_.StoreFolder() / "indexSnapshot.xml");
+        const std::string rules = ReadIfPresent(practice_.StoreFolder() / "reportEvents.xml");
+        const std::string snapshot = ReadIfPresent(practice_.StoreFolder() / "indexSnapshot.xml");
         pugi::xml_document rulesDoc, snapshotDoc;
         found += rulesDoc.load_buffer(rules.data(), rules.size()) ? 1 : 0;
         found += snapshotDoc.load_buffer(snapshot.data(), snapshot.size()) ? 1 : 0;
@@ -251,36 +269,41 @@ std::optional<Times> RunScript(const PracticeLayout& practice)
         return std::nullopt;
     Times t;
     long count = 0;
-    const bool read = std::fscanf(script, "%lf %lf %ld", &t.WallMs, &t.CpuMs, &count) == 3;
+    const bool read = std::fscanf(script, "%lf %lf %ld %lf", &t.WallMs, &t.CpuMs, &count, &t.Faults) == 4;
     const int status = ::pclose(script);
     if (!read || status != 0 || count == 0)
         return std::nullopt;
     return t;
 }
 
-// The check run of the requirements and log files and the script doing the
-// same system calls take turns. Prints no figures when the script cannot run.
+// The check run of the requirements and log files, the script doing the same
+// system calls and the floor take turns: check run, script and floor, each
+// as wall and CPU ms and minor faults. Without the script its figures are 0.
 std::vector<double> MeasureAgainstScript(const PracticeLayout& practice)
 {
+    const Floor floor(practice, RequirementsOnly);
     k4::MonitoringOptions options;
     options.ChecksFile = practice.ChecksFile().string();
     options.TimeoutSeconds = 600;
     k4::MonitoringResult result;
-    std::vector<Times> runs, scripts;
+    std::size_t found = 0;
+    std::vector<Times> runs, scripts, floors;
     for (int round = 0; round <= Rounds; ++round) {
         const Times r = Measure([&] { result = k4::RunMonitoringCheck(options); });
         const std::optional<Times> script = RunScript(practice);
-        if (!script)
-            return {};
+        const Times f = Measure([&] { found += floor.Run(); });
         if (round > 0) {
             runs.push_back(r);
-            scripts.push_back(*script);
+            scripts.push_back(script.value_or(Times{}));
+            floors.push_back(f);
         }
     }
-    if (result.ExitCode == k4::ExitUnknown)
+    if (found == 0 || result.ExitCode == k4::ExitUnknown)
         throw std::runtime_error("the practice was not checked: " + result.Output.substr(0, 200));
-    const Times run = Median(runs), script = Median(scripts);
-    return {run.WallMs, run.CpuMs, script.WallMs, script.CpuMs};
+    std::vector<double> numbers;
+    for (const Times& t : {Median(runs), Median(scripts), Median(floors)})
+        numbers.insert(numbers.end(), {t.WallMs, t.CpuMs, t.Faults});
+    return numbers;
 }
 
 void Generate(const PracticeLayout& practice, const Size& size)
@@ -310,21 +333,30 @@ std::vector<double> MeasureApart(const char* program, const PracticeLayout& prac
 Figures FiguresApart(const char* program, const PracticeLayout& practice, const char* what)
 {
     const std::vector<double> n = MeasureApart(program, practice, what);
-    if (n.size() != 7)
+    if (n.size() != 10)
         throw std::runtime_error("the measuring process failed");
-    return {{n[0], n[1]}, {n[2], n[3]}, {n[4], n[5]}, n[6]};
+    return {{n[0], n[1], n[2]}, {n[3], n[4], n[5]}, {n[6], n[7], n[8]}, n[9]};
+}
+
+void PrintRow(const char* part, const Times& t)
+{
+    std::printf("  %-22s %9.1f %9.1f %9.0f\n", part, t.WallMs, t.CpuMs, t.Faults);
+}
+
+void PrintRatio(const char* ratio, const Times& a, const Times& b)
+{
+    std::printf("  %-22s %9.2f %9.2f %9.2f\n", ratio, a.WallMs / b.WallMs, a.CpuMs / b.CpuMs, a.Faults / b.Faults);
 }
 
 void Print(const char* title, const Size& size, const Figures& f)
 {
     std::printf("%s: %d executables, %d files, %d processes, %d log files, %d rules naming %d keys, %d jobs\n", title,
                 size.Executables, size.Files, size.Processes, size.LogFiles, size.Rules, size.Keys, size.Jobs);
-    std::printf("  %-22s %9s %9s\n", "", "wall ms", "cpu ms");
-    std::printf("  %-22s %9.1f %9.1f\n", "floor", f.Floor.WallMs, f.Floor.CpuMs);
-    std::printf("  %-22s %9.1f %9.1f\n", "check run", f.CheckRun.WallMs, f.CheckRun.CpuMs);
-    std::printf("  %-22s %9.1f %9.1f\n", "check run with report", f.WithReport.WallMs, f.WithReport.CpuMs);
-    std::printf("  check run / floor      %9.2f %9.2f\n", f.CheckRun.WallMs / f.Floor.WallMs,
-                f.CheckRun.CpuMs / f.Floor.CpuMs);
+    std::printf("  %-22s %9s %9s %9s\n", "", "wall ms", "cpu ms", "faults");
+    PrintRow("floor", f.Floor);
+    PrintRow("check run", f.CheckRun);
+    PrintRow("check run with report", f.WithReport);
+    PrintRatio("check run / floor", f.CheckRun, f.Floor);
     std::printf("  report on top          %8.0f%% %8.0f%%\n", 100 * (f.WithReport.WallMs / f.CheckRun.WallMs - 1),
                 100 * (f.WithReport.CpuMs / f.CheckRun.CpuMs - 1));
     std::printf("  peak memory            %6.1f MB\n", f.PeakMB);
@@ -335,14 +367,19 @@ void PrintAgainstScript(const std::vector<double>& n)
     std::printf("Requirements and log files alone: %d executables, %d files, %d processes, %d log files\n",
                 RequirementsOnly.Executables, RequirementsOnly.Files, RequirementsOnly.Processes,
                 RequirementsOnly.LogFiles);
-    if (n.size() != 4) {
+    if (n.size() != 9)
+        throw std::runtime_error("the measuring process failed");
+    const Times run{n[0], n[1], n[2]}, script{n[3], n[4], n[5]}, floor{n[6], n[7], n[8]};
+    std::printf("  %-22s %9s %9s %9s\n", "", "wall ms", "cpu ms", "faults");
+    PrintRow("floor", floor);
+    PrintRow("check run", run);
+    PrintRatio("check run / floor", run, floor);
+    if (script.CpuMs == 0) {
         std::printf("  python3 did not run %s: no comparison\n", K4_REQUIREMENTS_SCRIPT);
         return;
     }
-    std::printf("  %-22s %9s %9s\n", "", "wall ms", "cpu ms");
-    std::printf("  %-22s %9.1f %9.1f\n", "check run", n[0], n[1]);
-    std::printf("  %-22s %9.1f %9.1f\n", "Python script", n[2], n[3]);
-    std::printf("  check run / script     %9.2f %9.2f\n", n[0] / n[2], n[1] / n[3]);
+    PrintRow("Python script", script);
+    PrintRatio("check run / script", run, script);
 }
 
 } // namespace
@@ -368,8 +405,9 @@ int main(int argc, char** argv)
                 return 0;
             }
             const Figures f = MeasureIn(practice, SizeNamed(argv[3]));
-            std::printf("%f %f %f %f %f %f %f\n", f.Floor.WallMs, f.Floor.CpuMs, f.CheckRun.WallMs, f.CheckRun.CpuMs,
-                        f.WithReport.WallMs, f.WithReport.CpuMs, f.PeakMB);
+            for (const Times& t : {f.Floor, f.CheckRun, f.WithReport})
+                std::printf("%f %f %f ", t.WallMs, t.CpuMs, t.Faults);
+            std::printf("%f\n", f.PeakMB);
             return 0;
         }
         const ProcessCrowd crowd(300);

@@ -8,9 +8,10 @@ comes with the listing), read each executable whole, stat each file and,
 where one is missing, look for it without regard to case in its folder,
 listed once. No rows, no report.
 
-    requirements_script.py PRACTICE   one timed pass: "wall_ms cpu_ms count"
+    requirements_script.py PRACTICE   one timed pass: "wall_ms cpu_ms count minor_faults"
 """
 import os
+import resource
 import sys
 import time
 
@@ -90,9 +91,12 @@ def check(root):
 
 
 def main():
+    faults = resource.getrusage(resource.RUSAGE_SELF).ru_minflt
     wall, cpu = time.perf_counter(), time.process_time()
     count = check(sys.argv[1])
-    print('%f %f %d' % ((time.perf_counter() - wall) * 1e3, (time.process_time() - cpu) * 1e3, count))
+    wall, cpu = (time.perf_counter() - wall) * 1e3, (time.process_time() - cpu) * 1e3
+    faults = resource.getrusage(resource.RUSAGE_SELF).ru_minflt - faults
+    print('%f %f %d %d' % (wall, cpu, count, faults))
 
 
 if __name__ == '__main__':

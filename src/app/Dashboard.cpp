@@ -8,6 +8,7 @@
 #include "events/ReportEventConfiguration.h"
 #include "framework/QTXExceptions.h"
 #include "logging/LogFiles.h"
+#include "platform/FolderContents.h"
 #include "platform/OnExit.h"
 #include "platform/System.h"
 #include "upload/Tasks.h"
@@ -142,6 +143,8 @@ void Dashboard::RunChecks(ICheckRunView& view)
         runRules_.reset();
         runRulesError_ = nullptr;
     });
+    // The log search and the lookups of missing files read each folder once.
+    const platform::ListingScope listings;
     for (const CheckStep& step : steps_)
         RunStep(*this, view, step);
 }

@@ -12,9 +12,11 @@
 #include <charconv>
 #include <chrono>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <tuple>
+#include <variant>
 
 namespace k4 {
 
@@ -78,11 +80,37 @@ std::string Shortened(std::string line, std::size_t limit)
     return line + "…";
 }
 
-// "[Problem] Configuration: K4Client - Not running"
-std::string DetailLine(const MonitoredRow& row)
+// A text field's value where the data set keeps it (null reads as "").
+std::string_view StoredText(const DataSet& set, int row, int field)
 {
-    return Shortened(std::string(row.Result >= rsProblem ? "[Problem] " : "[Warning] ") + row.Page + ": " +
-                         PluginText(row.Name) + " - " + PluginText(row.Reason),
+    const auto* text = std::get_if<std::string>(&set.Value(row, field));
+    return text ? std::string_view(*text) : std::string_view();
+}
+
+// An alert's texts, read from its row when a line is written.
+struct AlertTexts {
+    std::string_view Page;
+    std::string_view Group;
+    std::string Name;
+    std::string_view Reason; // all of its lines
+};
+
+AlertTexts TextsOf(const MonitoringSummary& summary, const MonitoredRow& alert)
+{
+    const MonitoredPage& page = Pages[alert.Page];
+    const DataSet& set = (*summary.Data).*page.Rows;
+    const std::string_view group = StoredText(set, alert.Row, page.Group);
+    const std::string_view name = StoredText(set, alert.Row, page.Name);
+    return {page.Title, group, page.GroupInName ? std::string(group) + "/" + std::string(name) : std::string(name),
+            StoredText(set, alert.Row, page.Reason)};
+}
+
+// "[Problem] Configuration: K4Client - Not running"
+std::string DetailLine(const MonitoringSummary& summary, const MonitoredRow& alert)
+{
+    const AlertTexts texts = TextsOf(summary, alert);
+    return Shortened(std::string(alert.Result >= rsProblem ? "[Problem] " : "[Warning] ") + std::string(texts.Page) +
+                         ": " + PluginText(texts.Name) + " - " + PluginText(texts.Reason),
                      MaxDetailLine) +
            "\n";
 }
@@ -277,8 +305,8 @@ MonitoringSummary CheckRun(const MonitoringOptions& options, std::vector<CheckSt
     const std::uintmax_t size = std::filesystem::file_size(platform::ResolvePath(options.ChecksFile), ec);
     if (!ec && size > platform::MaxReadSize)
         return UnknownSummary("checks file too large: " + options.ChecksFile + " (" + std::to_string(size) + " bytes)");
-    TdataK4Support data;
-    Dashboard dashboard(data, {options.ChecksFile}, std::move(steps));
+    const auto data = std::make_shared<TdataK4Support>();
+    Dashboard dashboard(*data, {options.ChecksFile}, std::move(steps));
     NullCheckRunView view;
     std::exception_ptr error;
     try {
@@ -290,7 +318,7 @@ MonitoringSummary CheckRun(const MonitoringOptions& options, std::vector<CheckSt
         try {
             // "-" is the standard output, written in place before the status.
             const std::string report = options.ReportFile == "-" ? "/dev/stdout" : options.ReportFile;
-            WriteSupportReport(dashboard.Facts(), data, report);
+            WriteSupportReport(dashboard.Facts(), *data, report);
         } catch (...) {
             if (!error)
                 error = std::current_exception();
@@ -395,7 +423,7 @@ std::string MonitoringUsage()
            lines;
 }
 
-MonitoringSummary SummarizeRun(const TdataK4Support& data, const MonitoringOptions& options)
+MonitoringSummary SummarizeRun(std::shared_ptr<const TdataK4Support> data, const MonitoringOptions& options)
 {
     MonitoringSummary summary;
     summary.Counted = true;
@@ -403,8 +431,9 @@ MonitoringSummary SummarizeRun(const TdataK4Support& data, const MonitoringOptio
     // Most severe first, each page in its order: problems, then warnings,
     // gathered apart, so that many thousand rows need no sort.
     std::vector<MonitoredRow> warnings;
-    for (const MonitoredPage& page : Pages) {
-        const DataSet& set = data.*page.Rows;
+    for (int pageIndex = 0; pageIndex < static_cast<int>(std::size(Pages)); ++pageIndex) {
+        const MonitoredPage& page = Pages[pageIndex];
+        const DataSet& set = (*data).*page.Rows;
         rows += set.RecordCount();
         summary.Rows.emplace_back(page.Label, set.RecordCount());
         for (int row = 0; row < set.RecordCount(); ++row) {
@@ -413,15 +442,11 @@ MonitoringSummary SummarizeRun(const TdataK4Support& data, const MonitoringOptio
                 continue;
             const bool problem = result >= rsProblem;
             (problem ? summary.Problems : summary.Warnings) += 1;
-            std::string group = set.Text(row, page.Group);
-            std::string name = page.GroupInName ? group + "/" + set.Text(row, page.Name) : set.Text(row, page.Name);
-            (problem ? summary.Alerts : warnings)
-                .push_back({problem ? rsProblem : rsWarning, page.Title, std::move(group), std::move(name),
-                            set.Text(row, page.Reason)});
+            (problem ? summary.Alerts : warnings).push_back({problem ? rsProblem : rsWarning, pageIndex, row});
         }
     }
-    summary.Alerts.insert(summary.Alerts.end(), std::make_move_iterator(warnings.begin()),
-                          std::make_move_iterator(warnings.end()));
+    summary.Alerts.insert(summary.Alerts.end(), warnings.begin(), warnings.end());
+    summary.Data = std::move(data);
     // Green for an installation where nothing was found would hide it.
     if (rows == 0) {
         summary.Unknown = "nothing was checked: no requirements, rules, tasks or log files were found";
@@ -466,7 +491,7 @@ void WritePluginOutput(const MonitoringSummary& summary, const MonitoringOptions
     const std::size_t lineLimit = options.MaxLines < 0 ? summary.Alerts.size() : std::size_t(options.MaxLines);
     std::size_t shown = 0;
     for (; shown < summary.Alerts.size() && shown < lineLimit; ++shown) {
-        const std::string line = DetailLine(summary.Alerts[shown]);
+        const std::string line = DetailLine(summary, summary.Alerts[shown]);
         const bool last = shown + 1 == summary.Alerts.size();
         if (written + line.size() + (last ? 0 : ClosingLineRoom) > MaxPluginOutput)
             break;
@@ -500,10 +525,11 @@ void WritePrometheusMetrics(const MonitoringSummary& summary, const OutputSink& 
     if (!summary.Counted)
         return;
     // Two rows of one name (a requirement listed twice) are one series: the worse counts.
-    std::map<std::tuple<std::string, std::string, std::string>, int> series;
-    for (const MonitoredRow& row : summary.Alerts) {
-        int& result = series[{row.Page, row.Group, row.Name}];
-        result = std::max(result, row.Result);
+    std::map<std::tuple<std::string_view, std::string_view, std::string>, int> series;
+    for (const MonitoredRow& alert : summary.Alerts) {
+        AlertTexts texts = TextsOf(summary, alert);
+        int& result = series[{texts.Page, texts.Group, std::move(texts.Name)}];
+        result = std::max(result, alert.Result);
     }
     sink("# HELP k4_row_result Result of each row of the last K4 check run above OK: 1 warning, 2 problem.\n"
          "# TYPE k4_row_result gauge\n");

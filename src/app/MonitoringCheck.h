@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,13 +47,12 @@ struct MonitoringOptions {
 MonitoringOptions ParseMonitoringArguments(const std::vector<std::string>& args);
 std::string MonitoringUsage();
 
-// A row above OK, as the outputs name it.
+// A row above OK. Its texts stay in the run's data sets and are read as a
+// line is written: the plugin output shows a few dozen of many thousand.
 struct MonitoredRow {
     int Result = 0; // 1 warning, 2 problem
-    std::string Page;
-    std::string Group;
-    std::string Name;
-    std::string Reason; // all of its lines
+    int Page = 0;   // Configuration, Events, Tasks, Logging
+    int Row = 0;    // in that page's data set
 };
 
 // What one run found, from which every output is written, so that they agree.
@@ -63,16 +63,17 @@ struct MonitoringSummary {
     std::vector<std::pair<std::string, int>> Rows; // performance label, row count of each page
     int Problems = 0;
     int Warnings = 0;
-    std::vector<MonitoredRow> Alerts; // most severe first, each page in its data set's order
-    double Seconds = 0;               // the run's own time
-    std::int64_t FinishedAt = 0;      // seconds since 1970
-    std::string FilesWritten;         // lines naming the bundle written, for the plugin output's end
+    std::shared_ptr<const TdataK4Support> Data; // the rows the alerts name
+    std::vector<MonitoredRow> Alerts;           // most severe first, each page in its data set's order
+    double Seconds = 0;                         // the run's own time
+    std::int64_t FinishedAt = 0;                // seconds since 1970
+    std::string FilesWritten;                   // lines naming the bundle written, for the plugin output's end
 };
 
 // The summary of a completed run: the state from the thresholds when any is
 // given, else from the worst result; UNKNOWN when all four data sets are
-// empty, since then nothing was checked.
-MonitoringSummary SummarizeRun(const TdataK4Support& data, const MonitoringOptions& options);
+// empty, since then nothing was checked. The summary keeps the data alive.
+MonitoringSummary SummarizeRun(std::shared_ptr<const TdataK4Support> data, const MonitoringOptions& options);
 // UNKNOWN with the text, e.g. what was wrong with the arguments.
 MonitoringSummary UnknownSummary(const std::string& text);
 // UNKNOWN with the error's class and message.

@@ -8,6 +8,7 @@
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/Processes.h"
+#include "platform/ReadableFile.h"
 #include "platform/VersionResource.h"
 
 #include <algorithm>
@@ -139,14 +140,19 @@ void EvaluateBinary(ThcBinReq& req)
 
 void EvaluateBinary(ThcBinReq& req, platform::PathResolver& paths)
 {
-    // Resolved once for the existence test and the version.
+    // Resolved and opened once for the existence test and the version; only a
+    // file that cannot be opened is asked for its status: missing, or there
+    // but unreadable.
     const std::filesystem::path onDisk = paths.Resolve(ExpandPath(req.Path));
+    std::string reason;
+    const std::optional<platform::ReadableFile> file = platform::ReadableFile::OpenOnDisk(onDisk, reason);
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(onDisk, ec)) {
+    if (!file && !std::filesystem::is_regular_file(onDisk, ec)) {
         Fail(req, "Missing", 2);
         return;
     }
-    const std::string version = platform::ReadFileVersionAt(onDisk).value_or("Value Not Available");
+    const std::string version =
+        (file ? platform::ReadFileVersionOf(*file) : std::nullopt).value_or("Value Not Available");
     if (CompareVersionText(version, req.MinimumVersion) < 0)
         Fail(req, Format("%s  [upgrade to %s]", {version, req.LatestVersion}), 2);
     else if (CompareVersionText(version, req.LatestVersion) < 0)

@@ -36,41 +36,45 @@ constexpr std::array<LogFolder, 6> LogFolders{{
     {"%s\\DuvoroDuzo\\Vellix", "*.log", "Other", 1},
 }};
 
-void AddLogRows(DataSet& cdsLogging, const std::string& folder, std::vector<std::string> files, std::string_view group,
-                int result)
+// A practice may keep tens of thousands of logs: fields by position, and each
+// text made once in its final size (the path joined directly rather than
+// through a format per row), then moved into its field.
+void AddLogRows(DataSet& cdsLogging, const std::string& folder, const std::vector<std::string_view>& files,
+                const std::string& group, int result)
 {
-    cdsLogging.Reserve(cdsLogging.RecordCount() + static_cast<int>(files.size()));
-    // A practice may keep tens of thousands of logs: fields by position, and
-    // the path joined directly rather than through a format per row.
     const std::string prefix = folder + platform::NativeSeparator();
-    for (std::string& file : files) {
+    for (const std::string_view file : files) {
+        std::string path;
+        path.reserve(prefix.size() + file.size());
+        path.append(prefix).append(file);
         cdsLogging.Insert();
-        cdsLogging.SetField(LogField::Group, std::string(group));
-        cdsLogging.SetField(LogField::Text, prefix + file);
-        cdsLogging.SetField(LogField::Name, std::move(file));
+        cdsLogging.SetField(LogField::Group, group);
+        cdsLogging.SetField(LogField::Text, std::move(path));
+        cdsLogging.SetField(LogField::Name, std::string(file));
         cdsLogging.SetField(LogField::Result, int32_t{result});
     }
 }
 
 } // namespace
 
-void AddLogFiles(DataSet& cdsLogging, const std::string& folder, std::string_view pattern, std::string_view group,
-                 int result)
-{
-    AddLogRows(cdsLogging, folder, platform::FindFiles(FormatPath("%s\\%s", {folder, pattern})), group, result);
-}
-
 void FillLogFiles(DataSet& cdsLogging, TVariantIndex& logGroupResults)
 {
     cdsLogging.EmptyDataSet();
     const std::string programFiles = platform::GetEnv("ProgramFiles");
-    // Each folder is listed once for all of its patterns.
+    // Each folder is listed once for all of its patterns, and every match is
+    // counted before the first row, so that the rows' store is made once.
     std::map<std::string, platform::FolderListing> listings;
+    std::vector<std::pair<std::string, std::vector<std::string_view>>> found;
+    std::size_t rows = 0;
     for (const LogFolder& row : LogFolders) {
-        const std::string folder = FormatPath(row.Folder, {programFiles});
+        std::string folder = FormatPath(row.Folder, {programFiles});
         const auto& listing = listings.try_emplace(folder, folder).first->second;
-        AddLogRows(cdsLogging, folder, listing.Find(row.Pattern), row.Group, row.Result);
+        found.emplace_back(std::move(folder), listing.Matches(row.Pattern));
+        rows += found.back().second.size();
     }
+    cdsLogging.Reserve(static_cast<int>(rows));
+    for (std::size_t i = 0; i < LogFolders.size(); ++i)
+        AddLogRows(cdsLogging, found[i].first, found[i].second, LogFolders[i].Group, LogFolders[i].Result);
     UpdateGroupResults(cdsLogging, "Group", "Result", logGroupResults);
 }
 

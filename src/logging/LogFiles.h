@@ -10,11 +10,6 @@
 
 namespace k4 {
 
-// Adds a cdsLogging row for every plain file matching folder\pattern, in name
-// order.
-void AddLogFiles(DataSet& cdsLogging, const std::string& folder, std::string_view pattern, std::string_view group,
-                 int result);
-
 // Empties cdsLogging, lists the log files of every known folder and recomputes
 // the worst result per group.
 void FillLogFiles(DataSet& cdsLogging, TVariantIndex& logGroupResults);

@@ -1,32 +1,72 @@
 #include "platform/FolderSearch.h"
 
 #include "platform/Convert.h"
+#include "platform/Paths.h"
 
 #include <algorithm>
-#include <iterator>
+#include <optional>
 
 namespace k4::platform {
 
 namespace {
 
-// "*.log": the usual mask is a plain ASCII ending, which a log folder of many
-// thousand names tests once per name. An ASCII byte always starts a character,
-// so comparing the last bytes is the same as matching character by character.
-bool IsAsciiEnding(std::string_view mask)
+// "*.log": the usual mask is a plain ASCII ending (here ".log"), which a log
+// folder of many thousand names tests once per name. An ASCII byte always
+// starts a character, so comparing the last bytes is the same as matching
+// character by character.
+std::optional<std::string_view> AsciiEnding(std::string_view mask)
 {
-    return mask.size() > 1 && mask[0] == '*' && std::all_of(mask.begin() + 1, mask.end(), [](char c) {
-               return static_cast<unsigned char>(c) < 0x80 && c != '*' && c != '?';
-           });
+    const bool plain = mask.size() > 1 && mask[0] == '*' && std::all_of(mask.begin() + 1, mask.end(), [](char c) {
+                           return static_cast<unsigned char>(c) < 0x80 && c != '*' && c != '?';
+                       });
+    return plain ? std::optional<std::string_view>(mask.substr(1)) : std::nullopt;
+}
+
+bool EndsWith(std::string_view name, std::string_view ending)
+{
+    return name.size() >= ending.size() && SameTextAscii(name.substr(name.size() - ending.size()), ending);
+}
+
+// Names in byte order. The names of one search share a beginning
+// ("K4Client_2024-1", "component"): each is compared first by the eight
+// bytes after what they all share, as one number (a name that ends there
+// padded with zero bytes, which no name holds), and as a whole only where
+// those agree.
+void SortNames(std::vector<std::string_view>& names)
+{
+    if (names.empty())
+        return;
+    const std::string_view first = names.front();
+    std::size_t shared = first.size();
+    for (const std::string_view name : names) {
+        const std::string_view start = name.substr(0, shared);
+        shared =
+            static_cast<std::size_t>(std::mismatch(start.begin(), start.end(), first.begin()).first - start.begin());
+    }
+    struct Keyed {
+        uint64_t Key;
+        std::string_view Name;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(names.size());
+    for (const std::string_view name : names) {
+        uint64_t key = 0;
+        for (std::size_t i = shared; i < shared + sizeof key; ++i)
+            key = key << 8 | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0u);
+        keyed.push_back({key, name});
+    }
+    std::sort(keyed.begin(), keyed.end(),
+              [](const Keyed& a, const Keyed& b) { return a.Key != b.Key ? a.Key < b.Key : a.Name < b.Name; });
+    for (std::size_t i = 0; i < names.size(); ++i)
+        names[i] = keyed[i].Name;
 }
 
 } // namespace
 
 bool MatchesMask(std::string_view name, std::string_view mask)
 {
-    if (IsAsciiEnding(mask)) {
-        const std::string_view ending = mask.substr(1);
-        return name.size() >= ending.size() && SameTextAscii(name.substr(name.size() - ending.size()), ending);
-    }
+    if (const std::optional<std::string_view> ending = AsciiEnding(mask))
+        return EndsWith(name, *ending);
     // Greedy match that backtracks to the last '*' seen.
     std::size_t n = 0, m = 0;
     std::size_t starMask = std::string_view::npos, starName = 0;
@@ -54,12 +94,36 @@ bool MatchesMask(std::string_view name, std::string_view mask)
     return m == mask.size();
 }
 
+FolderListing::FolderListing(std::string_view folder)
+{
+    const std::filesystem::path onDisk = folder.empty() ? std::filesystem::path(".") : ResolvePath(folder);
+    contents_ = ListFolder(onDisk);
+    for (uint32_t i = 0; i < contents_->Size(); ++i) {
+        const std::string_view name = contents_->Name(i);
+        const std::optional<bool> plain = contents_->PlainFile(i);
+        if (name.front() != '.' && (plain ? *plain : IsPlainFileIn(onDisk, name)))
+            files_.push_back(i);
+    }
+}
+
+std::vector<std::string_view> FolderListing::Matches(std::string_view pattern) const
+{
+    // The mask is read once, not once per name.
+    const std::optional<std::string_view> ending = AsciiEnding(pattern);
+    std::vector<std::string_view> found;
+    for (const uint32_t file : files_) {
+        const std::string_view name = contents_->Name(file);
+        if (ending ? EndsWith(name, *ending) : MatchesMask(name, pattern))
+            found.push_back(name);
+    }
+    SortNames(found);
+    return found;
+}
+
 std::vector<std::string> FolderListing::Find(std::string_view pattern) const
 {
-    std::vector<std::string> found;
-    std::copy_if(names_.begin(), names_.end(), std::back_inserter(found),
-                 [pattern](const std::string& name) { return MatchesMask(name, pattern); });
-    return found;
+    const std::vector<std::string_view> matches = Matches(pattern);
+    return {matches.begin(), matches.end()};
 }
 
 std::vector<std::string> FindFiles(std::string_view folderAndPattern)

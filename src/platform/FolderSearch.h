@@ -1,5 +1,8 @@
 #pragma once
+#include "platform/FolderContents.h"
+
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,14 +23,19 @@ std::vector<std::string> FindFiles(std::string_view folderAndPattern);
 
 // One folder listed once for several patterns: a folder of many thousand files
 // is read once, not once per pattern. A missing folder lists nothing.
+// In a check run the listing is the run's one listing of the folder
+// (ListingScope).
 class FolderListing {
 public:
     explicit FolderListing(std::string_view folder);
     // What FindFiles gives for the folder and the pattern (as listed when made).
     std::vector<std::string> Find(std::string_view pattern) const;
+    // The same names where the listing keeps them, while it lives.
+    std::vector<std::string_view> Matches(std::string_view pattern) const;
 
 private:
-    std::vector<std::string> names_; // its plain files, in name order
+    std::shared_ptr<const FolderContents> contents_;
+    std::vector<uint32_t> files_; // its plain files, in the listing's order
 };
 
 // The names of the regular files directly in a folder (links to one

@@ -3,7 +3,6 @@
 #include "platform/FolderEntries_posix.h"
 #include "platform/Paths.h"
 
-#include <algorithm>
 #include <optional>
 #include <sys/stat.h>
 
@@ -41,15 +40,21 @@ std::vector<std::string> FileNamesIn(std::string_view folder)
     return names;
 }
 
-FolderListing::FolderListing(std::string_view folder)
+FolderContents ReadFolder(const std::filesystem::path& onDisk)
 {
-    const std::string onDisk = folder.empty() ? std::string(".") : ResolvePath(folder).string();
-    ForEachEntry(onDisk.c_str(), [this](int dir, const dirent& entry) {
-        if (entry.d_name[0] != '.' && IsRegularFile(dir, entry))
-            names_.emplace_back(entry.d_name);
+    FolderContents contents;
+    // The type as the listing gives it: links and file systems without types
+    // are asked about only when a search wants to know.
+    ForEachEntry(onDisk.c_str(), [&contents](int, const dirent& entry) {
+        const bool told = entry.d_type != DT_UNKNOWN && entry.d_type != DT_LNK;
+        contents.Add(entry.d_name, told ? std::optional<bool>(entry.d_type == DT_REG) : std::nullopt);
     });
-    // Sorted once, so that each pattern's matches come in order.
-    std::sort(names_.begin(), names_.end());
+    return contents;
+}
+
+bool IsPlainFileIn(const std::filesystem::path& onDisk, std::string_view name)
+{
+    return RegularFileSize((onDisk / name).c_str()).has_value();
 }
 
 std::optional<int64_t> FileSizeOf(std::string_view path)

@@ -3,8 +3,6 @@
 #include "platform/FolderEntries_win.h"
 #include "platform/Paths.h"
 
-#include <algorithm>
-
 namespace k4::platform {
 
 namespace {
@@ -12,6 +10,11 @@ namespace {
 std::wstring OnDisk(std::string_view folder)
 {
     return folder.empty() ? std::wstring(L".") : ResolvePath(folder).wstring();
+}
+
+bool IsVisiblePlainFile(DWORD attributes)
+{
+    return (attributes & FILE_ATTRIBUTE_HIDDEN) == 0 && IsPlainFile(attributes);
 }
 
 // Size of a plain file; nothing for anything else, links included.
@@ -35,16 +38,21 @@ std::vector<std::string> FileNamesIn(std::string_view folder)
     return names;
 }
 
-// Hidden are the files Windows hides, and dot names as elsewhere.
-FolderListing::FolderListing(std::string_view folder)
+// Hidden are the files Windows hides, and dot names as elsewhere; the
+// listing always tells an entry's kind.
+FolderContents ReadFolder(const std::filesystem::path& onDisk)
 {
-    ForEachEntry(OnDisk(folder), [this](const WIN32_FIND_DATAW& entry) {
-        if (entry.cFileName[0] != L'.' && (entry.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) == 0 &&
-            IsPlainFile(entry.dwFileAttributes))
-            names_.push_back(Narrow(entry.cFileName));
+    FolderContents contents;
+    ForEachEntry(onDisk.wstring(), [&contents](const WIN32_FIND_DATAW& entry) {
+        contents.Add(Narrow(entry.cFileName), IsVisiblePlainFile(entry.dwFileAttributes));
     });
-    // Sorted once, so that each pattern's matches come in order.
-    std::sort(names_.begin(), names_.end());
+    return contents;
+}
+
+bool IsPlainFileIn(const std::filesystem::path& onDisk, std::string_view name)
+{
+    const DWORD attributes = ::GetFileAttributesW((onDisk / Widen(name)).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && IsVisiblePlainFile(attributes);
 }
 
 std::optional<int64_t> FileSizeOf(std::string_view path)

@@ -2,6 +2,8 @@
 // Paths are built from Windows patterns ("%s\\DuvoroDuzo\\K4Client.INI"). On disk
 // both '\' and '/' separate, and a component missing under its exact name is
 // matched without regard to case: the installation was named on Windows.
+#include "platform/FolderContents.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -33,10 +35,10 @@ private:
         std::filesystem::path OnDisk;
         bool Found = true; // false: a component is missing, nothing below it is looked for
     };
-    const std::unordered_map<std::string, std::string>& Entries(const std::filesystem::path& folder);
+    const FoldedNames& Entries(const std::filesystem::path& folder);
 
-    std::unordered_map<std::string, Folder> folders_;                                       // by the folder as given
-    std::unordered_map<std::string, std::unordered_map<std::string, std::string>> entries_; // upper case to name
+    std::unordered_map<std::string, Folder> folders_;      // by the folder as given
+    std::unordered_map<std::string, FoldedNames> entries_; // by the folder on disk
 };
 
 // Many files of one folder, named as FileExists names them, each looked up

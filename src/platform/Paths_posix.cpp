@@ -1,7 +1,6 @@
 #include "platform/Paths.h"
 
 #include "platform/Convert.h"
-#include "platform/FolderEntries_posix.h"
 
 #include <algorithm>
 #include <optional>
@@ -23,38 +22,24 @@ bool Exists(const fs::path& path)
     return fs::exists(fs::symlink_status(path, ec));
 }
 
-// Keeps the ordinally first of the names that differ only in case.
-void KeepFirst(std::unordered_map<std::string, std::string>& entries, std::string entry)
+// The folder's entries; "." for the current one.
+std::shared_ptr<const FolderContents> Listed(const fs::path& folder)
 {
-    auto [it, added] = entries.try_emplace(UpperCaseAscii(entry), entry);
-    if (!added && entry < it->second)
-        it->second = std::move(entry);
-}
-
-const char* FolderName(const fs::path& folder)
-{
-    return folder.empty() ? "." : folder.c_str();
-}
-
-// The entries of a folder by their upper-case names.
-std::unordered_map<std::string, std::string> ListEntries(const fs::path& folder)
-{
-    std::unordered_map<std::string, std::string> entries;
-    ForEachEntry(FolderName(folder), [&entries](int, const dirent& entry) { KeepFirst(entries, entry.d_name); });
-    return entries;
+    return ListFolder(folder.empty() ? fs::path(".") : folder);
 }
 
 // The entry of folder whose name equals name without regard to case; the
-// ordinally first one when several do (as ListEntries keeps it).
+// ordinally first one when several do (as FoldedNames finds it).
 std::optional<std::string> FindEntryIgnoringCase(const fs::path& folder, std::string_view name)
 {
-    std::optional<std::string> found;
-    ForEachEntry(FolderName(folder), [&](int, const dirent& entry) {
-        const std::string_view candidate = entry.d_name;
+    const auto contents = Listed(folder);
+    std::optional<std::string_view> found;
+    for (std::size_t i = 0; i < contents->Size(); ++i) {
+        const std::string_view candidate = contents->Name(i);
         if (SameTextAscii(candidate, name) && (!found || candidate < *found))
-            found = std::string(candidate);
-    });
-    return found;
+            found = candidate;
+    }
+    return found ? std::optional<std::string>(*found) : std::nullopt;
 }
 
 // Where a resolution stands: the on-disk path so far, and whether every
@@ -123,9 +108,8 @@ fs::path PathResolver::Resolve(std::string_view path)
     if (cut == std::string_view::npos)
         return ResolvePath(path);
     auto findEntry = [this](const fs::path& folder, std::string_view name) -> std::optional<std::string> {
-        const auto& entries = Entries(folder);
-        const auto entry = entries.find(UpperCaseAscii(name));
-        return entry == entries.end() ? std::nullopt : std::optional<std::string>(entry->second);
+        const std::optional<std::string_view> entry = Entries(folder).Find(name);
+        return entry ? std::optional<std::string>(*entry) : std::nullopt;
     };
     const std::string_view folderText = path.substr(0, cut + 1);
     auto folder = folders_.find(std::string(folderText));
@@ -139,11 +123,11 @@ fs::path PathResolver::Resolve(std::string_view path)
     return Finish(std::move(resolution), path);
 }
 
-const std::unordered_map<std::string, std::string>& PathResolver::Entries(const fs::path& folder)
+const FoldedNames& PathResolver::Entries(const fs::path& folder)
 {
     auto listed = entries_.find(folder.string());
     if (listed == entries_.end())
-        listed = entries_.emplace(folder.string(), ListEntries(folder)).first;
+        listed = entries_.try_emplace(folder.string(), Listed(folder)).first;
     return listed->second;
 }
 

@@ -225,10 +225,16 @@ std::optional<std::string> ReadFileVersionAt(const std::filesystem::path& onDisk
     // waited on, so it cannot hold the check run.
     std::string reason;
     const auto file = ReadableFile::OpenOnDisk(onDisk, reason);
-    const int64_t size = file ? file->Size(reason) : -1;
+    return file ? ReadFileVersionOf(*file) : std::nullopt;
+}
+
+std::optional<std::string> ReadFileVersionOf(const ReadableFile& file)
+{
+    std::string reason;
+    const int64_t size = file.Size(reason);
     if (size <= 0)
         return std::nullopt;
-    FileImage image(*file, static_cast<uint64_t>(size));
+    FileImage image(file, static_cast<uint64_t>(size));
     return VersionOf(FindVersionResource(image));
 }
 

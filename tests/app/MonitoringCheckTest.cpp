@@ -107,34 +107,34 @@ void AddRow(DataSet& data, std::initializer_list<std::pair<const char*, FieldVal
         data.SetField(name, value);
 }
 
-std::string Output(const TdataK4Support& data, const MonitoringOptions& options = {})
+std::string Output(const std::shared_ptr<TdataK4Support>& data, const MonitoringOptions& options = {})
 {
     return PluginOutput(SummarizeRun(data, options), options);
 }
 
 TEST(MonitoringStatus, WorstResultDecidesAndEveryRowAboveOkIsListedMostSevereFirst)
 {
-    TdataK4Support data;
-    AddRow(data.cdsHealthCheck, {{"TestName", "Fine"}, {"TestResultText", "Present"}, {"TestResult", 0}});
+    const auto data = std::make_shared<TdataK4Support>();
+    AddRow(data->cdsHealthCheck, {{"TestName", "Fine"}, {"TestResultText", "Present"}, {"TestResult", 0}});
     MonitoringSummary summary = SummarizeRun(data, {});
     EXPECT_EQ(summary.State, 0);
     EXPECT_EQ(Output(data), "K4 OK - 0 problems, 0 warnings | 'checks'=1 'events'=0 'tasks'=0 'logs'=0 "
                             "'problems'=0;;0;0; 'warnings'=0;0;;0; 'time'=0.000s\n");
 
-    AddRow(data.cdsHealthCheck, {{"TestName", "Odd"}, {"TestResultText", "?"}, {"TestResult", -1}});
-    AddRow(data.cdsLogging, {{"Name", "a.log"}, {"Text", "/pf/a.log"}, {"Result", 1}});
+    AddRow(data->cdsHealthCheck, {{"TestName", "Odd"}, {"TestResultText", "?"}, {"TestResult", -1}});
+    AddRow(data->cdsLogging, {{"Name", "a.log"}, {"Text", "/pf/a.log"}, {"Result", 1}});
     EXPECT_EQ(SummarizeRun(data, {}).State, 1);
     EXPECT_EQ(Output(data), "K4 WARNING - 0 problems, 1 warning | 'checks'=2 'events'=0 'tasks'=0 'logs'=1 "
                             "'problems'=0;;0;0; 'warnings'=1;0;;0; 'time'=0.000s\n"
                             "[Warning] Logging: a.log - /pf/a.log\n");
 
     // The whole reason, its lines joined.
-    AddRow(data.cdsEvents, {{"PROJECT", "Proj"},
-                            {"REPORTNAME", "Monthly"},
-                            {"TEXT", "No key file | key1\r\nSecond line\n\nThird"},
-                            {"RESULT", 2}});
-    AddRow(data.cdsTasks, {{"PROJECT", "Proj"}, {"REPORTNAME", "Weekly"}, {"TEXT", "Stalled"}, {"RESULT", 1}});
-    AddRow(data.cdsHealthCheck, {{"TestName", "K4Client"}, {"TestResultText", "Not running"}, {"TestResult", 2}});
+    AddRow(data->cdsEvents, {{"PROJECT", "Proj"},
+                             {"REPORTNAME", "Monthly"},
+                             {"TEXT", "No key file | key1\r\nSecond line\n\nThird"},
+                             {"RESULT", 2}});
+    AddRow(data->cdsTasks, {{"PROJECT", "Proj"}, {"REPORTNAME", "Weekly"}, {"TEXT", "Stalled"}, {"RESULT", 1}});
+    AddRow(data->cdsHealthCheck, {{"TestName", "K4Client"}, {"TestResultText", "Not running"}, {"TestResult", 2}});
     EXPECT_EQ(SummarizeRun(data, {}).State, 2);
     EXPECT_EQ(Output(data), "K4 CRITICAL - 2 problems, 2 warnings | 'checks'=3 'events'=1 'tasks'=1 'logs'=1 "
                             "'problems'=2;;0;0; 'warnings'=2;0;;0; 'time'=0.000s\n"
@@ -145,14 +145,13 @@ TEST(MonitoringStatus, WorstResultDecidesAndEveryRowAboveOkIsListedMostSevereFir
 }
 
 // Problems and warnings rows, in that order on the Configuration page.
-std::unique_ptr<TdataK4Support> WithRows(int problems, int warnings, const std::string& reason = "Missing")
+std::shared_ptr<TdataK4Support> WithRows(int problems, int warnings, const std::string& reason = "Missing")
 {
-    auto rows = std::make_unique<TdataK4Support>();
-    TdataK4Support& data = *rows;
+    auto rows = std::make_shared<TdataK4Support>();
     for (int i = 0; i < problems + warnings; ++i)
-        AddRow(data.cdsHealthCheck, {{"TestName", "File " + std::to_string(i)},
-                                     {"TestResultText", reason},
-                                     {"TestResult", i < problems ? 2 : 1}});
+        AddRow(rows->cdsHealthCheck, {{"TestName", "File " + std::to_string(i)},
+                                      {"TestResultText", reason},
+                                      {"TestResult", i < problems ? 2 : 1}});
     return rows;
 }
 
@@ -180,9 +179,9 @@ TEST(MonitoringStatus, GivenThresholdsAloneDecide)
         {2, 0, {"-c", "@2:3"}, 2},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(SummarizeRun(*WithRows(c.Problems, c.Warnings), WithArguments(c.Args)).State, c.State)
+        EXPECT_EQ(SummarizeRun(WithRows(c.Problems, c.Warnings), WithArguments(c.Args)).State, c.State)
             << c.Problems << " " << c.Warnings << " " << c.Args[0] << " " << c.Args[1];
-    EXPECT_EQ(Output(*WithRows(3, 1), WithArguments({"-w", "0", "-C", "@1:2"})),
+    EXPECT_EQ(Output(WithRows(3, 1), WithArguments({"-w", "0", "-C", "@1:2"})),
               "K4 CRITICAL - 3 problems, 1 warning | 'checks'=4 'events'=0 'tasks'=0 'logs'=0 "
               "'problems'=3;0;;0; 'warnings'=1;;@1:2;0; 'time'=0.000s\n"
               "[Problem] Configuration: File 2 - Missing\n[Problem] Configuration: File 1 - Missing\n"
@@ -192,7 +191,7 @@ TEST(MonitoringStatus, GivenThresholdsAloneDecide)
 TEST(MonitoringStatus, OutputIsCutWithAClosingLine)
 {
     // Cut by size: the whole output stays under what an engine keeps.
-    const std::string output = Output(*WithRows(500, 10, std::string(60, 'x')));
+    const std::string output = Output(WithRows(500, 10, std::string(60, 'x')));
     EXPECT_LE(output.size(), MaxPluginOutput);
     EXPECT_GT(output.size(), MaxPluginOutput - 200);
     const std::size_t closing = output.rfind("… and ");
@@ -201,17 +200,17 @@ TEST(MonitoringStatus, OutputIsCutWithAClosingLine)
     EXPECT_EQ(output.substr(closing), "… and " + std::to_string(510 - shown) + " more\n");
 
     // Cut by count; a list that fits whole has no closing line.
-    EXPECT_EQ(Output(*WithRows(1, 2), WithArguments({"--max-lines", "1"})),
+    EXPECT_EQ(Output(WithRows(1, 2), WithArguments({"--max-lines", "1"})),
               "K4 CRITICAL - 1 problem, 2 warnings | 'checks'=3 'events'=0 'tasks'=0 'logs'=0 "
               "'problems'=1;;0;0; 'warnings'=2;0;;0; 'time'=0.000s\n"
               "[Problem] Configuration: File 0 - Missing\n… and 2 more\n");
-    const std::string none = Output(*WithRows(1, 2), WithArguments({"-l", "0"}));
+    const std::string none = Output(WithRows(1, 2), WithArguments({"-l", "0"}));
     EXPECT_EQ(none.substr(none.find('\n') + 1), "… and 3 more\n");
-    EXPECT_EQ(Output(*WithRows(1, 2), WithArguments({"-l", "3"})).find("more"), std::string::npos);
+    EXPECT_EQ(Output(WithRows(1, 2), WithArguments({"-l", "3"})).find("more"), std::string::npos);
 
     // One very long reason is shortened, not left out.
-    TdataK4Support data;
-    AddRow(data.cdsTasks,
+    const auto data = std::make_shared<TdataK4Support>();
+    AddRow(data->cdsTasks,
            {{"PROJECT", "Flu"}, {"REPORTNAME", "Jabs"}, {"TEXT", std::string(20000, 'y')}, {"RESULT", 2}});
     const std::string one = Output(data);
     EXPECT_LT(one.size(), 1300u);
@@ -231,7 +230,7 @@ std::string MetricValue(const std::string& exposition, const std::string& series
 TEST(MonitoringStatus, StatusPerformanceDataAndMetricsAgree)
 {
     for (const auto& [problems, warnings] : {std::pair{0, 0}, {0, 2}, {3, 1}}) {
-        MonitoringSummary summary = SummarizeRun(*WithRows(problems, warnings + 1), {});
+        MonitoringSummary summary = SummarizeRun(WithRows(problems, warnings + 1), {});
         summary.Seconds = 0.25;
         const std::string plugin = PluginOutput(summary, {});
         const std::string metrics = PrometheusMetrics(summary);
@@ -254,7 +253,7 @@ TEST(MonitoringStatus, OutputIsWrittenInPiecesAsItIsMade)
 {
     // Thousands of series: written in pieces, never as one text; the pieces
     // are the whole output, and the plugin's short text comes as one piece.
-    const MonitoringSummary summary = SummarizeRun(*WithRows(3000, 3000, std::string(40, 'x')), {});
+    const MonitoringSummary summary = SummarizeRun(WithRows(3000, 3000, std::string(40, 'x')), {});
     for (const auto& format : {"prometheus", "nagios"}) {
         const MonitoringOptions options = WithArguments({"--format", format});
         std::vector<std::string> pieces;
@@ -274,16 +273,16 @@ TEST(MonitoringStatus, OutputIsWrittenInPiecesAsItIsMade)
 
 TEST(MonitoringStatus, MetricsNameEachRowOnceWithEscapedLabels)
 {
-    TdataK4Support data;
-    AddRow(data.cdsHealthCheck, {{"TestGroup", "Files"},
-                                 {"TestName", "Data \"A\" \\ one\nline"},
-                                 {"TestResultText", "Missing"},
-                                 {"TestResult", 1}});
-    AddRow(data.cdsHealthCheck, {{"TestGroup", "Files"},
-                                 {"TestName", "Data \"A\" \\ one\nline"},
-                                 {"TestResultText", "Missing"},
-                                 {"TestResult", 2}});
-    AddRow(data.cdsTasks, {{"PROJECT", "Flu"}, {"REPORTNAME", "Jabs"}, {"TEXT", "Stalled"}, {"RESULT", 1}});
+    const auto data = std::make_shared<TdataK4Support>();
+    AddRow(data->cdsHealthCheck, {{"TestGroup", "Files"},
+                                  {"TestName", "Data \"A\" \\ one\nline"},
+                                  {"TestResultText", "Missing"},
+                                  {"TestResult", 1}});
+    AddRow(data->cdsHealthCheck, {{"TestGroup", "Files"},
+                                  {"TestName", "Data \"A\" \\ one\nline"},
+                                  {"TestResultText", "Missing"},
+                                  {"TestResult", 2}});
+    AddRow(data->cdsTasks, {{"PROJECT", "Flu"}, {"REPORTNAME", "Jabs"}, {"TEXT", "Stalled"}, {"RESULT", 1}});
     MonitoringSummary summary = SummarizeRun(data, {});
     summary.FinishedAt = 1700000000;
     const std::string metrics = PrometheusMetrics(summary);
@@ -297,7 +296,7 @@ TEST(MonitoringStatus, MetricsNameEachRowOnceWithEscapedLabels)
 
 TEST(MonitoringStatus, NothingCheckedIsUnknownNotGreen)
 {
-    const MonitoringSummary summary = SummarizeRun(TdataK4Support(), {});
+    const MonitoringSummary summary = SummarizeRun(std::make_shared<TdataK4Support>(), {});
     EXPECT_EQ(summary.State, 3);
     EXPECT_EQ(PluginOutput(summary, {}),
               "K4 UNKNOWN - nothing was checked: no requirements, rules, tasks or log files were found | "

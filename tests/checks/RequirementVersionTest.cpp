@@ -9,6 +9,10 @@
 
 #include <optional>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace k4 {
 namespace {
 
@@ -71,6 +75,25 @@ TEST_F(EvaluateBinaryTest, VersionAgainstMinimumAndLatest)
         EXPECT_EQ(req.ResultText, c.text) << "case " << n;
         EXPECT_EQ(req.ResultCode, c.code) << "case " << n;
         EXPECT_EQ(req.Action, c.code == 0 ? "" : "Upgrade it") << "case " << n;
+    }
+}
+
+TEST_F(EvaluateBinaryTest, OnlyARegularFileIsThereToReadAVersionFrom)
+{
+    pe::WritePe(dir.Path(), "app.exe", Version("2.0"));
+    dir.Write("folder.exe/inside.txt", "x");
+    std::vector<std::pair<std::string, std::string>> cases = {
+        {"%s\\APP.EXE", "2.0"}, {"%s\\app.exe\\", "Missing"}, {"%s\\folder.exe", "Missing"}};
+#ifndef _WIN32
+    // A pipe is refused, not waited on; a link is read through.
+    ASSERT_EQ(::mkfifo((dir.Path() / "pipe.exe").c_str(), 0644), 0);
+    std::filesystem::create_symlink(dir.Path() / "app.exe", dir.Path() / "link.exe");
+    cases.insert(cases.end(), {{"%s\\pipe.exe", "Missing"}, {"%s\\link.exe", "2.0"}});
+#endif
+    for (const auto& [path, text] : cases) {
+        ThcBinReq req{"Component", "App", path, "", "1.0", "2.0", "", 0};
+        EvaluateBinary(req);
+        EXPECT_EQ(req.ResultText, text) << path;
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace k4::platform {
 namespace {
 
@@ -60,6 +62,27 @@ TEST(FolderSearchTest, FindsPlainVisibleFilesInNameOrder)
     EXPECT_EQ(FindFiles(dir.Str() + "\\client\\*.log"), expected);
     EXPECT_TRUE(FindFiles(dir.Str() + "\\missing\\*.log").empty());
     EXPECT_TRUE(FindFiles(dir.Str() + "\\client\\*.elf").empty());
+}
+
+TEST(FolderSearchTest, NamesSharingLongBeginningsComeInByteOrder)
+{
+    TempDir dir;
+    std::vector<std::string> names{"K4Client_2024-12-17_1.log",
+                                   "K4Client_2024-12-17_10.log",
+                                   "K4Client_2024-12-17_2.log",
+                                   "K4Client_2024-12-17_.log",
+                                   "K4Client_2024-12-17.log",
+                                   "K4Client_2024-12-17_1x.log",
+                                   "K4Client_2024-12-17_1.logs",
+                                   "K4Client_\xC3\xA9.log",
+                                   "K4Client_Z.log",
+                                   "K4.log"};
+    for (const std::string& name : names)
+        dir.Write("Logs/" + name, "x");
+    dir.Write("Logs/K4Client_2024-12-17_3.txt", "x");
+    std::erase(names, "K4Client_2024-12-17_1.logs");
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(FindFiles(dir.Str() + "\\Logs\\*.log"), names);
 }
 
 TEST(FolderSearchTest, SizeOfOneFileHiddenIncluded)
