@@ -142,12 +142,15 @@ void EvaluateBinary(ThcBinReq& req, platform::PathResolver& paths)
 {
     // Resolved and opened once for the existence test and the version; only a
     // file that cannot be opened is asked for its status: missing, or there
-    // but unreadable.
+    // but unreadable. A path that ends in a separator names a folder, though
+    // on Windows the file's status would find the file before it.
     const std::filesystem::path onDisk = paths.Resolve(ExpandPath(req.Path));
+    const bool namesFile = onDisk.has_filename();
     std::string reason;
-    const std::optional<platform::ReadableFile> file = platform::ReadableFile::OpenOnDisk(onDisk, reason);
+    const std::optional<platform::ReadableFile> file =
+        namesFile ? platform::ReadableFile::OpenOnDisk(onDisk, reason) : std::nullopt;
     std::error_code ec;
-    if (!file && !std::filesystem::is_regular_file(onDisk, ec)) {
+    if (!file && (!namesFile || !std::filesystem::is_regular_file(onDisk, ec))) {
         Fail(req, "Missing", 2);
         return;
     }

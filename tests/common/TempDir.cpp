@@ -33,11 +33,14 @@ TempDir::~TempDir()
 
 std::string TempDir::Write(std::string_view relative, std::string_view content)
 {
-    std::filesystem::path file = path_ / std::filesystem::path(std::string(relative));
+    // Names are UTF-8, as the product's are; a narrow path would be the ANSI
+    // code page on Windows.
+    std::filesystem::path file = path_ / std::filesystem::path(std::u8string(relative.begin(), relative.end()));
     std::filesystem::create_directories(file.parent_path());
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    return file.make_preferred().string();
+    const std::u8string written = file.make_preferred().u8string();
+    return {written.begin(), written.end()};
 }
 
 std::string ReadFile(const std::filesystem::path& path)
