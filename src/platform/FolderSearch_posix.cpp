@@ -19,11 +19,20 @@ std::optional<int64_t> RegularFileSize(const char* path)
     return static_cast<int64_t>(info.st_size);
 }
 
+// Whether the listing tells a regular file; nothing for a link, or where the
+// file system gives no types.
+std::optional<bool> RegularByType(const dirent& entry)
+{
+    if (entry.d_type == DT_UNKNOWN || entry.d_type == DT_LNK)
+        return std::nullopt;
+    return entry.d_type == DT_REG;
+}
+
 // A regular file, or a link to one.
 bool IsRegularFile(int dir, const dirent& entry)
 {
-    if (entry.d_type != DT_UNKNOWN && entry.d_type != DT_LNK)
-        return entry.d_type == DT_REG;
+    if (const std::optional<bool> told = RegularByType(entry))
+        return *told;
     struct stat info {};
     return ::fstatat(dir, entry.d_name, &info, 0) == 0 && S_ISREG(info.st_mode);
 }
@@ -45,10 +54,8 @@ FolderContents ReadFolder(const std::filesystem::path& onDisk)
     FolderContents contents;
     // The type as the listing gives it: links and file systems without types
     // are asked about only when a search wants to know.
-    ForEachEntry(onDisk.c_str(), [&contents](int, const dirent& entry) {
-        const bool told = entry.d_type != DT_UNKNOWN && entry.d_type != DT_LNK;
-        contents.Add(entry.d_name, told ? std::optional<bool>(entry.d_type == DT_REG) : std::nullopt);
-    });
+    ForEachEntry(onDisk.c_str(),
+                 [&contents](int, const dirent& entry) { contents.Add(entry.d_name, RegularByType(entry)); });
     return contents;
 }
 
