@@ -2,38 +2,37 @@
 
 #include "platform/Exceptions.h"
 
-#include <openssl/evp.h>
+#include <sodium.h>
 
 namespace k4 {
 
 struct Sha256::Context {
-    EVP_MD_CTX* md = EVP_MD_CTX_new();
-    ~Context() { EVP_MD_CTX_free(md); }
+    crypto_hash_sha256_state state{};
 };
 
 Sha256::Sha256() : context_(std::make_unique<Context>())
 {
-    K4_ASSERT_MSG(context_->md && EVP_DigestInit_ex(context_->md, EVP_sha256(), nullptr) == 1,
-                  "SHA-256 is not available");
+    K4_ASSERT_MSG(sodium_init() >= 0, "SHA-256 is not available");
+    crypto_hash_sha256_init(&context_->state);
 }
 
 Sha256::~Sha256() = default;
 
 void Sha256::Update(std::string_view bytes)
 {
-    K4_ASSERT(EVP_DigestUpdate(context_->md, bytes.data(), bytes.size()) == 1);
+    crypto_hash_sha256_update(&context_->state, reinterpret_cast<const unsigned char*>(bytes.data()),
+                              bytes.size());
 }
 
 std::string Sha256::HexDigest()
 {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    K4_ASSERT(EVP_DigestFinal_ex(context_->md, digest, &length) == 1);
+    unsigned char digest[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256_final(&context_->state, digest);
     static constexpr char Hex[] = "0123456789abcdef";
     std::string text;
-    for (unsigned int i = 0; i < length; ++i) {
-        text += Hex[digest[i] >> 4];
-        text += Hex[digest[i] & 15];
+    for (unsigned char byte : digest) {
+        text += Hex[byte >> 4];
+        text += Hex[byte & 15];
     }
     return text;
 }
