@@ -20,8 +20,7 @@ Sha256::~Sha256() = default;
 
 void Sha256::Update(std::string_view bytes)
 {
-    crypto_hash_sha256_update(&context_->state, reinterpret_cast<const unsigned char*>(bytes.data()),
-                              bytes.size());
+    crypto_hash_sha256_update(&context_->state, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 }
 
 std::string Sha256::HexDigest()

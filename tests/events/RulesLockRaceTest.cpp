@@ -7,62 +7,26 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <future>
-#include <random>
-#include <thread>
-#include <unistd.h>
+#include <optional>
 #include <string>
 
 namespace k4 {
 namespace {
 
 constexpr int RulesPerProcess = 30;
-const char* const RaceSide = "K4_RULES_RACE_SIDE";
 
 std::string RuleId(char side, int n)
 {
     return std::string(1, side) + std::to_string(n);
 }
 
-// The side's part of the race, run only inside the child process that the
-// race starts (the store is the parent's, by the inherited WinDir).
-void DeleteSide(char side)
-{
-    const char* chosen = std::getenv(RaceSide);
-    if (chosen == nullptr || *chosen != side)
-        GTEST_SKIP() << "run by RulesLockRace.TwoProcessesLoseNoDelete";
-    // Pauses of a random length between the Deletes, so that the two meet at
-    // every moment of each other's Delete; the other waits for the lock in
-    // steps of 500 ms, and finds it free within a few.
-    std::minstd_rand random(static_cast<unsigned>(::getpid()));
-    std::uniform_int_distribution<int> pause(0, 400);
-    for (int n = 0; n < RulesPerProcess; ++n) {
-        TReportEventConfiguration configuration;
-        configuration.DeleteRule("P1", "{" + RuleId(side, n) + "}");
-        std::this_thread::sleep_for(std::chrono::milliseconds(pause(random)));
-    }
-}
-
-TEST(RulesLockRaceSide, A)
-{
-    DeleteSide('A');
-}
-TEST(RulesLockRaceSide, B)
-{
-    DeleteSide('B');
-}
-
+// Each side is a process of its own, so that the lock is contended between
+// processes; the store is this one's, by the inherited WinDir.
 std::optional<int> RunSide(char side)
 {
-    const std::string self = std::filesystem::canonical("/proc/self/exe").string();
-    const std::string filter = std::string("--gtest_filter=RulesLockRaceSide.") + side;
-    // The side is named in the program's environment by a shell, so that the
-    // two processes start from one test process without changing its own.
-    return platform::RunProgramAndWait(
-        "sh", {"-c", std::string(RaceSide) + "=" + side + " exec \"$0\" \"$1\"", self, filter}, 120000);
+    return platform::RunProgramAndWait(K4_RULES_DELETE_SIDE, {std::string(1, side), std::to_string(RulesPerProcess)},
+                                       120000);
 }
 
 TEST(RulesLockRace, TwoProcessesLoseNoDelete)
