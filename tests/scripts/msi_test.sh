@@ -78,6 +78,9 @@ cmp -s "$folder/K4Support.INI" "$work/edited.INI" || fail "the upgrade did not k
   fail "the upgrade left two uninstall entries"
 
 # --- uninstall: the edited checks file stays, nothing else ----------------------
+# The programs' own logs beside them, as an error leaves them, go too.
+printf 'entry\r\n' >"$folder/K4Support.log"
+printf 'entry\r\n' >"$folder/k4check.log.old"
 msiexec /x "$later"
 remaining=$(cd "$folder" 2>/dev/null && ls -A)
 [ "$remaining" = K4Support.INI ] || fail "after removal the folder holds '$remaining', not the edited checks file alone"

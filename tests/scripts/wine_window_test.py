@@ -7,7 +7,7 @@ on the X server xvfb-run gives it, in a wine prefix of its own.
   the lights (their colours counted in its pixels);
 - Refresh, Report and Save files, pressed with the mouse, each do their work:
   the checks run again, the report and the support bundle are written;
-- each page is shown in turn; with K4_SCREENSHOTS naming a folder, a picture
+- each page is shown in turn (Ctrl+Tab); with K4_SCREENSHOTS naming a folder, a picture
   of each is kept there (docs/screenshots/ holds the last ones).
 
     wine_window_test.py WINDOWS_BIN
@@ -168,17 +168,20 @@ def main():
         press(window, "Save", "a support bundle in the collection folder",
               lambda: any(collection.glob("*.sha256")), seconds=180)
 
+        # The page tabs' texts run top to bottom: the keyboard goes from page to page.
         keep = os.environ.get("K4_SCREENSHOTS")
-        for page in PAGES:
-            place = find_word(screenshot(window, shot), page)
-            if place is None:
-                fail(f"no page tab {page}")
-                continue
-            click(window, place)
+        seen = set()
+        for index, page in enumerate(PAGES):
+            if index:
+                run("xdotool", "key", "--window", window, "ctrl+Tab")
             time.sleep(2)
+            picture = screenshot(window, work / f"{page}.png")
+            seen.add(picture.read_bytes())
             if keep:
                 Path(keep).mkdir(parents=True, exist_ok=True)
-                screenshot(window, Path(keep) / f"windows-{page.lower()}.png")
+                shutil.copy(picture, Path(keep) / f"windows-{page.lower()}.png")
+        if len(seen) != len(PAGES):
+            fail(f"Ctrl+Tab showed {len(seen)} different pages, not {len(PAGES)}")
         if program.poll() is not None:
             fail("K4Support.exe ended: " + (work / "window.log").read_text(errors="replace"))
     finally:
