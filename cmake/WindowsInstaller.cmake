@@ -2,7 +2,11 @@
 # folder: written by wixl (msitools) from packaging/windows/K4Support.wxs.in in
 # the build folder, where it finds the files it names, then finished by
 # packaging/windows/FinishMsi.cmake (docs/windows.md).
-find_program(K4_WIXL wixl REQUIRED)
+find_program(K4_WIXL wixl)
+if(NOT K4_WIXL)
+  message(STATUS "No wixl (msitools): the build makes no MSI")
+  return()
+endif()
 add_executable(k4keepedited packaging/windows/KeepEditedFile.cpp)
 target_link_options(k4keepedited PRIVATE -municode)
 
