@@ -6,7 +6,8 @@ on the X server xvfb-run gives it, in a wine prefix of its own.
 - the window appears, shows the practice code (read off the screen) and draws
   the lights (their colours counted in its pixels);
 - Refresh, Report and Save files, pressed with the mouse, each do their work:
-  the checks run again, the report and the support bundle are written;
+  the checks run again (a practice code changed meanwhile shows), the report
+  and the support bundle are written;
 - each page is shown in turn (Ctrl+Tab); with K4_SCREENSHOTS naming a folder, a picture
   of each is kept there (docs/screenshots/ holds the last ones).
 
@@ -26,6 +27,8 @@ prefix = work / "prefix"
 os.environ.update(WINEPREFIX=str(prefix), WINEDEBUG="-all")
 drive_c = prefix / "drive_c"
 PRACTICE_CODE = "P12345"
+# Refresh must show what the installation says now.
+NEW_PRACTICE_CODE = "P67890"
 PAGES = ["Problems", "Configuration", "Events", "Tasks", "Logging"]
 # The lights' fill colours: OK, warning, problem.
 LIGHTS = {"OK": (0x2E, 0x9E, 0x4F), "warning": (0xE8, 0xA3, 0x17), "problem": (0xD2, 0x38, 0x2F)}
@@ -113,9 +116,10 @@ def words(path):
 
 
 def find_word(path, text):
-    """The topmost place of a word on the picture, or None."""
-    places = [(y, x) for word, x, y in words(path) if word.strip(".,:;|") == text]
-    return min(places)[::-1] if places else None
+    """The leftmost place of a word on the picture (the command buttons' column
+    is the window's left edge), or None."""
+    places = [(x, y) for word, x, y in words(path) if word.strip(".,:;|[]()") == text]
+    return min(places) if places else None
 
 
 def click(window, place):
@@ -160,10 +164,9 @@ def main():
         if sum(1 for count in drawn.values() if count >= 20) < 2:
             fail(f"the lights are not drawn (pixels of each colour: {drawn})")
 
-        def page_shows(text):
-            return lambda: find_word(screenshot(window, shot), text) is not None
-
-        press(window, "Refresh", "the window with its practice code again", page_shows(PRACTICE_CODE))
+        (drive_c / "windows" / "QTMClient.INI").write_text(f"[Practice1]\r\nPractice_Code={NEW_PRACTICE_CODE}\r\n")
+        press(window, "Refresh", f"the practice code changed to {NEW_PRACTICE_CODE}",
+              lambda: find_word(screenshot(window, shot), NEW_PRACTICE_CODE) is not None)
         press(window, "Report", "report.html in the collection folder", (collection / "report.html").is_file)
         press(window, "Save", "a support bundle in the collection folder",
               lambda: any(collection.glob("*.sha256")), seconds=180)
