@@ -21,7 +21,7 @@ void ChooseThePlatform()
     if (!qEnvironmentVariableIsSet("QT_QPA_FONTDIR")) {
         const auto beside = std::filesystem::path(k4::platform::ProgramPath()).parent_path() / "fonts";
         const QString fonts = std::filesystem::is_directory(beside) ? QString::fromStdString(beside.string())
-                                                                     : qEnvironmentVariable("WINDIR") + "\\Fonts";
+                                                                    : qEnvironmentVariable("WINDIR") + "\\Fonts";
         qputenv("QT_QPA_FONTDIR", fonts.toLocal8Bit());
     }
     qputenv("QT_FORCE_STDERR_LOGGING", "1"); // else the messages go to the debugger
