@@ -53,7 +53,14 @@ const PictureEntry* FindPicture(const TPictureList& list, const QVariant& value)
 
 QIcon Picture(const QString& name)
 {
+#ifdef K4_PNG_PICTURES
+    // Two sizes without an "@2x" name, which would halve the picture's size where it is shown.
+    QIcon icon(":/pictures/" + name + ".png");
+    icon.addFile(":/pictures/" + name + "-2x.png");
+    return icon;
+#else
     return QIcon(":/pictures/" + name + ".svg");
+#endif
 }
 
 QPixmap PicturePixmap(const QString& name, int size)

@@ -3,7 +3,31 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include "platform/System.h"
+
+#include <filesystem>
+#endif
+
 namespace {
+
+// A Windows program under wine sees none of the caller's QT_* variables: the
+// tests choose their platform, fonts and log themselves.
+void ChooseThePlatform()
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+#ifdef _WIN32
+    if (!qEnvironmentVariableIsSet("QT_QPA_FONTDIR")) {
+        const auto beside = std::filesystem::path(k4::platform::ProgramPath()).parent_path() / "fonts";
+        const QString fonts = std::filesystem::is_directory(beside) ? QString::fromStdString(beside.string())
+                                                                    : qEnvironmentVariable("WINDIR") + "\\Fonts";
+        qputenv("QT_QPA_FONTDIR", fonts.toLocal8Bit());
+    }
+    qputenv("QT_FORCE_STDERR_LOGGING", "1"); // else the messages go to the debugger
+#endif
+}
+
 class QtEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
@@ -11,6 +35,7 @@ public:
         static int argc = 1;
         static char name[] = "gui_tests";
         static char* argv[] = {name, nullptr};
+        ChooseThePlatform();
         app_ = new QApplication(argc, argv);
     }
     void TearDown() override
