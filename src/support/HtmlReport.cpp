@@ -34,7 +34,9 @@ const ReportPage Pages[] = {
 };
 
 // Traffic-light colours of the dashboard's result pictures; the printed page
-// keeps them (print-color-adjust).
+// keeps them (print-color-adjust). A cell breaks a long value anywhere, so the
+// page never grows wider than the window (word-break: break-word for engines
+// older than overflow-wrap: anywhere).
 const char Style[] = R"(@page { size: A4; margin: 12mm; }
 @page wide { size: A4 landscape; margin: 10mm; }
 section.wide { page: wide; }
