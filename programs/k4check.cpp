@@ -33,18 +33,15 @@ int main(int argc, char** argv)
     const MonitoringOptions options = ParseMonitoringArguments(std::vector<std::string>(argv + 1, argv + argc));
     // Asking for help or the version is no verdict either.
     if (!options.Error.empty())
-        return Finish(
-            platform::WriteStandardOutput(PluginOutput(UnknownSummary(options.Error), options) + MonitoringUsage()),
-            ExitUnknown);
+        return Finish(platform::WriteStandardOutput(ArgumentErrorOutput(options)), ExitUnknown);
     if (options.Help)
         return Finish(platform::WriteStandardOutput(MonitoringUsage()), ExitUnknown);
     if (options.Version)
         return Finish(platform::WriteStandardOutput("k4check " K4_PRODUCT_VERSION "\n"), ExitUnknown);
     // Whatever the run is blocked on (a hung network share, a pipe where a file
     // should be, a held lock), the monitoring system hears by the time-out.
-    platform::ProcessDeadline deadline(
-        std::chrono::seconds(options.TimeoutSeconds),
-        "K4 UNKNOWN - check run timed out after " + std::to_string(options.TimeoutSeconds) + " s\n", ExitUnknown);
+    platform::ProcessDeadline deadline(std::chrono::seconds(options.TimeoutSeconds), TimedOutOutput(options),
+                                       ExitUnknown);
     const MonitoringSummary summary = RunMonitoringChecks(options, Dashboard::StandardSteps());
     deadline.Disarm();
     // Written as it is made; the first failed write is reported.

@@ -1,6 +1,7 @@
 #include "app/MonitoringCheck.h"
 
 #include "app/Dashboard.h"
+#include "framework/QTXXmlUtils.h"
 #include "platform/Exceptions.h"
 #include "platform/FileContent.h"
 #include "platform/Paths.h"
@@ -53,10 +54,14 @@ constexpr std::size_t MaxDetailLine = 1000;
 // Room kept for the closing "… and N more" line.
 constexpr std::size_t ClosingLineRoom = 32;
 
-// A text as one line of plugin output: its lines joined with "; ", and '|',
-// which a monitoring system reads as the start of performance data, as '/'.
-std::string PluginText(std::string_view text)
+// A text as one line of plugin output: valid UTF-8 as the report holds it
+// (engines and their JSON interfaces refuse other bytes), its lines joined
+// with "; ", and '|', which a monitoring system reads as the start of
+// performance data, as '/'.
+std::string PluginText(std::string_view raw)
 {
+    const std::string valid = XmlText(raw);
+    std::string_view text = valid;
     std::string line;
     while (!text.empty()) {
         const std::size_t end = std::min(text.find_first_of("\r\n"), text.size());
@@ -115,6 +120,20 @@ std::string DetailLine(const MonitoringSummary& summary, const MonitoredRow& ale
            "\n";
 }
 
+// Each line of the text as plugin output, none longer than a detail line,
+// after the prefix.
+std::string PluginLines(std::string_view text, std::string_view prefix = "")
+{
+    std::string lines;
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        if (end > 0)
+            lines += std::string(prefix) + Shortened(PluginText(text.substr(0, end)), MaxDetailLine) + "\n";
+        text.remove_prefix(std::min(end + 1, text.size()));
+    }
+    return lines;
+}
+
 std::string Counted(int count, const std::string& noun)
 {
     return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
@@ -128,11 +147,18 @@ std::string Decimal(double value)
 }
 
 // "'problems'=3;;0;0;": the value, the warning and critical ranges, the minimum.
-std::string CountData(const char* label, int value, const Thresholds& thresholds)
+std::string CountData(const std::string& label, int value, const Thresholds& thresholds)
 {
     auto text = [](const std::optional<ThresholdRange>& range) { return range ? range->Text : ""; };
-    return " '" + std::string(label) + "'=" + std::to_string(value) + ";" + text(thresholds.Warning) + ";" +
+    return " '" + label + "'=" + std::to_string(value) + ";" + text(thresholds.Warning) + ";" +
            text(thresholds.Critical) + ";0;";
+}
+
+// The thresholds given on one page's count; none when none were.
+Thresholds PageThresholds(const std::map<std::string, Thresholds>& given, const std::string& label)
+{
+    const auto found = given.find(label);
+    return found == given.end() ? Thresholds{} : found->second;
 }
 
 std::string PerformanceData(const MonitoringSummary& summary, const MonitoringOptions& options)
@@ -140,17 +166,25 @@ std::string PerformanceData(const MonitoringSummary& summary, const MonitoringOp
     if (!summary.Counted)
         return "";
     std::string data = " |";
-    for (const auto& [label, rows] : summary.Rows)
-        data += " '" + label + "'=" + std::to_string(rows);
+    for (std::size_t page = 0; page < summary.Pages.size(); ++page)
+        data += " '" + std::string(Pages[page].Label) + "'=" + std::to_string(summary.Pages[page].Rows);
     // Without thresholds any problem is critical and any warning a warning.
     const ThresholdRange anyAtAll{0, 0, false, "0"};
     const bool given = options.HasThresholds();
     data += CountData("problems", summary.Problems, given ? options.OnProblems : Thresholds{{}, anyAtAll});
     data += CountData("warnings", summary.Warnings, given ? options.OnWarnings : Thresholds{anyAtAll, {}});
+    // A page's counts carry only the ranges given on them: the totals' decide otherwise.
+    for (std::size_t page = 0; page < summary.Pages.size(); ++page) {
+        const std::string label = Pages[page].Label;
+        data +=
+            CountData(label + "_problems", summary.Pages[page].Problems, PageThresholds(options.OnPageProblems, label));
+        data +=
+            CountData(label + "_warnings", summary.Pages[page].Warnings, PageThresholds(options.OnPageWarnings, label));
+    }
     return data + " 'time'=" + Decimal(summary.Seconds) + "s";
 }
 
-// A label value of the text exposition format.
+// A label value of the text exposition format, from valid UTF-8.
 std::string LabelValue(std::string_view text)
 {
     std::string escaped;
@@ -162,9 +196,25 @@ std::string LabelValue(std::string_view text)
     return escaped;
 }
 
+void Family(const OutputSink& sink, const char* name, const char* help)
+{
+    sink(std::string("# HELP ") + name + " " + help + "\n# TYPE " + name + " gauge\n");
+}
+
 void Metric(const OutputSink& sink, const char* name, const char* help, const std::string& value)
 {
-    sink(std::string("# HELP ") + name + " " + help + "\n# TYPE " + name + " gauge\n" + name + " " + value + "\n");
+    Family(sink, name, help);
+    sink(std::string(name) + " " + value + "\n");
+}
+
+// One series per page, labelled with the page's title.
+void PageMetric(const OutputSink& sink, const MonitoringSummary& summary, const char* name, const char* help,
+                int PageCount::*count)
+{
+    Family(sink, name, help);
+    for (std::size_t page = 0; page < summary.Pages.size(); ++page)
+        sink(std::string(name) + "{page=\"" + Pages[page].Title + "\"} " + std::to_string(summary.Pages[page].*count) +
+             "\n");
 }
 
 // The text a writer makes through the sink, whole.
@@ -185,10 +235,23 @@ std::optional<int> WholeNumber(const std::string& text, int least)
     return value;
 }
 
-std::string SetRange(std::optional<ThresholdRange>& target, const char* option, const std::string& value)
+// A RANGE on the total count, or PAGE=RANGE on one page's count.
+std::string SetRange(MonitoringOptions& options, bool problems, std::optional<ThresholdRange> Thresholds::*level,
+                     const char* option, const std::string& value)
 {
-    ParsedRange parsed = ParseThresholdRange(value);
-    target = std::move(parsed.Range);
+    Thresholds* target = problems ? &options.OnProblems : &options.OnWarnings;
+    std::string range = value;
+    if (const std::size_t equals = value.find('='); equals != std::string::npos) {
+        const std::string page = value.substr(0, equals);
+        const auto known = std::find_if(std::begin(Pages), std::end(Pages),
+                                        [&page](const MonitoredPage& candidate) { return page == candidate.Label; });
+        if (known == std::end(Pages))
+            return std::string(option) + ": no page '" + page + "' (use checks, events, tasks or logs)";
+        target = &(problems ? options.OnPageProblems : options.OnPageWarnings)[page];
+        range = value.substr(equals + 1);
+    }
+    ParsedRange parsed = ParseThresholdRange(range);
+    target->*level = std::move(parsed.Range);
     return parsed.Error.empty() ? "" : std::string(option) + ": " + parsed.Error;
 }
 
@@ -212,16 +275,20 @@ const OptionSpec Options[] = {
          return seconds ? std::string() : "--timeout needs a whole number of seconds above 0, not '" + v + "'";
      }},
     {'w', "warning", "RANGE", "WARNING when the problems are outside RANGE",
-     [](MonitoringOptions& o, const std::string& v) { return SetRange(o.OnProblems.Warning, "--warning", v); }},
+     [](MonitoringOptions& o, const std::string& v) {
+         return SetRange(o, true, &Thresholds::Warning, "--warning", v);
+     }},
     {'c', "critical", "RANGE", "CRITICAL when the problems are outside RANGE",
-     [](MonitoringOptions& o, const std::string& v) { return SetRange(o.OnProblems.Critical, "--critical", v); }},
+     [](MonitoringOptions& o, const std::string& v) {
+         return SetRange(o, true, &Thresholds::Critical, "--critical", v);
+     }},
     {'W', "warning-warnings", "RANGE", "WARNING when the warnings are outside RANGE",
      [](MonitoringOptions& o, const std::string& v) {
-         return SetRange(o.OnWarnings.Warning, "--warning-warnings", v);
+         return SetRange(o, false, &Thresholds::Warning, "--warning-warnings", v);
      }},
     {'C', "critical-warnings", "RANGE", "CRITICAL when the warnings are outside RANGE",
      [](MonitoringOptions& o, const std::string& v) {
-         return SetRange(o.OnWarnings.Critical, "--critical-warnings", v);
+         return SetRange(o, false, &Thresholds::Critical, "--critical-warnings", v);
      }},
     {'l', "max-lines", "N", "list at most N rows (default: as fit in 8 KB)",
      [](MonitoringOptions& o, const std::string& v) {
@@ -325,9 +392,8 @@ MonitoringSummary CheckRun(const MonitoringOptions& options, std::vector<CheckSt
         }
     }
     const std::string written = WriteRequestedFiles(options, dashboard, error);
-    if (error)
-        return FailureSummary(error);
-    MonitoringSummary summary = SummarizeRun(data, options);
+    // A bundle made before a later failure is still named.
+    MonitoringSummary summary = error ? FailureSummary(error) : SummarizeRun(data, options);
     summary.FilesWritten = written;
     return summary;
 }
@@ -335,6 +401,12 @@ MonitoringSummary CheckRun(const MonitoringOptions& options, std::vector<CheckSt
 std::string FormatOutput(const MonitoringSummary& summary, const MonitoringOptions& options)
 {
     return options.Format == MonitoringFormat::Prometheus ? PrometheusMetrics(summary) : PluginOutput(summary, options);
+}
+
+std::int64_t SecondsSince1970()
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 // Writes pieces of some 64 KB through the sink: few writes, and the lines of a
@@ -363,33 +435,42 @@ private:
     std::string pending_;
 };
 
+// What goes to the standard output, whole.
+std::string StandardOutput(const MonitoringSummary& summary, const MonitoringOptions& options)
+{
+    return Collected([&](const OutputSink& sink) { WriteMonitoringOutput(summary, options, sink); });
+}
+
 } // namespace
 
 bool MonitoringOptions::HasThresholds() const
 {
-    return OnProblems.Warning || OnProblems.Critical || OnWarnings.Warning || OnWarnings.Critical;
+    return OnProblems.Warning || OnProblems.Critical || OnWarnings.Warning || OnWarnings.Critical ||
+           !OnPageProblems.empty() || !OnPageWarnings.empty();
 }
 
 MonitoringOptions ParseMonitoringArguments(const std::vector<std::string>& args)
 {
     MonitoringOptions options;
-    for (std::size_t i = 0; i < args.size() && options.Error.empty(); ++i) {
+    // Read on after the first error, so that its output is in the format asked for.
+    for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         std::optional<std::string> value;
         const OptionSpec* spec = FindOption(arg, value);
         const std::string name = arg.substr(0, arg.starts_with("--") ? arg.find('=') : 2);
+        std::string error;
         if (!spec)
-            options.Error = "unknown argument '" + arg + "'";
+            error = "unknown argument '" + arg + "'";
         else if (!spec->Value && value)
-            options.Error = name + " takes no value";
+            error = name + " takes no value";
         else if (spec->Value && !value && i + 1 < args.size())
             value = args[++i];
-        if (!options.Error.empty())
-            break;
-        if (spec->Value && (!value || value->empty()))
-            options.Error = name + " needs a value";
-        else
-            options.Error = spec->Apply(options, value.value_or(""));
+        if (error.empty() && spec->Value && (!value || value->empty()))
+            error = name + " needs a value";
+        else if (error.empty())
+            error = spec->Apply(options, value.value_or(""));
+        if (options.Error.empty())
+            options.Error = error;
     }
     if (options.ChecksFile.empty())
         options.ChecksFile = DefaultChecksFile();
@@ -419,7 +500,9 @@ std::string MonitoringUsage()
            "result as a monitoring plugin: exit 0 OK, 1 WARNING, 2 CRITICAL, 3 UNKNOWN.\n"
            "Without thresholds any problem is CRITICAL and any warning WARNING; with\n"
            "thresholds only they decide. RANGE: N (outside 0..N), N: (below N), ~:N\n"
-           "(above N), N:M (outside N..M), @N:M (inside N..M, ends included).\n\n" +
+           "(above N), N:M (outside N..M), @N:M (inside N..M, ends included).\n"
+           "PAGE=RANGE puts the threshold on one page's count instead of the total\n"
+           "(PAGE: checks, events, tasks or logs), e.g. -c tasks=0.\n\n" +
            lines;
 }
 
@@ -427,6 +510,7 @@ MonitoringSummary SummarizeRun(std::shared_ptr<const TdataK4Support> data, const
 {
     MonitoringSummary summary;
     summary.Counted = true;
+    summary.Pages.resize(std::size(Pages));
     int rows = 0;
     // Most severe first, each page in its order: problems, then warnings,
     // gathered apart, so that many thousand rows need no sort.
@@ -434,14 +518,16 @@ MonitoringSummary SummarizeRun(std::shared_ptr<const TdataK4Support> data, const
     for (int pageIndex = 0; pageIndex < static_cast<int>(std::size(Pages)); ++pageIndex) {
         const MonitoredPage& page = Pages[pageIndex];
         const DataSet& set = (*data).*page.Rows;
-        rows += set.RecordCount();
-        summary.Rows.emplace_back(page.Label, set.RecordCount());
+        PageCount& count = summary.Pages[static_cast<std::size_t>(pageIndex)];
+        count.Rows = set.RecordCount();
+        rows += count.Rows;
         for (int row = 0; row < set.RecordCount(); ++row) {
             const int32_t result = set.Integer(row, page.Result);
             if (result <= rsOK)
                 continue;
             const bool problem = result >= rsProblem;
             (problem ? summary.Problems : summary.Warnings) += 1;
+            (problem ? count.Problems : count.Warnings) += 1;
             (problem ? summary.Alerts : warnings).push_back({problem ? rsProblem : rsWarning, pageIndex, row});
         }
     }
@@ -452,10 +538,16 @@ MonitoringSummary SummarizeRun(std::shared_ptr<const TdataK4Support> data, const
         summary.Unknown = "nothing was checked: no requirements, rules, tasks or log files were found";
         return summary;
     }
-    if (options.HasThresholds())
+    if (options.HasThresholds()) {
         summary.State =
             std::max(options.OnProblems.State(summary.Problems), options.OnWarnings.State(summary.Warnings));
-    else
+        for (std::size_t page = 0; page < summary.Pages.size(); ++page) {
+            const std::string label = Pages[page].Label;
+            summary.State = std::max(
+                {summary.State, PageThresholds(options.OnPageProblems, label).State(summary.Pages[page].Problems),
+                 PageThresholds(options.OnPageWarnings, label).State(summary.Pages[page].Warnings)});
+        }
+    } else
         summary.State = summary.Problems > 0 ? 2 : summary.Warnings > 0 ? 1 : 0;
     return summary;
 }
@@ -484,10 +576,11 @@ void WritePluginOutput(const MonitoringSummary& summary, const MonitoringOptions
     const std::string verdict = summary.State == ExitUnknown ? PluginText(summary.Unknown)
                                                              : Counted(summary.Problems, "problem") + ", " +
                                                                    Counted(summary.Warnings, "warning");
-    const std::string status =
-        "K4 " + std::string(StateNames[summary.State]) + " - " + verdict + PerformanceData(summary, options) + "\n";
+    const std::string status = "K4 " + std::string(StateNames[summary.State]) + " - " +
+                               Shortened(verdict, MaxDetailLine) + PerformanceData(summary, options) + "\n";
+    const std::string files = PluginLines(summary.FilesWritten);
     sink(status);
-    std::size_t written = status.size();
+    std::size_t written = status.size() + files.size();
     const std::size_t lineLimit = options.MaxLines < 0 ? summary.Alerts.size() : std::size_t(options.MaxLines);
     std::size_t shown = 0;
     for (; shown < summary.Alerts.size() && shown < lineLimit; ++shown) {
@@ -500,6 +593,7 @@ void WritePluginOutput(const MonitoringSummary& summary, const MonitoringOptions
     }
     if (shown < summary.Alerts.size())
         sink("… and " + std::to_string(summary.Alerts.size() - shown) + " more\n");
+    sink(files);
 }
 
 std::string PluginOutput(const MonitoringSummary& summary, const MonitoringOptions& options)
@@ -509,6 +603,9 @@ std::string PluginOutput(const MonitoringSummary& summary, const MonitoringOptio
 
 void WritePrometheusMetrics(const MonitoringSummary& summary, const OutputSink& sink)
 {
+    // A reader of the file sees why, as the plugin output would say it.
+    if (summary.State == ExitUnknown)
+        sink("# K4 UNKNOWN - " + Shortened(PluginText(summary.Unknown), MaxDetailLine) + "\n");
     Metric(sink, "k4_check_status",
            "State of the last K4 check run, as k4check's exit code: 0 OK, 1 WARNING, "
            "2 CRITICAL, 3 UNKNOWN.",
@@ -522,13 +619,23 @@ void WritePrometheusMetrics(const MonitoringSummary& summary, const OutputSink& 
     Metric(sink, "k4_check_duration_seconds", "How long the last K4 check run took.", Decimal(summary.Seconds));
     Metric(sink, "k4_check_last_run_timestamp_seconds", "When the last K4 check run ended, in seconds since 1970.",
            std::to_string(summary.FinishedAt));
-    if (!summary.Counted)
+    Family(sink, "k4_build_info", "The version of k4check that made these metrics.");
+    sink("k4_build_info{version=\"" + LabelValue(K4_PRODUCT_VERSION) + "\"} 1\n");
+    if (!summary.Counted) {
+        sink(PluginLines(summary.FilesWritten, "# "));
         return;
-    // Two rows of one name (a requirement listed twice) are one series: the worse counts.
-    std::map<std::tuple<std::string_view, std::string_view, std::string>, int> series;
+    }
+    PageMetric(sink, summary, "k4_page_rows", "Rows of each page of the last K4 check run.", &PageCount::Rows);
+    PageMetric(sink, summary, "k4_page_problems", "Rows of each page of the last K4 check run that are problems.",
+               &PageCount::Problems);
+    PageMetric(sink, summary, "k4_page_warnings", "Rows of each page of the last K4 check run that are warnings.",
+               &PageCount::Warnings);
+    // Two rows of one name (a requirement listed twice, or names alike once
+    // made valid UTF-8) are one series: the worse counts.
+    std::map<std::tuple<std::string_view, std::string, std::string>, int> series;
     for (const MonitoredRow& alert : summary.Alerts) {
-        AlertTexts texts = TextsOf(summary, alert);
-        int& result = series[{texts.Page, texts.Group, std::move(texts.Name)}];
+        const AlertTexts texts = TextsOf(summary, alert);
+        int& result = series[{texts.Page, XmlText(texts.Group), XmlText(texts.Name)}];
         result = std::max(result, alert.Result);
     }
     sink("# HELP k4_row_result Result of each row of the last K4 check run above OK: 1 warning, 2 problem.\n"
@@ -538,6 +645,7 @@ void WritePrometheusMetrics(const MonitoringSummary& summary, const OutputSink& 
         sink("k4_row_result{page=\"" + LabelValue(page) + "\",group=\"" + LabelValue(group) + "\",name=\"" +
              LabelValue(name) + "\"} " + std::to_string(result) + "\n");
     }
+    sink(PluginLines(summary.FilesWritten, "# "));
 }
 
 std::string PrometheusMetrics(const MonitoringSummary& summary)
@@ -551,16 +659,16 @@ MonitoringSummary RunMonitoringChecks(const MonitoringOptions& options, std::vec
     MonitoringSummary summary = CheckRun(options, std::move(steps));
     auto takeTime = [&] {
         summary.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        summary.FinishedAt =
-            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-                .count();
+        summary.FinishedAt = SecondsSince1970();
     };
     takeTime();
     if (!options.OutputFile.empty()) {
         try {
             platform::WriteFileAtomically(options.OutputFile, FormatOutput(summary, options));
         } catch (...) {
+            std::string written = std::move(summary.FilesWritten);
             summary = FailureSummary(std::current_exception());
+            summary.FilesWritten = std::move(written);
             takeTime();
         }
     }
@@ -571,14 +679,32 @@ int WriteMonitoringOutput(const MonitoringSummary& summary, const MonitoringOpti
 {
     PieceSink pieces(sink);
     const OutputSink write = [&pieces](std::string_view text) { pieces(text); };
-    if (options.Format == MonitoringFormat::Prometheus && options.OutputFile.empty()) {
+    if (options.Format == MonitoringFormat::Prometheus && options.OutputFile.empty())
         WritePrometheusMetrics(summary, write);
-    } else {
+    else
         WritePluginOutput(summary, options, write);
-        write(summary.FilesWritten);
-    }
     pieces.Flush();
     return summary.State;
+}
+
+std::string ArgumentErrorOutput(const MonitoringOptions& options)
+{
+    MonitoringSummary summary = UnknownSummary(options.Error);
+    summary.FinishedAt = SecondsSince1970();
+    std::string output = StandardOutput(summary, options);
+    // The usage is for a person; an exposition is read by a collector.
+    if (options.Format == MonitoringFormat::Plugin || !options.OutputFile.empty())
+        output += MonitoringUsage();
+    return output;
+}
+
+std::string TimedOutOutput(const MonitoringOptions& options)
+{
+    MonitoringSummary summary =
+        UnknownSummary("check run timed out after " + std::to_string(options.TimeoutSeconds) + " s");
+    summary.Seconds = options.TimeoutSeconds;
+    summary.FinishedAt = SecondsSince1970() + options.TimeoutSeconds;
+    return StandardOutput(summary, options);
 }
 
 MonitoringResult RunMonitoringCheck(const MonitoringOptions& options)
@@ -589,10 +715,7 @@ MonitoringResult RunMonitoringCheck(const MonitoringOptions& options)
 MonitoringResult RunMonitoringCheck(const MonitoringOptions& options, std::vector<CheckStep> steps)
 {
     const MonitoringSummary summary = RunMonitoringChecks(options, std::move(steps));
-    MonitoringResult result;
-    result.Output =
-        Collected([&](const OutputSink& sink) { result.ExitCode = WriteMonitoringOutput(summary, options, sink); });
-    return result;
+    return {summary.State, StandardOutput(summary, options)};
 }
 
 } // namespace k4

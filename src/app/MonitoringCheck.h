@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,7 +31,10 @@ struct MonitoringOptions {
     std::string ReportFile; // empty: no report
     Thresholds OnProblems;  // -w / -c
     Thresholds OnWarnings;  // --warning-warnings / --critical-warnings
-    int MaxLines = -1;      // detail lines; -1: as many as fit
+    // The same on one page's count ("-c tasks=0"), by its performance label.
+    std::map<std::string, Thresholds> OnPageProblems;
+    std::map<std::string, Thresholds> OnPageWarnings;
+    int MaxLines = -1; // detail lines; -1: as many as fit
     MonitoringFormat Format = MonitoringFormat::Plugin;
     std::string OutputFile;   // the format's text replaces this file; empty: stdout
     std::string HtmlFile;     // empty: no report.html
@@ -55,12 +59,19 @@ struct MonitoredRow {
     int Row = 0;    // in that page's data set
 };
 
+// The rows of one page and how many of them are problems and warnings.
+struct PageCount {
+    int Rows = 0;
+    int Problems = 0;
+    int Warnings = 0;
+};
+
 // What one run found, from which every output is written, so that they agree.
 struct MonitoringSummary {
     int State = ExitUnknown;
-    std::string Unknown;                           // why the state is UNKNOWN; empty otherwise
-    bool Counted = false;                          // the run ended: the counts below mean something
-    std::vector<std::pair<std::string, int>> Rows; // performance label, row count of each page
+    std::string Unknown;          // why the state is UNKNOWN; empty otherwise
+    bool Counted = false;         // the run ended: the counts below mean something
+    std::vector<PageCount> Pages; // Configuration, Events, Tasks, Logging
     int Problems = 0;
     int Warnings = 0;
     std::shared_ptr<const TdataK4Support> Data; // the rows the alerts name
@@ -79,15 +90,25 @@ MonitoringSummary UnknownSummary(const std::string& text);
 // UNKNOWN with the error's class and message.
 MonitoringSummary FailureSummary(const std::exception_ptr& error);
 
+// The standard output for arguments that are wrong: UNKNOWN with what was
+// wrong, and the usage text unless the output is an exposition.
+std::string ArgumentErrorOutput(const MonitoringOptions& options);
+// The standard output of a run that does not end in time, made before the
+// run: the deadline that ends the process cannot make it then.
+std::string TimedOutOutput(const MonitoringOptions& options);
+
 // Where output goes piece by piece as it is made.
 using OutputSink = std::function<void(std::string_view piece)>;
 
-// The status line, then the detail lines, cut at maxLines (-1: no limit) and
-// at MaxPluginOutput with a closing "… and N more" line.
+// The status line, then the detail lines, cut at maxLines (-1: no limit) with
+// a closing "… and N more" line, then the lines naming the files written. The
+// whole stays within MaxPluginOutput: the status line's text and every other
+// line are shortened, and detail lines that do not fit are left out.
 std::string PluginOutput(const MonitoringSummary& summary, const MonitoringOptions& options);
 // The same written line by line as it is made.
 void WritePluginOutput(const MonitoringSummary& summary, const MonitoringOptions& options, const OutputSink& sink);
-// The summary for a node exporter's textfile collector.
+// The summary for a node exporter's textfile collector, in every state; what
+// the plugin output says in words besides the counts goes into comments.
 std::string PrometheusMetrics(const MonitoringSummary& summary);
 void WritePrometheusMetrics(const MonitoringSummary& summary, const OutputSink& sink);
 

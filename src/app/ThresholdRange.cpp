@@ -1,5 +1,7 @@
 #include "app/ThresholdRange.h"
 
+#include "platform/Convert.h"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -9,6 +11,9 @@ namespace k4 {
 namespace {
 
 constexpr double Infinity = std::numeric_limits<double>::infinity();
+// Longer than any number needs; the range is repeated in the performance data,
+// which must fit into the plugin output's 8 KB whole.
+constexpr std::size_t MaxRangeText = 64;
 
 std::optional<double> Number(std::string_view text)
 {
@@ -28,6 +33,9 @@ bool ThresholdRange::Alerts(double value) const
 
 ParsedRange ParseThresholdRange(std::string_view text)
 {
+    if (text.size() > MaxRangeText)
+        return {std::nullopt, "not a range: '" + platform::CutToChars(text, MaxRangeText) + "…' (longer than " +
+                                  std::to_string(MaxRangeText) + " characters)"};
     const std::string syntax =
         "not a range: '" + std::string(text) + "' (use N, N:, ~:N, N:M or @N:M, e.g. 10 or 10:20)";
     ThresholdRange range;

@@ -58,17 +58,6 @@ bool IsXmlChar(char32_t code)
            (code >= 0xE000 && code <= 0xFFFD) || code >= 0x10000;
 }
 
-char32_t DecodeUtf8(std::string_view sequence)
-{
-    const auto lead = static_cast<unsigned char>(sequence[0]);
-    if (sequence.size() == 1)
-        return lead;
-    char32_t code = lead & (0x7F >> sequence.size());
-    for (std::size_t i = 1; i < sequence.size(); ++i)
-        code = code << 6 | (static_cast<unsigned char>(sequence[i]) & 0x3F);
-    return code;
-}
-
 // Text as an XML 1.0 document may hold it, so that what the system writes
 // always parses: bytes that are not UTF-8 come from Windows-1252, and
 // characters XML forbids (most controls) become U+FFFD.
@@ -82,6 +71,8 @@ bool IsPlainXmlText(std::string_view text)
     });
 }
 
+} // namespace
+
 std::string XmlText(std::string_view text)
 {
     if (IsPlainXmlText(text))
@@ -92,7 +83,7 @@ std::string XmlText(std::string_view text)
     for (std::size_t pos = 0; pos < utf8.size();) {
         const std::size_t length = platform::Utf8SequenceLength(utf8, pos);
         const std::string_view sequence(utf8.data() + pos, length);
-        if (IsXmlChar(DecodeUtf8(sequence)))
+        if (IsXmlChar(platform::DecodeUtf8(sequence)))
             out.append(sequence);
         else
             platform::AppendUtf8(out, 0xFFFD);
@@ -100,6 +91,8 @@ std::string XmlText(std::string_view text)
     }
     return out;
 }
+
+namespace {
 
 // Finds the first element deeper than the limit, walking without recursion.
 class DepthWalker : public pugi::xml_tree_walker {

@@ -30,6 +30,10 @@ void WriteAttribute(pugi::xml_node node, std::string_view name, std::string_view
 // The child element of that name (created last when absent) gets the text,
 // which replaces everything it held.
 void WriteChildText(pugi::xml_node element, std::string_view childName, std::string_view text);
+// The text as the documents here hold it: valid UTF-8 (bytes that are not
+// UTF-8 read as Windows-1252), characters XML forbids (most controls) as U+FFFD.
+// What leaves the system as text (plugin output, metrics) is converted so too.
+std::string XmlText(std::string_view text);
 // Appends the text as character data, as the documents here are written: made
 // valid as WriteChildText makes it, '&', '<' and '>' escaped.
 void AppendCharacterData(std::string& out, std::string_view text);

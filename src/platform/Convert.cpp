@@ -183,6 +183,17 @@ void AppendUtf8(std::string& out, char32_t code)
     }
 }
 
+char32_t DecodeUtf8(std::string_view sequence)
+{
+    const auto lead = static_cast<unsigned char>(sequence[0]);
+    if (sequence.size() == 1)
+        return lead;
+    char32_t code = lead & (0x7F >> sequence.size());
+    for (std::size_t i = 1; i < sequence.size(); ++i)
+        code = code << 6 | (static_cast<unsigned char>(sequence[i]) & 0x3F);
+    return code;
+}
+
 std::string AnsiFallbackToUtf8(std::string_view text)
 {
     // Bytes 0x80 to 0x9F of Windows-1252; the five it leaves undefined keep

@@ -40,6 +40,8 @@ std::size_t CharCount(std::string_view utf8);
 // Bytes of the character starting at pos (pos < size): the length of a valid
 // UTF-8 sequence, or 1 for a byte that does not start one.
 std::size_t Utf8SequenceLength(std::string_view text, std::size_t pos);
+// The code point of one valid sequence, as Utf8SequenceLength delimits it.
+char32_t DecodeUtf8(std::string_view sequence);
 // The text as valid UTF-8: valid sequences are kept, every other byte is read
 // as Windows-1252, the code page that the installation's files come from.
 std::string AnsiFallbackToUtf8(std::string_view text);

@@ -2,6 +2,7 @@
 
 #include "framework/QTXXmlUtils.h"
 #include "platform/Clock.h"
+#include "platform/Convert.h"
 #include "platform/DateTime.h"
 
 #include <algorithm>
@@ -33,7 +34,9 @@ const ReportPage Pages[] = {
 };
 
 // Traffic-light colours of the dashboard's result pictures; the printed page
-// keeps them (print-color-adjust).
+// keeps them (print-color-adjust). A cell breaks a long value anywhere, so the
+// page never grows wider than the window (word-break: break-word for engines
+// older than overflow-wrap: anywhere).
 const char Style[] = R"(@page { size: A4; margin: 12mm; }
 @page wide { size: A4 landscape; margin: 10mm; }
 section.wide { page: wide; }
@@ -43,7 +46,7 @@ body { font-family: "DejaVu Sans", Arial, sans-serif; font-size: 10pt; color: #2
 h1 { font-size: 16pt; margin: 0 0 4mm; }
 h2 { font-size: 12pt; margin: 6mm 0 2mm; break-after: avoid; }
 table { border-collapse: collapse; width: 100%; }
-th, td { border: 1px solid #bbb; padding: 1mm 1.5mm; text-align: left; vertical-align: top; white-space: pre-wrap; overflow-wrap: break-word; }
+th, td { border: 1px solid #bbb; padding: 1mm 1.5mm; text-align: left; vertical-align: top; white-space: pre-wrap; overflow-wrap: anywhere; word-break: break-word; }
 th { background: #eee; }
 thead { display: table-header-group; }
 tr { break-inside: avoid; }
@@ -52,7 +55,6 @@ table.facts th { width: 40mm; }
 table.findings td:nth-child(-n+2) { white-space: nowrap; }
 table.findings th:nth-child(5) { width: 28%; }
 table.data { table-layout: fixed; font-size: 6.5pt; }
-table.data th, table.data td { overflow-wrap: anywhere; }
 .counts { display: flex; gap: 4mm; }
 .count { flex: 1; border-radius: 2mm; padding: 2mm 3mm; font-size: 11pt; }
 .count .number { font-size: 18pt; font-weight: bold; display: block; }
@@ -76,6 +78,32 @@ std::pair<const char*, const char*> ResultLook(int32_t result)
     return {"", "none"};
 }
 
+// What an HTML parser reports as an error although XML allows it: DEL, the C1
+// controls (Windows-1252 leaves 0x81, 0x8D, 0x8F, 0x90 and 0x9D undefined, and
+// they keep their codes) and the noncharacters.
+bool IsHtmlChar(char32_t code)
+{
+    return code != 0x7F && !(code >= 0x80 && code <= 0x9F) && !(code >= 0xFDD0 && code <= 0xFDEF) &&
+           (code & 0xFFFE) != 0xFFFE;
+}
+
+// Valid UTF-8 with each of those as U+FFFD, as the C0 controls already are.
+void AppendHtmlText(std::string& out, std::string_view utf8)
+{
+    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x7F; })) {
+        out.append(utf8);
+        return;
+    }
+    for (std::size_t pos = 0; pos < utf8.size();) {
+        const std::string_view sequence = utf8.substr(pos, platform::Utf8SequenceLength(utf8, pos));
+        if (IsHtmlChar(platform::DecodeUtf8(sequence)))
+            out.append(sequence);
+        else
+            platform::AppendUtf8(out, 0xFFFD);
+        pos += sequence.size();
+    }
+}
+
 // Gathers the page in pieces of some size for the sink.
 class HtmlOut {
 public:
@@ -90,7 +118,9 @@ public:
     // Text from the installation: escaped, made valid UTF-8.
     HtmlOut& Text(std::string_view text)
     {
-        AppendCharacterData(buffer_, text);
+        std::string escaped;
+        AppendCharacterData(escaped, text);
+        AppendHtmlText(buffer_, escaped);
         return *this;
     }
     void Flush()

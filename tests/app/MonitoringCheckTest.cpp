@@ -1,5 +1,6 @@
 #include "app/MonitoringCheck.h"
 
+#include "Commands.h"
 #include "RulesStore.h"
 #include "TempDir.h"
 #include "platform/Exceptions.h"
@@ -95,9 +96,14 @@ TEST(MonitoringArguments, UnknownOrInvalidArgumentsSayWhatWasWrong)
         {{"--format", "json"}, "--format is nagios or prometheus, not 'json'"},
         {{"--help=yes"}, "--help takes no value"},
         {{"-Vx"}, "-V takes no value"},
+        {{"-c", "tests=0"}, "--critical: no page 'tests' (use checks, events, tasks or logs)"},
+        {{"-W", "logs="}, "--warning-warnings: not a range: '' (use N, N:, ~:N, N:M or @N:M, e.g. 10 or 10:20)"},
+        {{"-w", "x", "--frobnicate"}, "--warning: not a range: 'x' (use N, N:, ~:N, N:M or @N:M, e.g. 10 or 10:20)"},
     };
     for (const auto& [args, error] : cases)
         EXPECT_EQ(ParseMonitoringArguments(args).Error, error) << args[0];
+    // Read on after the first error, so that it is said in the format asked for.
+    EXPECT_EQ(ParseMonitoringArguments({"-w", "x", "-F", "prometheus"}).Format, MonitoringFormat::Prometheus);
 }
 
 void AddRow(DataSet& data, std::initializer_list<std::pair<const char*, FieldValue>> values)
@@ -105,6 +111,18 @@ void AddRow(DataSet& data, std::initializer_list<std::pair<const char*, FieldVal
     data.Insert();
     for (const auto& [name, value] : values)
         data.SetField(name, value);
+}
+
+// Each page's problems and warnings in the performance data, without ranges:
+// checks, events, tasks, logs.
+std::string PageData(const std::vector<std::pair<int, int>>& counts = {{0, 0}, {0, 0}, {0, 0}, {0, 0}})
+{
+    std::string data;
+    const char* const labels[] = {"checks", "events", "tasks", "logs"};
+    for (std::size_t page = 0; page < 4; ++page)
+        data += " '" + std::string(labels[page]) + "_problems'=" + std::to_string(counts[page].first) + ";;;0; '" +
+                labels[page] + "_warnings'=" + std::to_string(counts[page].second) + ";;;0;";
+    return data;
 }
 
 std::string Output(const std::shared_ptr<TdataK4Support>& data, const MonitoringOptions& options = {})
@@ -119,14 +137,17 @@ TEST(MonitoringStatus, WorstResultDecidesAndEveryRowAboveOkIsListedMostSevereFir
     MonitoringSummary summary = SummarizeRun(data, {});
     EXPECT_EQ(summary.State, 0);
     EXPECT_EQ(Output(data), "K4 OK - 0 problems, 0 warnings | 'checks'=1 'events'=0 'tasks'=0 'logs'=0 "
-                            "'problems'=0;;0;0; 'warnings'=0;0;;0; 'time'=0.000s\n");
+                            "'problems'=0;;0;0; 'warnings'=0;0;;0;" +
+                                PageData() + " 'time'=0.000s\n");
 
     AddRow(data->cdsHealthCheck, {{"TestName", "Odd"}, {"TestResultText", "?"}, {"TestResult", -1}});
     AddRow(data->cdsLogging, {{"Name", "a.log"}, {"Text", "/pf/a.log"}, {"Result", 1}});
     EXPECT_EQ(SummarizeRun(data, {}).State, 1);
     EXPECT_EQ(Output(data), "K4 WARNING - 0 problems, 1 warning | 'checks'=2 'events'=0 'tasks'=0 'logs'=1 "
-                            "'problems'=0;;0;0; 'warnings'=1;0;;0; 'time'=0.000s\n"
-                            "[Warning] Logging: a.log - /pf/a.log\n");
+                            "'problems'=0;;0;0; 'warnings'=1;0;;0;" +
+                                PageData({{0, 0}, {0, 0}, {0, 0}, {0, 1}}) +
+                                " 'time'=0.000s\n"
+                                "[Warning] Logging: a.log - /pf/a.log\n");
 
     // The whole reason, its lines joined.
     AddRow(data->cdsEvents, {{"PROJECT", "Proj"},
@@ -137,11 +158,13 @@ TEST(MonitoringStatus, WorstResultDecidesAndEveryRowAboveOkIsListedMostSevereFir
     AddRow(data->cdsHealthCheck, {{"TestName", "K4Client"}, {"TestResultText", "Not running"}, {"TestResult", 2}});
     EXPECT_EQ(SummarizeRun(data, {}).State, 2);
     EXPECT_EQ(Output(data), "K4 CRITICAL - 2 problems, 2 warnings | 'checks'=3 'events'=1 'tasks'=1 'logs'=1 "
-                            "'problems'=2;;0;0; 'warnings'=2;0;;0; 'time'=0.000s\n"
-                            "[Problem] Configuration: K4Client - Not running\n"
-                            "[Problem] Events: Proj/Monthly - No key file / key1; Second line; Third\n"
-                            "[Warning] Tasks: Proj/Weekly - Stalled\n"
-                            "[Warning] Logging: a.log - /pf/a.log\n");
+                            "'problems'=2;;0;0; 'warnings'=2;0;;0;" +
+                                PageData({{1, 0}, {1, 0}, {0, 1}, {0, 1}}) +
+                                " 'time'=0.000s\n"
+                                "[Problem] Configuration: K4Client - Not running\n"
+                                "[Problem] Events: Proj/Monthly - No key file / key1; Second line; Third\n"
+                                "[Warning] Tasks: Proj/Weekly - Stalled\n"
+                                "[Warning] Logging: a.log - /pf/a.log\n");
 }
 
 // Problems and warnings rows, in that order on the Configuration page.
@@ -183,9 +206,11 @@ TEST(MonitoringStatus, GivenThresholdsAloneDecide)
             << c.Problems << " " << c.Warnings << " " << c.Args[0] << " " << c.Args[1];
     EXPECT_EQ(Output(WithRows(3, 1), WithArguments({"-w", "0", "-C", "@1:2"})),
               "K4 CRITICAL - 3 problems, 1 warning | 'checks'=4 'events'=0 'tasks'=0 'logs'=0 "
-              "'problems'=3;0;;0; 'warnings'=1;;@1:2;0; 'time'=0.000s\n"
-              "[Problem] Configuration: File 2 - Missing\n[Problem] Configuration: File 1 - Missing\n"
-              "[Problem] Configuration: File 0 - Missing\n[Warning] Configuration: File 3 - Missing\n");
+              "'problems'=3;0;;0; 'warnings'=1;;@1:2;0;" +
+                  PageData({{3, 1}, {0, 0}, {0, 0}, {0, 0}}) +
+                  " 'time'=0.000s\n"
+                  "[Problem] Configuration: File 2 - Missing\n[Problem] Configuration: File 1 - Missing\n"
+                  "[Problem] Configuration: File 0 - Missing\n[Warning] Configuration: File 3 - Missing\n");
 }
 
 TEST(MonitoringStatus, OutputIsCutWithAClosingLine)
@@ -202,8 +227,10 @@ TEST(MonitoringStatus, OutputIsCutWithAClosingLine)
     // Cut by count; a list that fits whole has no closing line.
     EXPECT_EQ(Output(WithRows(1, 2), WithArguments({"--max-lines", "1"})),
               "K4 CRITICAL - 1 problem, 2 warnings | 'checks'=3 'events'=0 'tasks'=0 'logs'=0 "
-              "'problems'=1;;0;0; 'warnings'=2;0;;0; 'time'=0.000s\n"
-              "[Problem] Configuration: File 0 - Missing\n… and 2 more\n");
+              "'problems'=1;;0;0; 'warnings'=2;0;;0;" +
+                  PageData({{1, 2}, {0, 0}, {0, 0}, {0, 0}}) +
+                  " 'time'=0.000s\n"
+                  "[Problem] Configuration: File 0 - Missing\n… and 2 more\n");
     const std::string none = Output(WithRows(1, 2), WithArguments({"-l", "0"}));
     EXPECT_EQ(none.substr(none.find('\n') + 1), "… and 3 more\n");
     EXPECT_EQ(Output(WithRows(1, 2), WithArguments({"-l", "3"})).find("more"), std::string::npos);
@@ -213,7 +240,7 @@ TEST(MonitoringStatus, OutputIsCutWithAClosingLine)
     AddRow(data->cdsTasks,
            {{"PROJECT", "Flu"}, {"REPORTNAME", "Jabs"}, {"TEXT", std::string(20000, 'y')}, {"RESULT", 2}});
     const std::string one = Output(data);
-    EXPECT_LT(one.size(), 1300u);
+    EXPECT_LT(one.size(), 1500u);
     EXPECT_EQ(one.substr(one.size() - 6), "yy…\n");
 }
 
@@ -244,8 +271,11 @@ TEST(MonitoringStatus, StatusPerformanceDataAndMetricsAgree)
         EXPECT_NE(plugin.find("'warnings'=" + std::to_string(warnings + 1) + ";"), std::string::npos);
         EXPECT_EQ(MetricValue(metrics, "k4_check_duration_seconds"), "0.250");
         EXPECT_NE(plugin.find("'time'=0.250s"), std::string::npos);
-        const auto rows = std::count(metrics.begin(), metrics.end(), '}');
-        EXPECT_EQ(rows, problems + warnings + 1);
+        std::size_t rows = 0;
+        for (std::size_t at = metrics.find("\nk4_row_result{"); at != std::string::npos;
+             at = metrics.find("\nk4_row_result{", at + 1))
+            ++rows;
+        EXPECT_EQ(rows, std::size_t(problems + warnings + 1));
     }
 }
 
@@ -288,10 +318,185 @@ TEST(MonitoringStatus, MetricsNameEachRowOnceWithEscapedLabels)
     const std::string metrics = PrometheusMetrics(summary);
     EXPECT_EQ(metrics.substr(metrics.find("\nk4_check_last_run") + 1),
               "k4_check_last_run_timestamp_seconds 1700000000\n"
+              "# HELP k4_build_info The version of k4check that made these metrics.\n"
+              "# TYPE k4_build_info gauge\n"
+              "k4_build_info{version=\"" K4_PRODUCT_VERSION "\"} 1\n"
+              "# HELP k4_page_rows Rows of each page of the last K4 check run.\n"
+              "# TYPE k4_page_rows gauge\n"
+              "k4_page_rows{page=\"Configuration\"} 2\n"
+              "k4_page_rows{page=\"Events\"} 0\n"
+              "k4_page_rows{page=\"Tasks\"} 1\n"
+              "k4_page_rows{page=\"Logging\"} 0\n"
+              "# HELP k4_page_problems Rows of each page of the last K4 check run that are problems.\n"
+              "# TYPE k4_page_problems gauge\n"
+              "k4_page_problems{page=\"Configuration\"} 1\n"
+              "k4_page_problems{page=\"Events\"} 0\n"
+              "k4_page_problems{page=\"Tasks\"} 0\n"
+              "k4_page_problems{page=\"Logging\"} 0\n"
+              "# HELP k4_page_warnings Rows of each page of the last K4 check run that are warnings.\n"
+              "# TYPE k4_page_warnings gauge\n"
+              "k4_page_warnings{page=\"Configuration\"} 1\n"
+              "k4_page_warnings{page=\"Events\"} 0\n"
+              "k4_page_warnings{page=\"Tasks\"} 1\n"
+              "k4_page_warnings{page=\"Logging\"} 0\n"
               "# HELP k4_row_result Result of each row of the last K4 check run above OK: 1 warning, 2 problem.\n"
               "# TYPE k4_row_result gauge\n"
               "k4_row_result{page=\"Configuration\",group=\"Files\",name=\"Data \\\"A\\\" \\\\ one\\nline\"} 2\n"
               "k4_row_result{page=\"Tasks\",group=\"Flu\",name=\"Flu/Jabs\"} 1\n");
+}
+
+// Names as a log's file name brings them (Windows-1252 bytes, controls, a cut
+// sequence) leave as valid UTF-8, converted as report.xml converts them.
+TEST(MonitoringOutput, TextsThatAreNotUtf8LeaveAsTheReportHoldsThem)
+{
+    const struct {
+        std::string Raw, Shown;
+    } cases[] = {
+        {"caf\xE9.log", "café.log"},  {"\x93quoted\x94 \x80", "“quoted” €"},
+        {"bell\x07!", "bell\uFFFD!"}, {"cut \xC3", "cut Ã"},
+        {"already ü", "already ü"},
+    };
+    for (const auto& [raw, shown] : cases) {
+        const auto data = std::make_shared<TdataK4Support>();
+        AddRow(data->cdsLogging, {{"Group", "Client"}, {"Name", raw}, {"Text", "in " + raw}, {"Result", 1}});
+        const MonitoringSummary summary = SummarizeRun(data, {});
+        const std::string plugin = PluginOutput(summary, {});
+        EXPECT_NE(plugin.find("\n[Warning] Logging: " + shown + " - in " + shown + "\n"), std::string::npos) << plugin;
+        const std::string metrics = PrometheusMetrics(summary);
+        EXPECT_NE(metrics.find(",name=\"" + shown + "\"} 1\n"), std::string::npos) << metrics;
+        const MonitoringSummary unknown = UnknownSummary("checks file not found: /pf/" + raw);
+        EXPECT_EQ(PluginOutput(unknown, {}), "K4 UNKNOWN - checks file not found: /pf/" + shown + "\n");
+        EXPECT_EQ(PrometheusMetrics(unknown).rfind("# K4 UNKNOWN - checks file not found: /pf/" + shown + "\n", 0), 0u);
+    }
+}
+
+// An exposition with every kind of label value and comment, in each state.
+std::vector<std::pair<std::string, std::string>> Expositions()
+{
+    const auto data = std::make_shared<TdataK4Support>();
+    for (const std::string name : {"caf\xE9.log", "café.log", "quote \" back \\ line\nend", "c1 \x81\x8D", "bell\x07"})
+        AddRow(data->cdsLogging, {{"Group", "Client"}, {"Name", name}, {"Text", "odd"}, {"Result", 1}});
+    AddRow(data->cdsTasks, {{"PROJECT", "Flu"}, {"REPORTNAME", std::string(10000, 'n')}, {"RESULT", 2}});
+    MonitoringSummary counted = SummarizeRun(data, {});
+    counted.FilesWritten = "Support bundle: /out/caf\xE9/k4support.zip\nSHA-256: " + std::string(64, 'a') + "\n";
+    const MonitoringOptions metrics = WithArguments({"-F", "prometheus"});
+    return {
+        {"counted", PrometheusMetrics(counted)},
+        {"nothing checked", PrometheusMetrics(SummarizeRun(std::make_shared<TdataK4Support>(), {}))},
+        {"failed", PrometheusMetrics(FailureSummary(std::make_exception_ptr(EConvertError("bad\r\nvalue \xE9"))))},
+        {"timed out", TimedOutOutput(metrics)},
+        {"bad arguments", ArgumentErrorOutput(ParseMonitoringArguments({"--frobnicate=\xE9", "-F", "prometheus"}))},
+    };
+}
+
+TEST(MonitoringOutput, AnExpositionInEveryStateWithTheBuildAndEachPage)
+{
+    for (const auto& [state, exposition] : Expositions()) {
+        EXPECT_NE(exposition.find("\nk4_check_status "), std::string::npos) << state;
+        EXPECT_NE(exposition.find("\nk4_build_info{version=\"" K4_PRODUCT_VERSION "\"} 1\n"), std::string::npos)
+            << state << exposition;
+        EXPECT_EQ(exposition.find("Usage"), std::string::npos) << state;
+    }
+    const std::string timedOut = Expositions()[3].second;
+    EXPECT_EQ(timedOut.rfind("# K4 UNKNOWN - check run timed out after 30 s\n# HELP k4_check_status ", 0), 0u);
+    EXPECT_EQ(MetricValue(timedOut, "k4_check_status"), "3");
+    EXPECT_EQ(MetricValue(timedOut, "k4_check_duration_seconds"), "30.000");
+    // Text for a person where the plugin output is what the standard output gets.
+    EXPECT_EQ(TimedOutOutput({}), "K4 UNKNOWN - check run timed out after 30 s\n");
+    EXPECT_EQ(TimedOutOutput(WithArguments({"-F", "prometheus", "-o", "k4.prom", "-t", "9"})),
+              "K4 UNKNOWN - check run timed out after 9 s\n");
+    EXPECT_EQ(ArgumentErrorOutput(ParseMonitoringArguments({"-x"})),
+              "K4 UNKNOWN - unknown argument '-x'\n" + MonitoringUsage());
+
+    const std::string counted = Expositions()[0].second;
+    EXPECT_EQ(MetricValue(counted, "k4_page_rows{page=\"Logging\"}"), "5");
+    EXPECT_EQ(MetricValue(counted, "k4_page_warnings{page=\"Logging\"}"), "5");
+    EXPECT_EQ(MetricValue(counted, "k4_page_problems{page=\"Tasks\"}"), "1");
+    EXPECT_EQ(MetricValue(counted, "k4_page_problems{page=\"Configuration\"}"), "0");
+    // Two names alike once valid UTF-8 are one series.
+    EXPECT_EQ(std::count(counted.begin(), counted.end(), '}'), 12 + 1 + 5) << counted;
+    EXPECT_NE(counted.find("\n# Support bundle: /out/café/k4support.zip\n# SHA-256: aaaa"), std::string::npos);
+}
+
+#ifndef _WIN32
+TEST(MonitoringOutput, PromtoolAcceptsEveryExposition)
+{
+    TempDir dir;
+    for (const auto& [state, exposition] : Expositions()) {
+        const std::string file = dir.Write("k4.prom", exposition);
+        const test::CommandResult checked = test::RunCommand("promtool check metrics < " + test::Quoted(file));
+        EXPECT_EQ(checked.ExitCode, 0) << state << ": " << checked.Output << exposition;
+        EXPECT_EQ(checked.Output, "") << state;
+    }
+}
+#endif
+
+// 8 KB whatever the texts: a reason of any length, the bundle's lines after
+// a long list, a bad argument, every threshold at its longest.
+TEST(MonitoringOutput, ThePluginOutputStaysWithinItsCapOnEveryPath)
+{
+    const std::string bundle =
+        "Support bundle: /out/k4support-20260101-120000.zip\nSHA-256: " + std::string(64, 'f') + "\n";
+    MonitoringSummary failed = FailureSummary(std::make_exception_ptr(EConvertError(std::string(10000, 'e'))));
+    failed.FilesWritten = bundle;
+    MonitoringSummary many = SummarizeRun(WithRows(500, 10, std::string(60, 'x')), {});
+    many.FilesWritten = bundle;
+    MonitoringSummary longPath = many;
+    longPath.FilesWritten = "Support bundle: /" + std::string(5000, 'p') + "\nSHA-256: " + std::string(64, 'f');
+    const std::string range = "@" + std::string(59, '0') + "1:99";
+    std::vector<std::string> everyRange;
+    for (const char* option : {"-w", "-c", "-W", "-C"}) {
+        for (const char* page : {"", "checks=", "events=", "tasks=", "logs="})
+            everyRange.insert(everyRange.end(), {option, page + range});
+    }
+    const MonitoringOptions ranges = WithArguments(everyRange);
+    const struct {
+        const char* Path;
+        std::string Output;
+        std::string Ending;
+    } cases[] = {
+        {"long reason", PluginOutput(UnknownSummary(std::string(10000, 'r')), {}), "rr…\n"},
+        {"failed with a bundle", PluginOutput(failed, {}), "ee…\n" + bundle},
+        {"many rows and a bundle", PluginOutput(many, {}), " more\n" + bundle},
+        {"long bundle path", PluginOutput(longPath, {}), "pp…\nSHA-256: " + std::string(64, 'f') + "\n"},
+        {"every range", PluginOutput(SummarizeRun(WithRows(500, 10, std::string(60, 'x')), ranges), ranges), " more\n"},
+        {"bad argument", ArgumentErrorOutput(ParseMonitoringArguments({std::string(10000, 'a')})), MonitoringUsage()},
+    };
+    for (const auto& c : cases) {
+        EXPECT_LE(c.Output.size(), MaxPluginOutput) << c.Path;
+        EXPECT_TRUE(c.Output.ends_with(c.Ending)) << c.Path << ": " << c.Output.substr(c.Output.size() - 200);
+    }
+    EXPECT_LT(cases[0].Output.size(), 1100u);
+}
+
+TEST(MonitoringStatus, ThresholdsOnOnePageAndEachPageInThePerformanceData)
+{
+    const auto data = std::make_shared<TdataK4Support>();
+    AddRow(data->cdsTasks, {{"PROJECT", "Flu"}, {"REPORTNAME", "Jabs"}, {"TEXT", "Stalled"}, {"RESULT", 2}});
+    AddRow(data->cdsEvents, {{"PROJECT", "Flu"}, {"REPORTNAME", "Jabs"}, {"TEXT", "No key"}, {"RESULT", 2}});
+    for (int log = 0; log < 2; ++log)
+        AddRow(data->cdsLogging, {{"Name", "a.log"}, {"Text", "old"}, {"Result", 1}});
+    const struct {
+        std::vector<std::string> Args;
+        int State;
+    } cases[] = {
+        {{"-c", "tasks=0"}, 2},
+        {{"-c", "checks=0"}, 0},
+        {{"-W", "logs=1"}, 1},
+        {{"-W", "logs=2"}, 0},
+        {{"-w", "events=0", "-c", "tasks=5"}, 1},
+        {{"-c", "5", "-C", "logs=1"}, 2},
+        {{"-c", "tasks=0", "-c", "tasks=1"}, 0}, // the last given holds
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SummarizeRun(data, WithArguments(c.Args)).State, c.State) << c.Args[0] << " " << c.Args[1];
+
+    const MonitoringOptions options = WithArguments({"-c", "tasks=0", "-W", "logs=1", "-w", "3"});
+    const std::string status = Output(data, options).substr(0, Output(data, options).find('\n'));
+    EXPECT_EQ(status, "K4 CRITICAL - 2 problems, 2 warnings | 'checks'=0 'events'=1 'tasks'=1 'logs'=2 "
+                      "'problems'=2;3;;0; 'warnings'=2;;;0; 'checks_problems'=0;;;0; 'checks_warnings'=0;;;0; "
+                      "'events_problems'=1;;;0; 'events_warnings'=0;;;0; 'tasks_problems'=1;;0;0; "
+                      "'tasks_warnings'=0;;;0; 'logs_problems'=0;;;0; 'logs_warnings'=2;1;;0; 'time'=0.000s");
 }
 
 TEST(MonitoringStatus, NothingCheckedIsUnknownNotGreen)
@@ -300,7 +505,8 @@ TEST(MonitoringStatus, NothingCheckedIsUnknownNotGreen)
     EXPECT_EQ(summary.State, 3);
     EXPECT_EQ(PluginOutput(summary, {}),
               "K4 UNKNOWN - nothing was checked: no requirements, rules, tasks or log files were found | "
-              "'checks'=0 'events'=0 'tasks'=0 'logs'=0 'problems'=0;;0;0; 'warnings'=0;0;;0; 'time'=0.000s\n");
+              "'checks'=0 'events'=0 'tasks'=0 'logs'=0 'problems'=0;;0;0; 'warnings'=0;0;;0;" +
+                  PageData() + " 'time'=0.000s\n");
     EXPECT_EQ(MetricValue(PrometheusMetrics(summary), "k4_check_status"), "3");
 }
 
@@ -404,9 +610,11 @@ TEST_F(K4CheckProgram, ReportsTheRunAndWritesTheSupportReport)
                                 " --report " + Quoted(report));
     EXPECT_EQ(outcome.ExitCode, 2);
     EXPECT_EQ(outcome.Output, "K4 CRITICAL - 1 problem, 1 warning | 'checks'=1 'events'=0 'tasks'=0 'logs'=1 "
-                              "'problems'=1;;0;0; 'warnings'=1;0;;0; 'time'=Ts\n"
-                              "[Problem] Configuration: Data file - Missing\n"
-                              "[Warning] Logging: client.log - " +
+                              "'problems'=1;;0;0; 'warnings'=1;0;;0;" +
+                                  PageData({{1, 0}, {0, 0}, {0, 0}, {0, 1}}) +
+                                  " 'time'=Ts\n"
+                                  "[Problem] Configuration: Data file - Missing\n"
+                                  "[Warning] Logging: client.log - " +
                                   dir.Str() + "/pf/DuvoroDuzo/K4/Client/client.log\n");
     const std::string xml = ReadFile(report);
     EXPECT_NE(xml.find("<TestName>Data file</TestName>"), std::string::npos);
@@ -422,9 +630,11 @@ TEST_F(K4CheckProgram, CountsAndListsTheEventRowsAndReportsThem)
     const Outcome outcome = Run("--checks " + Checks("") + " --report " + Quoted(report));
     EXPECT_EQ(outcome.ExitCode, 2); // the rules name no target key, and ".pub" is missing
     EXPECT_EQ(outcome.Output, "K4 CRITICAL - 1 problem, 1 warning | 'checks'=1 'events'=2 'tasks'=0 'logs'=0 "
-                              "'problems'=1;;0;0; 'warnings'=1;0;;0; 'time'=Ts\n"
-                              "[Problem] Configuration: .pub - Missing\n"
-                              "[Warning] Events: Flu/Jabs - Event requires explicit permission\n");
+                              "'problems'=1;;0;0; 'warnings'=1;0;;0;" +
+                                  PageData({{1, 0}, {0, 1}, {0, 0}, {0, 0}}) +
+                                  " 'time'=Ts\n"
+                                  "[Problem] Configuration: .pub - Missing\n"
+                                  "[Warning] Events: Flu/Jabs - Event requires explicit permission\n");
     const std::string xml = ReadFile(report);
     EXPECT_NE(xml.find("<REPORTNAME>Registers</REPORTNAME>"), std::string::npos) << xml;
     EXPECT_NE(xml.find("<TestName>.pub</TestName>"), std::string::npos) << xml;
@@ -460,6 +670,12 @@ TEST_F(K4CheckProgram, ARunThatDoesNotEndInTimeIsUnknown)
     const Outcome outcome = Run("-f " + Checks("") + " -t 1");
     EXPECT_EQ(outcome.ExitCode, 3);
     EXPECT_EQ(outcome.Output, "K4 UNKNOWN - check run timed out after 1 s\n");
+    // Metrics on the standard output stay an exposition.
+    const Outcome metrics = Run("-f " + Checks("") + " -t 1 -F prometheus");
+    EXPECT_EQ(metrics.ExitCode, 3);
+    EXPECT_EQ(metrics.Output.rfind("# K4 UNKNOWN - check run timed out after 1 s\n# HELP k4_check_status ", 0), 0u)
+        << metrics.Output;
+    EXPECT_NE(metrics.Output.find("\nk4_check_status 3\n"), std::string::npos) << metrics.Output;
 }
 
 TEST_F(K4CheckProgram, WritesTheSameRunAsMetricsForATextfileCollector)
@@ -470,8 +686,10 @@ TEST_F(K4CheckProgram, WritesTheSameRunAsMetricsForATextfileCollector)
                                 "--format prometheus --output " + Quoted(metrics));
     EXPECT_EQ(outcome.ExitCode, 0);
     EXPECT_EQ(outcome.Output, "K4 OK - 1 problem, 0 warnings | 'checks'=1 'events'=0 'tasks'=0 'logs'=0 "
-                              "'problems'=1;5;9;0; 'warnings'=0;;;0; 'time'=Ts\n"
-                              "[Problem] Configuration: Data file - Missing\n");
+                              "'problems'=1;5;9;0; 'warnings'=0;;;0;" +
+                                  PageData({{1, 0}, {0, 0}, {0, 0}, {0, 0}}) +
+                                  " 'time'=Ts\n"
+                                  "[Problem] Configuration: Data file - Missing\n");
     const std::string written = ReadFile(metrics);
     EXPECT_NE(written.find("\nk4_check_status 0\n"), std::string::npos) << written;
     EXPECT_NE(written.find("\nk4_check_problems 1\n"), std::string::npos) << written;
@@ -482,7 +700,12 @@ TEST_F(K4CheckProgram, WritesTheSameRunAsMetricsForATextfileCollector)
     // Without a file the metrics go to the standard output; an error is UNKNOWN there too.
     const Outcome failed = Run("-f " + Quoted(dir.Str() + "/none.ini") + " -F prometheus");
     EXPECT_EQ(failed.ExitCode, 3);
-    EXPECT_EQ(failed.Output.rfind("# HELP k4_check_status ", 0), 0u) << failed.Output;
+    EXPECT_EQ(failed.Output.rfind("# K4 UNKNOWN - checks file not found: " + dir.Str() +
+                                      "/none.ini\n"
+                                      "# HELP k4_check_status ",
+                                  0),
+              0u)
+        << failed.Output;
     EXPECT_NE(failed.Output.find("\nk4_check_status 3\n"), std::string::npos) << failed.Output;
 }
 

@@ -44,6 +44,11 @@ TEST(ThresholdRange, ABadRangeSaysWhy)
         EXPECT_EQ(ParseThresholdRange(text).Error, "not a range: '" + std::string(text) + syntax) << text;
     EXPECT_EQ(ParseThresholdRange("20:10").Error, "not a range: '20:10' (its start is above its end)");
     EXPECT_FALSE(ParseThresholdRange("20:10").Range);
+    // The range is repeated in the performance data, which must fit whole.
+    const std::string longest = "@" + std::string(59, '0') + "1:99"; // 64 characters
+    EXPECT_TRUE(ParseThresholdRange(longest).Range);
+    EXPECT_EQ(ParseThresholdRange(longest + "9").Error,
+              "not a range: '" + longest.substr(0, 64) + "…' (longer than 64 characters)");
 }
 
 TEST(Thresholds, CriticalBeforeWarningAndNoneGivenIsOk)

@@ -99,6 +99,7 @@ OBJ
   service problems "$work/win" "-f $work/bad.ini"
   service thresholds-warning "$work/win" "-f $work/bad.ini -w 0 -c 5"
   service thresholds-ok "$work/win" "--checks=$work/bad.ini --warning 10 --critical 20"
+  service page-thresholds "$work/win" "-f $work/bad.ini -c events=0 -w checks=1"
   service hung "$work/stale" "-f $work/ok.ini -t 2"
   service long "$work/win" "-f $work/many.ini"
 } >"$work/objects.cfg"
@@ -120,7 +121,7 @@ field() {
     }' "$work/status.dat"
 }
 
-services=(healthy problems thresholds-warning thresholds-ok hung long)
+services=(healthy problems thresholds-warning thresholds-ok page-thresholds hung long)
 deadline=$((SECONDS + 60))
 while :; do
   if [ -f "$work/status.dat" ]; then
@@ -148,12 +149,13 @@ expect() { # service, field, expected value or =~pattern
 expect healthy current_state 0
 expect healthy plugin_output "K4 OK - 0 problems, 0 warnings"
 expect healthy long_plugin_output ""
-expect healthy performance_data "=~^'checks'=1 'events'=0 'tasks'=0 'logs'=0 'problems'=0;;0;0; 'warnings'=0;0;;0; 'time'=[0-9]+\.[0-9]{3}s$"
+pages="'checks_problems'=0;;;0; 'checks_warnings'=0;;;0; 'events_problems'=0;;;0; 'events_warnings'=0;;;0; 'tasks_problems'=0;;;0; 'tasks_warnings'=0;;;0; 'logs_problems'=0;;;0; 'logs_warnings'=0;;;0;"
+expect healthy performance_data "=~^'checks'=1 'events'=0 'tasks'=0 'logs'=0 'problems'=0;;0;0; 'warnings'=0;0;;0; $pages 'time'=[0-9]+\.[0-9]{3}s$"
 
 expect problems current_state 2
 expect problems plugin_output "K4 CRITICAL - 2 problems, 0 warnings"
 expect problems long_plugin_output "=~^(\[Problem\] Configuration: (Data file|Other file \"B\") - Missing(\\\\n)?){2}$"
-expect problems performance_data "=~'problems'=2;;0;0; 'warnings'=0;0;;0; 'time'="
+expect problems performance_data "=~'problems'=2;;0;0; 'warnings'=0;0;;0; 'checks_problems'=2;;;0; .* 'time'="
 
 expect thresholds-warning current_state 1
 expect thresholds-warning plugin_output "K4 WARNING - 2 problems, 0 warnings"
@@ -161,6 +163,9 @@ expect thresholds-warning performance_data "=~'problems'=2;0;5;0; 'warnings'=0;;
 expect thresholds-ok current_state 0
 expect thresholds-ok plugin_output "K4 OK - 2 problems, 0 warnings"
 expect thresholds-ok performance_data "=~'problems'=2;10;20;0; "
+expect page-thresholds current_state 1
+expect page-thresholds plugin_output "K4 WARNING - 2 problems, 0 warnings"
+expect page-thresholds performance_data "=~'problems'=2;;;0; 'warnings'=0;;;0; 'checks_problems'=2;1;;0; 'checks_warnings'=0;;;0; 'events_problems'=0;;0;0; "
 
 expect hung current_state 3
 expect hung plugin_output "K4 UNKNOWN - check run timed out after 2 s"

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <vector>
@@ -235,6 +236,59 @@ TEST_F(SupportReportTest, HtmlReportReadByAParserShowsCountsFindingsMostSevereFi
     const std::string html = test::ReadFile(path);
     EXPECT_EQ(html.find("<script>"), std::string::npos);
     EXPECT_NE(html.find("&lt;script&gt;"), std::string::npos);
+}
+
+// Values from the installation of any length, and the controls Windows-1252's
+// undefined bytes become, as a browser's parser reads the page.
+TEST_F(SupportReportTest, HtmlReportWrapsLongValuesAndReplacesWhatHtmlForbids)
+{
+    K4_SKIP_WITHOUT_LINUX_CHECKERS();
+    const std::string longName(120, 'N');
+    const std::string longValue(10000, 'v');
+    AddRow(data.cdsHealthCheck, {"Files", longName, "Missing", 2, "Reinstall", FieldValue{}});
+    AddRow(data.cdsEvents, {"{RULE}", "P1", "Proj", "{REP}", "K4", "F", "file.csv", "", "key1", "https://k4.example/up",
+                            1, longValue, 2, "Monthly"});
+    AddRow(data.cdsLogging, {"Other", "c1 \x81\x8D del \x7F non \xEF\xB7\x90 \xF0\x9F\xBF\xBF", "/pf/a.log", 1});
+    facts.FComputerName = std::string(200, 'C');
+    const std::string path = dir.Str() + "/report.html";
+    WriteHtmlReport(facts, data, path);
+
+    const test::CommandResult parsed = RunCommand("/usr/bin/python3 " + Script("check_html5.py") + " " + Quoted(path));
+    ASSERT_EQ(parsed.ExitCode, 0) << parsed.Output;
+    const std::vector<std::string> lines = Lines(parsed.Output);
+    EXPECT_EQ(Starting(lines, "error"), std::vector<std::string>{});
+    const auto cells = Starting(lines, "cell ");
+    for (const std::string& whole : {longName, longValue, std::string(200, 'C')})
+        EXPECT_NE(std::find(cells.begin(), cells.end(), "cell " + whole), cells.end()) << whole.substr(0, 10);
+    EXPECT_NE(std::find(cells.begin(), cells.end(), "cell c1 \uFFFD\uFFFD del \uFFFD non \uFFFD \uFFFD"), cells.end())
+        << parsed.Output.substr(0, 2000);
+
+    // A browser engine lays the page out in a window 1,200 px wide; the
+    // image is as wide as the page.
+    const std::string png = dir.Str() + "/report.png";
+    const test::CommandResult rendered =
+        RunCommand("QT_QPA_PLATFORM=offscreen wkhtmltoimage -q --width 1200 " + Quoted(path) + " " + Quoted(png));
+    ASSERT_EQ(rendered.ExitCode, 0) << rendered.Output;
+    const std::string image = ReadFile(png);
+    ASSERT_GT(image.size(), 24u);
+    const auto byte = [&image](std::size_t at) { return static_cast<unsigned>(static_cast<unsigned char>(image[at])); };
+    EXPECT_EQ(byte(16) << 24 | byte(17) << 16 | byte(18) << 8 | byte(19), 1200u); // PNG header: the width
+
+    // Every cell breaks a long value wherever it must; only the result and the
+    // page, fixed words, stay on one line.
+    const std::string html = ReadFile(path);
+    const std::string style = html.substr(html.find("<style>"), html.find("</style>") - html.find("<style>"));
+    const std::size_t cellRule = style.find("\nth, td {");
+    ASSERT_NE(cellRule, std::string::npos) << style;
+    const std::string rule = style.substr(cellRule, style.find('}', cellRule) - cellRule);
+    EXPECT_NE(rule.find("overflow-wrap: anywhere;"), std::string::npos) << rule;
+    EXPECT_NE(rule.find("word-break: break-word;"), std::string::npos) << rule;
+    std::vector<std::string> unbroken;
+    for (std::size_t at = style.find("nowrap"); at != std::string::npos; at = style.find("nowrap", at + 1)) {
+        const std::size_t lineStart = style.rfind('\n', at) + 1;
+        unbroken.push_back(style.substr(lineStart, style.find(" {", lineStart) - lineStart));
+    }
+    EXPECT_EQ(unbroken, std::vector<std::string>{"table.findings td:nth-child(-n+2)"});
 }
 
 TEST_F(SupportReportTest, CollectionFolderIsCreatedOnceAndReused)
