@@ -325,6 +325,9 @@ MonitoringSummary CheckRun(const MonitoringOptions& options, std::vector<CheckSt
         }
     }
     const std::string written = WriteRequestedFiles(options, dashboard, error);
+    // A step that could not finish leaves the verdict open, however its row reads.
+    if (const auto& failures = dashboard.StepFailures(); !failures.empty())
+        return UnknownSummary(failures.front().ErrorClass + ": " + failures.front().Message);
     if (error)
         return FailureSummary(error);
     MonitoringSummary summary = SummarizeRun(data, options);

@@ -122,6 +122,8 @@ DataSetModel::DataSetModel(DataSet& data, const DataSetLayout& layout, QObject* 
         groupFields_.push_back(data_.FieldIndex(name));
     if (!layout.SortField.empty())
         sortField_ = data_.FieldIndex(layout.SortField);
+    if (!layout.ThenBy.empty())
+        thenByField_ = data_.FieldIndex(layout.ThenBy);
     Build();
     data_.AddObserver(this);
 }
@@ -442,6 +444,8 @@ std::vector<int> DataSetModel::SortedRows(const std::vector<std::vector<double>>
             return descending ? y < x : x < y;
         });
     };
+    if (thenByField_ >= 0)
+        sortBy(SortKeys(data_, thenByField_), false);
     if (sortField_ >= 0)
         sortBy(SortKeys(data_, sortField_), descending_);
     for (std::size_t level = groupKeys.size(); level-- > 0;)

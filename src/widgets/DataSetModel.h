@@ -30,6 +30,7 @@ struct DataSetLayout {
     std::vector<std::string> GroupBy = {}; // outer level first
     std::string SortField = {};            // within a group; empty keeps the data set's order
     Qt::SortOrder SortOrder = Qt::AscendingOrder;
+    std::string ThenBy = {}; // orders rows equal in the sort field, ascending
 };
 
 // The text a grid shows for a value: its text form, and nothing for a date that
@@ -128,6 +129,7 @@ private:
     std::vector<QString> captions_;
     std::vector<int> groupFields_;
     int sortField_ = -1;
+    int thenByField_ = -1;
     bool descending_ = false;
     std::map<int, const TPictureList*> valueTexts_; // by column
     std::map<int, int> hintFields_;                 // by column

@@ -79,32 +79,68 @@ void DataSetView::FixColumn(int column, int width)
     header->resizeSection(column, width);
     if (view_->isHeaderHidden() || header->sectionSizeHint(column) <= width)
         return;
-    if (fixedColumns_.empty())
-        view_->viewport()->installEventFilter(this);
+    WatchWidth();
     fixedColumns_.push_back({column, width, header->sectionSizeHint(column)});
     FitFixedColumns();
 }
 
-// Narrow picture columns show their whole caption once the grid is wide
-// enough to leave the stretched columns their room; at the design size they
-// keep the design's width.
+void DataSetView::WatchWidth()
+{
+    if (fixedColumns_.empty() && sizedColumns_.empty())
+        view_->viewport()->installEventFilter(this);
+}
+
+// The stretched columns get their room first from the sized columns (dates),
+// then narrow picture columns show their whole caption if there is room left;
+// otherwise they keep the design's width.
 void DataSetView::FitFixedColumns()
 {
     constexpr int StretchRoom = 120;
+    const QScopedValueRollback fitting(fitting_, true);
     QHeaderView* header = view_->header();
     int needed = 0;
+    int sizedWidth = 0;
+    int sizedCaptions = 0;
     for (int column = 0; column < header->count(); ++column) {
         if (header->isSectionHidden(column))
             continue;
         const auto fixed = std::find_if(fixedColumns_.begin(), fixedColumns_.end(),
                                         [column](const FixedColumn& f) { return f.Column == column; });
-        needed += fixed != fixedColumns_.end()                                ? fixed->CaptionWidth
-                  : header->sectionResizeMode(column) == QHeaderView::Stretch ? StretchRoom
-                                                                              : header->sectionSize(column);
+        const auto sized = std::find_if(sizedColumns_.begin(), sizedColumns_.end(),
+                                        [column](const SizedColumn& s) { return s.Column == column; });
+        if (sized != sizedColumns_.end()) {
+            sizedWidth += sized->Width;
+            sizedCaptions += std::min(sized->Width, sized->CaptionWidth);
+        } else {
+            needed += fixed != fixedColumns_.end()                                ? fixed->CaptionWidth
+                      : header->sectionResizeMode(column) == QHeaderView::Stretch ? StretchRoom
+                                                                                  : header->sectionSize(column);
+        }
     }
-    const bool room = needed <= view_->viewport()->width();
-    for (const FixedColumn& fixed : fixedColumns_)
+    const int width = view_->viewport()->width();
+    const bool room = needed + sizedCaptions <= width;
+    for (const FixedColumn& fixed : fixedColumns_) {
         header->resizeSection(fixed.Column, room ? fixed.CaptionWidth : fixed.Width);
+        if (!room)
+            needed += fixed.Width - fixed.CaptionWidth;
+    }
+    FitSizedColumns(std::clamp(width - needed, sizedCaptions, sizedWidth));
+}
+
+void DataSetView::FitSizedColumns(int room)
+{
+    int full = 0;
+    int spare = 0; // what they can give up
+    for (const SizedColumn& sized : sizedColumns_) {
+        full += sized.Width;
+        spare += sized.Width - std::min(sized.Width, sized.CaptionWidth);
+    }
+    const int cut = full - room;
+    for (const SizedColumn& sized : sizedColumns_) {
+        const int own = sized.Width - std::min(sized.Width, sized.CaptionWidth);
+        const int give = spare > 0 ? cut * own / spare : 0;
+        view_->header()->resizeSection(sized.Column, sized.Width - give);
+    }
 }
 
 bool DataSetView::eventFilter(QObject* watched, QEvent* event)
@@ -119,7 +155,18 @@ void DataSetView::SizeColumn(int column, int width)
 {
     QHeaderView* header = view_->header();
     header->setSectionResizeMode(column, QHeaderView::Interactive);
-    header->resizeSection(column, view_->isHeaderHidden() ? width : std::max(width, header->sectionSizeHint(column)));
+    const int caption = view_->isHeaderHidden() ? 0 : header->sectionSizeHint(column);
+    header->resizeSection(column, std::max(width, caption));
+    if (sizedColumns_.empty())
+        // a width the user gives (or the window remembers) is the one to keep
+        connect(header, &QHeaderView::sectionResized, this, [this](int resized, int, int size) {
+            for (SizedColumn& sized : sizedColumns_)
+                if (sized.Column == resized && !fitting_)
+                    sized.Width = size;
+        });
+    WatchWidth();
+    sizedColumns_.push_back({column, std::max(width, caption), caption});
+    FitFixedColumns();
 }
 
 void DataSetView::StretchColumn(int column)

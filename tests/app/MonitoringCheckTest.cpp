@@ -442,6 +442,16 @@ TEST_F(K4CheckProgram, AnErrorIsUnknownAndTheReportKeepsWhatWasFilled)
     EXPECT_NE(ReadFile(report).find("<Name>client.log</Name>"), std::string::npos);
 }
 
+// The window shows the rules' failure as a row and goes on; the verdict
+// stays open all the same.
+TEST_F(K4CheckProgram, RulesThatCannotBeReadAreUnknown)
+{
+    std::filesystem::create_directories(store.StoreFolder() / "reportEvents.xml");
+    const Outcome outcome = Run("--checks " + Checks("[Application]\nCaption=K4\n"));
+    EXPECT_EQ(outcome.ExitCode, 3);
+    EXPECT_EQ(outcome.Output.rfind("K4 UNKNOWN - E", 0), 0u) << outcome.Output;
+}
+
 TEST_F(K4CheckProgram, AChecksFileTooLargeToReadIsUnknown)
 {
     dir.Write("pf/DuvoroDuzo/K4/Client/client.log", "log"); // something else is found

@@ -2,18 +2,21 @@
 // The Problems page: four boxes, each listing the rows of one data set whose
 // result is above OK.
 #include "app/Dashboard.h"
+#include "widgets/RowPreview.h"
 
 #include <QWidget>
 
 #include <array>
 #include <string>
 
+class QLabel;
 class QTreeView;
 
 namespace k4::gui {
 
 class ConditionFilterProxy;
 class DataSetView;
+class GridView;
 
 class SummaryPage : public QWidget {
     Q_OBJECT
@@ -23,6 +26,11 @@ public:
     void Bind(TdataK4Support& data);
     // Removes every condition of the summary's filter and adds "result > 0".
     void ResetFilter(DataSetId summary);
+    // The verdict line: the rows of every page by result, as the report counts
+    // them, and when they were read.
+    void ShowVerdict(TDateTime checked);
+    // After the summary's step ran: an empty box means that nothing is wrong.
+    void ExplainEmpty(DataSetId summary);
     ConditionFilterProxy* Filter(DataSetId summary) const;
     QTreeView* View(DataSetId summary) const;
 
@@ -32,16 +40,19 @@ signals:
 
 private:
     struct SummaryView {
-        QTreeView* View = nullptr;
+        GridView* View = nullptr;
         ConditionFilterProxy* Filter = nullptr;
         DataSetView* Binding = nullptr;
     };
     void BindSummary(DataSetId summary, DataSet& data, const std::vector<std::string>& columns,
-                     const std::string& sortField);
+                     const std::string& thenBy, std::vector<PreviewField> preview);
     SummaryView& Summary(DataSetId summary) { return views_[static_cast<std::size_t>(summary)]; }
     const SummaryView& Summary(DataSetId summary) const { return views_[static_cast<std::size_t>(summary)]; }
 
     std::array<SummaryView, 4> views_;
+    QLabel* verdict_;
+    RowPreview* preview_;
+    TdataK4Support* data_ = nullptr;
 };
 
 } // namespace k4::gui

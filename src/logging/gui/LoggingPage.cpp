@@ -3,6 +3,7 @@
 #include "framework/QTXLogging.h"
 #include "logging/LogFiles.h"
 #include "logging/gui/LevelComboDelegate.h"
+#include "widgets/RowPreview.h"
 #include "widgets/ButtonColumnDelegate.h"
 #include "widgets/ConditionFilterProxy.h"
 #include "widgets/DataSetView.h"
@@ -75,7 +76,9 @@ LoggingPage::LoggingPage(QWidget* parent) : QWidget(parent)
     auto* filesLayout = new QVBoxLayout(files);
     filesLayout->setContentsMargins(6, 4, 6, 6);
     filesLayout->addWidget(logFilesFilter_);
-    filesLayout->addWidget(LogFilesGrid());
+    filesLayout->addWidget(LogFilesGrid(), 1);
+    logFilePreview_ = new RowPreview(files, "prvLogFiles", {{"Log file", "Name"}, {"Path", "Text"}});
+    filesLayout->addWidget(logFilePreview_);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
@@ -150,6 +153,7 @@ void LoggingPage::BindLogFiles(DataSet& cdsLogging)
     logFilesView_->setItemDelegateForColumn(LogFileResult, new PictureDelegate(logFilesView_, LedPictures()));
     model->SetValueTexts(LogFileResult, LedPictures());
     logFilesFilter_->Attach(logFilesView_);
+    logFilePreview_->Follow(model);
 }
 
 void LoggingPage::ShowLoggingSettings(int level, bool appSpecific)
