@@ -49,14 +49,20 @@ void RowPreview::Follow(DataSetModel* model)
 void RowPreview::ShowRow(const DataSet& data, int row)
 {
     QStringList lines;
-    for (const PreviewField& field : fields_) {
-        if (row < 0 || row >= data.RecordCount())
-            break;
-        std::string text = data.UncutText(row, data.FieldIndex(field.Field));
-        if (!field.Then.empty())
-            text = PathOf(text, data.UncutText(row, data.FieldIndex(field.Then)));
+    const auto add = [&lines](const QString& label, const std::string& text) {
         if (const QString value = Lines(text); !value.isEmpty())
-            lines << field.Label + ": " + value;
+            lines << label + ": " + value;
+    };
+    if (row >= 0 && row < data.RecordCount()) {
+        for (const PreviewField& field : fields_) {
+            std::string text = data.UncutText(row, data.FieldIndex(field.Field));
+            if (!field.Then.empty())
+                text = PathOf(text, data.UncutText(row, data.FieldIndex(field.Then)));
+            add(field.Label, text);
+        }
+        if (facts_)
+            for (const auto& [label, text] : facts_(data, row))
+                add(QString::fromStdString(label), text);
     }
     const QString text = lines.join('\n');
     if (text != toPlainText())

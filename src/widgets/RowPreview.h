@@ -6,7 +6,9 @@
 
 #include <QPlainTextEdit>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace k4::gui {
@@ -22,12 +24,16 @@ struct PreviewField {
 class RowPreview : public QPlainTextEdit {
     Q_OBJECT
 public:
+    // Facts the core gives about a row beyond its fields, as label and text.
+    using RowFacts = std::function<std::vector<std::pair<std::string, std::string>>(const DataSet&, int row)>;
+
     RowPreview(QWidget* parent, const QString& name, std::vector<PreviewField> fields);
 
     // Follows the current row of the model's data set, and its refills.
     void Follow(DataSetModel* model);
     // Another data set's texts, for a preview below several grids.
     void SetFields(std::vector<PreviewField> fields) { fields_ = std::move(fields); }
+    void SetFacts(RowFacts facts) { facts_ = std::move(facts); }
     // A data set row, or nothing for -1 (a group row).
     void ShowRow(const DataSet& data, int row);
 
@@ -35,6 +41,7 @@ public:
 
 private:
     std::vector<PreviewField> fields_;
+    RowFacts facts_;
 };
 
 } // namespace k4::gui

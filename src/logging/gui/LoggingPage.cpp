@@ -153,6 +153,7 @@ void LoggingPage::BindLogFiles(DataSet& cdsLogging)
     logFilesView_->setItemDelegateForColumn(LogFileResult, new PictureDelegate(logFilesView_, LedPictures()));
     model->SetValueTexts(LogFileResult, LedPictures());
     logFilesFilter_->Attach(logFilesView_);
+    logFilePreview_->SetFacts(LogFileFacts);
     logFilePreview_->Follow(model);
 }
 
