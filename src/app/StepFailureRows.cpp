@@ -64,14 +64,14 @@ std::string StoreAdvice(const std::string& file, const std::string& also, const 
     }
     if (!installed)
         return "Install the practice client: its store " + store + " does not exist";
-    return "Make " + file + " in the practice client's store " + store + also + " readable for this user" +
-           otherwise;
+    return "Make " + file + " in the practice client's store " + store + also + " readable for this user" + otherwise;
 }
 
 void AddEventsRow(DataSet& events, const StepFailure& failure)
 {
     using namespace EventField;
-    AddRecordRow(events, PROJECT, REPORTNAME, TEXT, RESULT, "reportEvents.xml", "The report event rules cannot be checked",
+    AddRecordRow(events, PROJECT, REPORTNAME, TEXT, RESULT, "reportEvents.xml",
+                 "The report event rules cannot be checked",
                  StoreAdvice("reportEvents.xml", "", ", or restore it from a backup"), failure);
 }
 
@@ -89,8 +89,8 @@ void AddLoggingRow(DataSet& logging, const StepFailure& failure)
     logging.Insert();
     logging.SetField(LogField::Group, std::string("Check run"));
     logging.SetField(LogField::Name, "The log files cannot be listed: " + Why(failure));
-    logging.SetField(LogField::Text, std::string("Make the components' log folders readable for this user") +
-                                         AndRefresh);
+    logging.SetField(LogField::Text,
+                     std::string("Make the components' log folders readable for this user") + AndRefresh);
     logging.SetField(LogField::Result, int32_t{rsProblem});
 }
 

@@ -101,9 +101,8 @@ std::vector<std::pair<std::string, std::string>> LogFileFacts(const DataSet& cds
 {
     const std::string group = cdsLogging.UncutText(row, LogField::Group);
     const int result = cdsLogging.Integer(row, LogField::Result);
-    const auto folder = std::find_if(LogFolders.begin(), LogFolders.end(), [&](const LogFolder& f) {
-        return group == f.Group && result == f.Result;
-    });
+    const auto folder = std::find_if(LogFolders.begin(), LogFolders.end(),
+                                     [&](const LogFolder& f) { return group == f.Group && result == f.Result; });
     if (folder == LogFolders.end())
         return {}; // not a log file's row
     std::vector<std::pair<std::string, std::string>> facts{{"Reason", folder->Reason}};

@@ -47,7 +47,7 @@ struct GridPageLayout {
     std::string SortField;
     Qt::SortOrder SortOrder = Qt::AscendingOrder;
     std::vector<GridButton> Buttons;
-    int DefaultButton = 0; // Enter and a double click on a row press it
+    int DefaultButton = 0;                  // Enter and a double click on a row press it
     std::vector<PreviewField> Preview = {}; // the current row's whole texts, below the grid
 };
 

@@ -47,8 +47,9 @@ bool StartsWith(const std::vector<std::string>& texts, const std::string& start)
 TEST_F(CheckRunTruthTest, AnUnreadableRulesFileIsAProblemAndTheLaterStepsStillRun)
 {
     std::filesystem::create_directories(WinDir() + "/QTMStore/reportEvents.xml");
-    dir.Write("Windows/QTMStore/indexSnapshot.xml",
-              R"(<K4QueueIndex><job fileId="{1}" reportName="Stuck" practiceCode="P1" project="Audit"/></K4QueueIndex>)");
+    dir.Write(
+        "Windows/QTMStore/indexSnapshot.xml",
+        R"(<K4QueueIndex><job fileId="{1}" reportName="Stuck" practiceCode="P1" project="Audit"/></K4QueueIndex>)");
     Start();
     EXPECT_TRUE(prompt.Informs.empty()) << "shown on the pages, not in a box before the window";
 
@@ -80,8 +81,8 @@ TEST_F(CheckRunTruthTest, EveryDataSetShowsItsFailedStep)
         {DataSetId::Logging, 0, "The log files cannot be listed: 'x' is not a valid integer value"},
     };
     for (const auto& c : cases) {
-        const CheckStep failing{c.DataSet,
-                                [](Dashboard&, ICheckRunView&) { throw EConvertError("'x' is not a valid integer value"); }};
+        const CheckStep failing{
+            c.DataSet, [](Dashboard&, ICheckRunView&) { throw EConvertError("'x' is not a valid integer value"); }};
         Start({failing});
         EXPECT_TRUE(prompt.Informs.empty());
         EXPECT_TRUE(StartsWith(BoxTexts(c.DataSet, c.Column), c.Start)) << c.Start;

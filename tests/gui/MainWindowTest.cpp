@@ -387,9 +387,8 @@ TEST_F(MainWindowTest, FailingStepBecomesItsRowAndTheWindowStaysUsable)
     const auto failedRows = [this] {
         int rows = 0;
         for (int row = 0; row < Data().cdsTasks.RecordCount(); ++row)
-            rows += Data().cdsTasks.Text(row, TaskField::REPORTNAME).starts_with("The upload queue cannot be read")
-                        ? 1
-                        : 0;
+            rows +=
+                Data().cdsTasks.Text(row, TaskField::REPORTNAME).starts_with("The upload queue cannot be read") ? 1 : 0;
         return rows;
     };
     EXPECT_EQ(failedRows(), 1);

@@ -74,8 +74,8 @@ void CheckPane::Failed(TDateTime at, const std::string& why)
     QString reason = QString::fromStdString(why).trimmed();
     while (reason.endsWith('.'))
         reason.chop(1);
-    const QString shown = shown_ == 0 ? QString("No results have been read yet.")
-                                      : "Showing the results of " + TimeOf(shown_) + ".";
+    const QString shown =
+        shown_ == 0 ? QString("No results have been read yet.") : "Showing the results of " + TimeOf(shown_) + ".";
     SetPane({("Last refresh failed at " + TimeOf(at) + ": " + reason + ". " + shown).toStdString(), true, {}});
 }
 
