@@ -62,6 +62,9 @@ public:
     void SetHintField(int column, int field) { hintFields_[column] = field; }
     // A column of reasons: its cell shows the first line, its hint the whole.
     void SetFirstLineColumn(int column) { firstLineColumns_.insert(column); }
+    // Words added to a column's text in some data set rows, until the next
+    // call (a summary's "2 rules follow from it").
+    void SetRowNotes(int column, std::map<int, QString> notes);
     // What a column shows for an empty text ("(no name)").
     void SetPlaceholder(int column, const QString& text) { placeholders_[column] = text; }
     // A column bound to no field whose cells stand for one action: accessibility
@@ -135,6 +138,8 @@ private:
     std::map<int, int> hintFields_;                 // by column
     std::set<int> firstLineColumns_;
     std::map<int, QString> placeholders_; // by column
+    int notesColumn_ = -1;
+    std::map<int, QString> rowNotes_; // by data set row
     std::map<int, QString> actionNames_;  // by column
     int editableColumn_ = -1;
     int resultColumn_ = -1;

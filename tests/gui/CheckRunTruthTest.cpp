@@ -4,6 +4,8 @@
 // opens with a verdict, the worst first, and every grid shows a row whole.
 #include "GuiTestSupport.h"
 
+#include "RulesStore.h"
+
 #include "app/gui/SummaryPage.h"
 #include "platform/DateTime.h"
 #include "platform/Exceptions.h"
@@ -175,6 +177,33 @@ TEST_F(CheckRunTruthTest, ThePreviewShowsTheWholeRowAndTabReachesIt)
     box->setFocus();
     box->setCurrentIndex(box->model()->index(0, 1));
     EXPECT_TRUE(Find<gui::RowPreview>("prvSummary")->toPlainText().startsWith("Reason: key OLD-TARGET missing"));
+}
+
+// A missing key shows once, on its key row, with the rules that follow from
+// it; a rule red for a cause of its own stays in the Events box.
+TEST_F(CheckRunTruthTest, AMissingKeyShowsOnceWithTheRulesThatFollowFromIt)
+{
+    const auto rule = [](const char* report, const char* key, const char* permission) {
+        return RuleXml({{"ruleId", report},
+                        {"practiceCode", "P1"},
+                        {"project", "Flu"},
+                        {"reportName", report},
+                        {"provider", "K4"},
+                        {"targetKey", key},
+                        {"permission", permission}});
+    };
+    dir.Write("Windows/QTMStore/reportEvents.xml",
+              RulesXml(rule("Retired", "OLD-TARGET", "1") + rule("Audit", "OLD-TARGET", "2") +
+                       rule("Barred", "OLD-TARGET", "0")));
+    Start();
+    EXPECT_EQ(BoxTexts(DataSetId::HealthCheck, 1),
+              std::vector<std::string>{"Missing: 2 rules follow from it (Audit, Retired)"});
+    EXPECT_EQ(BoxTexts(DataSetId::Events), std::vector<std::string>{"Barred"}) << "not permitted: a cause of its own";
+
+    dir.Write("Windows/QTMStore/reportEvents.xml", RulesXml(rule("Retired", "OLD-TARGET", "1")));
+    ClickButton("cxButton2");
+    EXPECT_TRUE(BoxTexts(DataSetId::Events).empty());
+    EXPECT_NE(Main().Summary()->View(DataSetId::Events)->accessibleDescription(), "No problems found");
 }
 
 } // namespace

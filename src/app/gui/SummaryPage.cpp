@@ -2,6 +2,7 @@
 
 #include "platform/DateTime.h"
 #include "support/HtmlReport.h"
+#include "app/SharedCauses.h"
 #include "app/gui/ConfigurationPage.h"
 #include "events/gui/EventsGridLayout.h"
 #include "upload/gui/TasksGridLayout.h"
@@ -16,6 +17,9 @@
 #include <QLabel>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <map>
+#include <set>
 
 namespace k4::gui {
 
@@ -127,6 +131,31 @@ void SummaryPage::Bind(TdataK4Support& data)
     BindSummary(DataSetId::Tasks, data.cdsTasks, {"PROJECT", "REPORTNAME", "TEXT", "RESULT"}, "",
                 TasksGridLayout().Preview);
     BindSummary(DataSetId::Logging, data.cdsLogging, {"Name", "Result"}, "", {{"Log file", "Name"}, {"Path", "Text"}});
+    for (const DataSetId linked : {DataSetId::HealthCheck, DataSetId::Events})
+        connect(Summary(linked).Model, &QAbstractItemModel::modelReset, this, &SummaryPage::LinkSharedCauses);
+}
+
+void SummaryPage::LinkSharedCauses()
+{
+    std::map<int, QString> notes;
+    std::set<int> followers;
+    for (const SharedCause& cause : MissingKeyCauses(*data_)) {
+        QStringList names;
+        for (const int row : cause.EventRows) {
+            const std::string name = data_->cdsEvents.UncutText(row, EventField::REPORTNAME);
+            names << (name.empty() ? QString(NoName) : QString::fromStdString(name));
+            followers.insert(row);
+        }
+        notes[cause.KeyRow] = Counted(static_cast<int>(names.size()), "rule follows", "rules follow") +
+                              " from it (" + names.join(", ") + ")";
+    }
+    Summary(DataSetId::HealthCheck).Model->SetRowNotes(1, std::move(notes));
+    Summary(DataSetId::Events).Filter->HideDataRows(followers);
+    if (eventsChecked_)
+        Summary(DataSetId::Events)
+            .View->SetEmptyText(followers.empty() ? "No problems found"
+                                                  : "No other problems: the rules whose key is missing are listed "
+                                                    "with the key, under Configuration");
 }
 
 // The last column is the result, the worst first; the filter is active from
@@ -148,6 +177,7 @@ void SummaryPage::BindSummary(DataSetId summary, DataSet& data, const std::vecto
         if (const int row = Summary(summary).Binding->DataRowOf(index); row >= 0)
             emit RowOpened(summary, row);
     });
+    view.Model = model;
     view.Filter = new ConditionFilterProxy(view.View);
     view.Filter->setSourceModel(model);
     view.Binding = new DataSetView(view.View, model, view.Filter, {.Headers = false, .HorizontalLines = false});
@@ -187,6 +217,10 @@ void SummaryPage::ShowVerdict(TDateTime checked)
 void SummaryPage::ExplainEmpty(DataSetId summary)
 {
     Summary(summary).View->SetEmptyText("No problems found");
+    if (summary == DataSetId::Events) {
+        eventsChecked_ = true;
+        LinkSharedCauses();
+    }
 }
 
 ConditionFilterProxy* SummaryPage::Filter(DataSetId summary) const

@@ -15,6 +15,7 @@ class QTreeView;
 namespace k4::gui {
 
 class ConditionFilterProxy;
+class DataSetModel;
 class DataSetView;
 class GridView;
 
@@ -43,9 +44,13 @@ private:
         GridView* View = nullptr;
         ConditionFilterProxy* Filter = nullptr;
         DataSetView* Binding = nullptr;
+        DataSetModel* Model = nullptr;
     };
     void BindSummary(DataSetId summary, DataSet& data, const std::vector<std::string>& columns,
                      const std::string& thenBy, std::vector<PreviewField> preview);
+    // A missing key's row says which rules follow from it; those rules leave
+    // the Events box. Again whenever either data set changes.
+    void LinkSharedCauses();
     SummaryView& Summary(DataSetId summary) { return views_[static_cast<std::size_t>(summary)]; }
     const SummaryView& Summary(DataSetId summary) const { return views_[static_cast<std::size_t>(summary)]; }
 
@@ -53,6 +58,7 @@ private:
     QLabel* verdict_;
     RowPreview* preview_;
     TdataK4Support* data_ = nullptr;
+    bool eventsChecked_ = false; // "No problems found" may be said of the Events box
 };
 
 } // namespace k4::gui
