@@ -139,8 +139,8 @@ private:
     std::set<int> firstLineColumns_;
     std::map<int, QString> placeholders_; // by column
     int notesColumn_ = -1;
-    std::map<int, QString> rowNotes_; // by data set row
-    std::map<int, QString> actionNames_;  // by column
+    std::map<int, QString> rowNotes_;    // by data set row
+    std::map<int, QString> actionNames_; // by column
     int editableColumn_ = -1;
     int resultColumn_ = -1;
     QStringList filterWords_;

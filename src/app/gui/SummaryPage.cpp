@@ -146,8 +146,8 @@ void SummaryPage::LinkSharedCauses()
             names << (name.empty() ? QString(NoName) : QString::fromStdString(name));
             followers.insert(row);
         }
-        notes[cause.KeyRow] = Counted(static_cast<int>(names.size()), "rule follows", "rules follow") +
-                              " from it (" + names.join(", ") + ")";
+        notes[cause.KeyRow] = Counted(static_cast<int>(names.size()), "rule follows", "rules follow") + " from it (" +
+                              names.join(", ") + ")";
     }
     Summary(DataSetId::HealthCheck).Model->SetRowNotes(1, std::move(notes));
     Summary(DataSetId::Events).Filter->HideDataRows(followers);
