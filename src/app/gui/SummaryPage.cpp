@@ -1,10 +1,10 @@
 #include "app/gui/SummaryPage.h"
 
-#include "platform/DateTime.h"
-#include "support/HtmlReport.h"
 #include "app/SharedCauses.h"
 #include "app/gui/ConfigurationPage.h"
 #include "events/gui/EventsGridLayout.h"
+#include "platform/DateTime.h"
+#include "support/HtmlReport.h"
 #include "upload/gui/TasksGridLayout.h"
 #include "widgets/ConditionFilterProxy.h"
 #include "widgets/DataSetView.h"

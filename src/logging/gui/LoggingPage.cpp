@@ -3,7 +3,6 @@
 #include "framework/QTXLogging.h"
 #include "logging/LogFiles.h"
 #include "logging/gui/LevelComboDelegate.h"
-#include "widgets/RowPreview.h"
 #include "widgets/ButtonColumnDelegate.h"
 #include "widgets/ConditionFilterProxy.h"
 #include "widgets/DataSetView.h"
@@ -11,6 +10,7 @@
 #include "widgets/GridFilterBox.h"
 #include "widgets/GridView.h"
 #include "widgets/PictureDelegate.h"
+#include "widgets/RowPreview.h"
 
 #include <QCheckBox>
 #include <QComboBox>
