@@ -90,17 +90,21 @@ void DataSetView::WatchWidth()
         view_->viewport()->installEventFilter(this);
 }
 
-// The stretched columns get their room first from the sized columns (dates),
-// then narrow picture columns show their whole caption if there is room left;
-// otherwise they keep the design's width.
+// Narrow picture columns show their whole caption where the stretched columns
+// (names, reasons) keep some room with the sized ones (dates) down to their
+// captions; otherwise they keep the design's width. The dates then give way
+// to the stretched columns, down to their captions.
 void DataSetView::FitFixedColumns()
 {
     constexpr int StretchRoom = 120;
+    constexpr int StretchMinimum = 60;
     const QScopedValueRollback fitting(fitting_, true);
     QHeaderView* header = view_->header();
-    int needed = 0;
+    int others = 0; // columns of a width of their own
+    int stretched = 0;
     int sizedWidth = 0;
     int sizedCaptions = 0;
+    int captions = 0; // what the picture columns' whole captions add
     for (int column = 0; column < header->count(); ++column) {
         if (header->isSectionHidden(column))
             continue;
@@ -111,20 +115,21 @@ void DataSetView::FitFixedColumns()
         if (sized != sizedColumns_.end()) {
             sizedWidth += sized->Width;
             sizedCaptions += std::min(sized->Width, sized->CaptionWidth);
+        } else if (fixed != fixedColumns_.end()) {
+            others += fixed->Width;
+            captions += fixed->CaptionWidth - fixed->Width;
+        } else if (header->sectionResizeMode(column) == QHeaderView::Stretch) {
+            ++stretched;
         } else {
-            needed += fixed != fixedColumns_.end()                                ? fixed->CaptionWidth
-                      : header->sectionResizeMode(column) == QHeaderView::Stretch ? StretchRoom
-                                                                                  : header->sectionSize(column);
+            others += header->sectionSize(column);
         }
     }
     const int width = view_->viewport()->width();
-    const bool room = needed + sizedCaptions <= width;
-    for (const FixedColumn& fixed : fixedColumns_) {
+    const bool room = others + captions + sizedCaptions + stretched * StretchMinimum <= width;
+    for (const FixedColumn& fixed : fixedColumns_)
         header->resizeSection(fixed.Column, room ? fixed.CaptionWidth : fixed.Width);
-        if (!room)
-            needed += fixed.Width - fixed.CaptionWidth;
-    }
-    FitSizedColumns(std::clamp(width - needed, sizedCaptions, sizedWidth));
+    const int taken = others + (room ? captions : 0) + stretched * StretchRoom;
+    FitSizedColumns(std::clamp(width - taken, sizedCaptions, std::max(sizedWidth, sizedCaptions)));
 }
 
 void DataSetView::FitSizedColumns(int room)
