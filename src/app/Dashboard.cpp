@@ -62,7 +62,7 @@ void FillHealthCheck(Dashboard& dashboard, ICheckRunView& view)
         rules = &dashboard.RunRules();
     } catch (const std::exception& e) {
         // the Events page says why; the keys' absence must not read as none
-        AddKeysNotCheckedRow(checks, e.what());
+        AddKeysNotCheckedRow(checks, std::string(e.what()) + " (" + ExceptionClassName(e) + ")");
     }
     if (rules)
         CheckKeyFiles(checks, *rules);

@@ -97,7 +97,7 @@ void DataSetView::WatchWidth()
 void DataSetView::FitFixedColumns()
 {
     constexpr int StretchRoom = 120;
-    constexpr int StretchMinimum = 60;
+    constexpr int StretchMinimum = 40;
     const QScopedValueRollback fitting(fitting_, true);
     QHeaderView* header = view_->header();
     int others = 0; // columns of a width of their own
@@ -112,7 +112,9 @@ void DataSetView::FitFixedColumns()
                                         [column](const FixedColumn& f) { return f.Column == column; });
         const auto sized = std::find_if(sizedColumns_.begin(), sizedColumns_.end(),
                                         [column](const SizedColumn& s) { return s.Column == column; });
-        if (sized != sizedColumns_.end()) {
+        if (sized != sizedColumns_.end() && sized->User) {
+            others += sized->Width;
+        } else if (sized != sizedColumns_.end()) {
             sizedWidth += sized->Width;
             sizedCaptions += std::min(sized->Width, sized->CaptionWidth);
         } else if (fixed != fixedColumns_.end()) {
@@ -137,11 +139,15 @@ void DataSetView::FitSizedColumns(int room)
     int full = 0;
     int spare = 0; // what they can give up
     for (const SizedColumn& sized : sizedColumns_) {
+        if (sized.User)
+            continue;
         full += sized.Width;
         spare += sized.Width - std::min(sized.Width, sized.CaptionWidth);
     }
     const int cut = full - room;
     for (const SizedColumn& sized : sizedColumns_) {
+        if (sized.User)
+            continue;
         const int own = sized.Width - std::min(sized.Width, sized.CaptionWidth);
         const int give = spare > 0 ? cut * own / spare : 0;
         view_->header()->resizeSection(sized.Column, sized.Width - give);
@@ -166,12 +172,20 @@ void DataSetView::SizeColumn(int column, int width)
         // a width the user gives (or the window remembers) is the one to keep
         connect(header, &QHeaderView::sectionResized, this, [this](int resized, int, int size) {
             for (SizedColumn& sized : sizedColumns_)
-                if (sized.Column == resized && !fitting_)
+                if (sized.Column == resized && !fitting_) {
                     sized.Width = size;
+                    sized.User = true;
+                }
         });
     WatchWidth();
     sizedColumns_.push_back({column, std::max(width, caption), caption});
     FitFixedColumns();
+}
+
+bool DataSetView::FollowsLayout(int column) const
+{
+    return std::any_of(sizedColumns_.begin(), sizedColumns_.end(),
+                       [column](const SizedColumn& sized) { return sized.Column == column && !sized.User; });
 }
 
 void DataSetView::StretchColumn(int column)

@@ -45,8 +45,11 @@ public:
     void FixColumn(int column, int width);
     // Columns of texts of a known width (dates): the user may resize them. In
     // a narrow grid they give way first, down to their caption's width, so
-    // that the stretched names and reasons stay readable.
+    // that the stretched names and reasons stay readable; one the user sized
+    // keeps that width.
     void SizeColumn(int column, int width);
+    // Whether the column's width is the layout's, not one the user gave.
+    bool FollowsLayout(int column) const;
     void StretchColumn(int column);
     // As wide as its widest text; the stretched columns give way first.
     void FitColumn(int column);
@@ -68,8 +71,9 @@ private:
     };
     struct SizedColumn {
         int Column;
-        int Width; // as set, or as the user last made it
+        int Width; // as set, or as the user made it
         int CaptionWidth;
+        bool User = false; // the user's width, kept as it is
     };
     void WatchWidth();
     void FitFixedColumns();

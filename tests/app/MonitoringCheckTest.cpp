@@ -580,7 +580,12 @@ TEST_F(K4CheckProgram, RulesOrASnapshotThatCannotBeReadAreProblems)
     store.Write("indexSnapshot.xml", "<K4QueueIndex><job fileId=\"1\">");
     const Outcome outcome = Run("--checks " + Checks(""));
     EXPECT_EQ(outcome.ExitCode, 2);
-    EXPECT_EQ(outcome.Output.rfind("K4 CRITICAL - 2 problems, 0 warnings | 'checks'=0 'events'=1 'tasks'=1", 0), 0u)
+    // the key files could not be checked either, and say so
+    EXPECT_EQ(outcome.Output.rfind("K4 CRITICAL - 3 problems, 0 warnings | 'checks'=1 'events'=1 'tasks'=1", 0), 0u)
+        << outcome.Output;
+    EXPECT_NE(outcome.Output.find("[Problem] Configuration: Key files - Not checked: The report event rules cannot be "
+                                  "read: Start-end tags mismatch at 38 (EXmlParseError)"),
+              std::string::npos)
         << outcome.Output;
     EXPECT_NE(outcome.Output.find("[Problem] Events: reportEvents.xml/The report event rules cannot be read: "
                                   "Start-end tags mismatch at 38 - Repair reportEvents.xml"),

@@ -9,6 +9,7 @@
 #include "platform/Exceptions.h"
 #include "upload/gui/TaskDetailsWindow.h"
 #include "widgets/ConditionFilterProxy.h"
+#include "widgets/DataSetModel.h"
 #include "widgets/GroupRowDelegate.h"
 
 #include <QAbstractButton>
@@ -150,7 +151,9 @@ TEST_F(MainWindowTest, EmptyGridsSayWhyTheyAreEmpty)
     QTreeView* eventSummary = Main().Summary()->View(DataSetId::Events);
     const QModelIndex keys = configuration->model()->index(0, 1);
     EXPECT_TRUE(keys.data().toString().startsWith("Not checked: ")) << keys.data().toString().toStdString();
-    EXPECT_NE(keys.data().toString().indexOf("EOleSysError"), -1);
+    const int keyRow = Main().Summary()->Filter(DataSetId::HealthCheck)->mapToSource(keys).data(gui::DataRowRole).toInt();
+    EXPECT_NE(Data().cdsHealthCheck.UncutText(keyRow, HealthCheckField::TestResultText).find("(EOleSysError)"),
+              std::string::npos); // the class ends the whole text, which the preview shows
     ASSERT_EQ(Data().cdsTasks.RecordCount(), 1);
     EXPECT_TRUE(QString::fromStdString(Data().cdsTasks.Text(0, TaskField::REPORTNAME))
                     .startsWith("The upload queue cannot be read: "));
