@@ -151,7 +151,8 @@ TEST_F(MainWindowTest, EmptyGridsSayWhyTheyAreEmpty)
     QTreeView* eventSummary = Main().Summary()->View(DataSetId::Events);
     const QModelIndex keys = configuration->model()->index(0, 1);
     EXPECT_TRUE(keys.data().toString().startsWith("Not checked: ")) << keys.data().toString().toStdString();
-    const int keyRow = Main().Summary()->Filter(DataSetId::HealthCheck)->mapToSource(keys).data(gui::DataRowRole).toInt();
+    const int keyRow =
+        Main().Summary()->Filter(DataSetId::HealthCheck)->mapToSource(keys).data(gui::DataRowRole).toInt();
     EXPECT_NE(Data().cdsHealthCheck.UncutText(keyRow, HealthCheckField::TestResultText).find("(EOleSysError)"),
               std::string::npos); // the class ends the whole text, which the preview shows
     ASSERT_EQ(Data().cdsTasks.RecordCount(), 1);
