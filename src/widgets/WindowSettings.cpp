@@ -59,7 +59,7 @@ void SaveWindowState(const QWidget* window, const QTabWidget* pages)
         QStringList widths;
         for (int column = 0; column < grid->header()->count(); ++column)
             widths << QString::number(binding && binding->FollowsLayout(column) ? 0
-                                                                               : grid->header()->sectionSize(column));
+                                                                                : grid->header()->sectionSize(column));
         settings.setValue(Key(window, "Columns/" + grid->objectName()), widths);
     }
 }
