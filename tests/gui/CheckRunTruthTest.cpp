@@ -196,8 +196,13 @@ TEST_F(CheckRunTruthTest, AMissingKeyShowsOnceWithTheRulesThatFollowFromIt)
               RulesXml(rule("Retired", "OLD-TARGET", "1") + rule("Audit", "OLD-TARGET", "2") +
                        rule("Barred", "OLD-TARGET", "0")));
     Start();
-    EXPECT_EQ(BoxTexts(DataSetId::HealthCheck, 1),
-              std::vector<std::string>{"Missing: 2 rules follow from it (Audit, Retired)"});
+    EXPECT_EQ(BoxTexts(DataSetId::HealthCheck, 1), std::vector<std::string>{"Missing: 2 rules follow from it"});
+    QTreeView* keys = Main().Summary()->View(DataSetId::HealthCheck);
+    keys->setFocus();
+    keys->setCurrentIndex(keys->model()->index(0, 1));
+    EXPECT_TRUE(
+        Find<gui::RowPreview>("prvSummary")->toPlainText().endsWith("Rules that follow from it: Audit, Retired"))
+        << Find<gui::RowPreview>("prvSummary")->toPlainText().toStdString();
     EXPECT_EQ(BoxTexts(DataSetId::Events), std::vector<std::string>{"Barred"}) << "not permitted: a cause of its own";
 
     dir.Write("Windows/QTMStore/reportEvents.xml", RulesXml(rule("Retired", "OLD-TARGET", "1")));

@@ -137,17 +137,20 @@ void SummaryPage::Bind(TdataK4Support& data)
 
 void SummaryPage::LinkSharedCauses()
 {
+    // the names go to the preview: the box keeps the key's name in sight
     std::map<int, QString> notes;
     std::set<int> followers;
+    followerNames_.clear();
     for (const SharedCause& cause : MissingKeyCauses(*data_)) {
-        QStringList names;
+        std::string names;
         for (const int row : cause.EventRows) {
             const std::string name = data_->cdsEvents.UncutText(row, EventField::REPORTNAME);
-            names << (name.empty() ? QString(NoName) : QString::fromStdString(name));
+            names += (names.empty() ? "" : ", ") + (name.empty() ? std::string(NoName) : name);
             followers.insert(row);
         }
-        notes[cause.KeyRow] = Counted(static_cast<int>(names.size()), "rule follows", "rules follow") + " from it (" +
-                              names.join(", ") + ")";
+        notes[cause.KeyRow] =
+            Counted(static_cast<int>(cause.EventRows.size()), "rule follows", "rules follow") + " from it";
+        followerNames_[cause.KeyRow] = names;
     }
     Summary(DataSetId::HealthCheck).Model->SetRowNotes(1, std::move(notes));
     Summary(DataSetId::Events).Filter->HideDataRows(followers);
@@ -187,6 +190,15 @@ void SummaryPage::BindSummary(DataSetId summary, DataSet& data, const std::vecto
                 if (!Summary(summary).View->hasFocus())
                     return;
                 preview_->SetFields(preview);
+                preview_->SetFacts(summary == DataSetId::HealthCheck
+                                       ? RowPreview::RowFacts([this](const DataSet&, int row) {
+                                             const auto names = followerNames_.find(row);
+                                             return names == followerNames_.end()
+                                                        ? std::vector<std::pair<std::string, std::string>>{}
+                                                        : std::vector<std::pair<std::string, std::string>>{
+                                                              {"Rules that follow from it", names->second}};
+                                         })
+                                       : RowPreview::RowFacts());
                 preview_->ShowRow(data, Summary(summary).Binding->DataRowOf(current));
             });
     for (int column = 0; column < result; ++column)

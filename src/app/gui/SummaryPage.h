@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <array>
+#include <map>
 #include <string>
 
 class QLabel;
@@ -58,7 +59,8 @@ private:
     QLabel* verdict_;
     RowPreview* preview_;
     TdataK4Support* data_ = nullptr;
-    bool eventsChecked_ = false; // "No problems found" may be said of the Events box
+    std::map<int, std::string> followerNames_; // by key row: the rules a missing key fails
+    bool eventsChecked_ = false;               // "No problems found" may be said of the Events box
 };
 
 } // namespace k4::gui
