@@ -2,6 +2,7 @@
 
 #include "app/KeyFileChecks.h"
 #include "app/ServiceTokenCheck.h"
+#include "app/StepFailureRows.h"
 #include "checks/PracticeStatus.h"
 #include "checks/Requirements.h"
 #include "events/EventsFill.h"
@@ -41,7 +42,7 @@ void ShowLoggingSettings(Dashboard&, ICheckRunView& view)
 
 void FillTasks(Dashboard& dashboard, ICheckRunView&)
 {
-    LoadTasks(dashboard.Data().cdsTasks);
+    LoadTasks(dashboard.Data().cdsTasks, dashboard.Abandoned());
 }
 
 void FillLogFileList(Dashboard& dashboard, ICheckRunView&)
@@ -56,11 +57,15 @@ void FillHealthCheck(Dashboard& dashboard, ICheckRunView& view)
     checks.EmptyDataSet();
     LoadRequirements(dashboard.Settings().ChecksFile, checks,
                      [&view](const std::string& caption) { view.SetCaption(caption); });
+    const TOwnerList<TReportRule>* rules = nullptr;
     try {
-        CheckKeyFiles(checks, dashboard.RunRules());
-    } catch (const EXmlParseError&) {
-        // the Events page says why; the run goes on to it
+        rules = &dashboard.RunRules();
+    } catch (const std::exception& e) {
+        // the Events page says why; the keys' absence must not read as none
+        AddKeysNotCheckedRow(checks, std::string(e.what()) + " (" + ExceptionClassName(e) + ")");
     }
+    if (rules)
+        CheckKeyFiles(checks, *rules);
     CheckServiceToken(checks);
     dashboard.UpdateCheckGroupResults();
 }
@@ -76,8 +81,8 @@ void FillEventRows(Dashboard& dashboard, ICheckRunView&)
 }
 
 // The data set is thawed before the view hears that the step finished, so that
-// its views hold the new rows by then.
-void RunStep(Dashboard& dashboard, ICheckRunView& view, const CheckStep& step)
+// its views hold the new rows by then. A failure's row is added while frozen.
+void RunStep(Dashboard& dashboard, ICheckRunView& view, const CheckStep& step, std::vector<StepFailure>& failures)
 {
     if (!step.Fills) {
         step.Operation(dashboard, view);
@@ -86,7 +91,13 @@ void RunStep(Dashboard& dashboard, ICheckRunView& view, const CheckStep& step)
     view.StepStarted(*step.Fills);
     OnExit finished([&] { view.StepFinished(*step.Fills); });
     FrozenDataSet frozen(DataSetOf(dashboard.Data(), *step.Fills));
-    step.Operation(dashboard, view);
+    try {
+        step.Operation(dashboard, view);
+    } catch (...) {
+        failures.push_back(CaughtStepFailure(&dashboard, *step.Fills));
+        AddStepFailureRow(dashboard.Data(), failures.back());
+        dashboard.UpdateGroupResults();
+    }
 }
 
 } // namespace
@@ -139,6 +150,7 @@ void Dashboard::RunChecks(ICheckRunView& view)
 {
     runRules_.reset();
     runRulesError_ = nullptr;
+    failures_.clear();
     OnExit forget([this] {
         runRules_.reset();
         runRulesError_ = nullptr;
@@ -146,7 +158,7 @@ void Dashboard::RunChecks(ICheckRunView& view)
     // The log search and the lookups of missing files read each folder once.
     const platform::ListingScope listings;
     for (const CheckStep& step : steps_)
-        RunStep(*this, view, step);
+        RunStep(*this, view, step, failures_);
 }
 
 const TOwnerList<TReportRule>& Dashboard::RunRules()
@@ -168,7 +180,13 @@ const TOwnerList<TReportRule>& Dashboard::RunRules()
 
 void Dashboard::UpdateCheckGroupResults()
 {
-    UpdateGroupResults(data_.cdsHealthCheck, "TestGroup", "TestResult", FCheckGroupResults);
+    k4::UpdateGroupResults(data_.cdsHealthCheck, "TestGroup", "TestResult", FCheckGroupResults);
+}
+
+void Dashboard::UpdateGroupResults()
+{
+    UpdateCheckGroupResults();
+    k4::UpdateGroupResults(data_.cdsLogging, "Group", "Result", FLogGroupResults);
 }
 
 } // namespace k4

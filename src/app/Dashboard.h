@@ -6,6 +6,7 @@
 #include "framework/QTXCollections.h"
 #include "model/SystemFacts.h"
 #include "model/dmK4Support.h"
+#include "upload/Tasks.h"
 
 #include <exception>
 #include <functional>
@@ -44,6 +45,14 @@ public:
     void ShowLoggingSettings(int, bool) override {}
 };
 
+// A step that fills a data set and could not finish: its data set then ends
+// with a Problem row that says what failed, why and what to do.
+struct StepFailure {
+    DataSetId DataSet;
+    std::string ErrorClass;
+    std::string Message;
+};
+
 struct DashboardSettings {
     std::string ChecksFile; // K4Support.INI beside the program, or k4check's --checks
 };
@@ -73,12 +82,18 @@ public:
     // The steps of the check run, in their fixed order.
     static std::vector<CheckStep> StandardSteps();
 
-    // The check run: every step in its fixed order. An error ends the run with
-    // the frozen grid thawed; later data sets keep their rows.
+    // The check run: every step in its fixed order. A step that fills a data
+    // set and fails leaves its rows so far and a Problem row (StepFailures()
+    // lists it) and the run goes on. Any other step's error ends the run: those
+    // steps come first, so that the data sets then keep the previous run's rows.
     void RunChecks(ICheckRunView& view);
+    // The fill steps of the last run that failed, in run order.
+    const std::vector<StepFailure>& StepFailures() const { return failures_; }
 
     // Recomputes FCheckGroupResults from cdsHealthCheck.
     void UpdateCheckGroupResults();
+    // Both group indexes, for rows added after their fill.
+    void UpdateGroupResults();
 
     int CheckGroupResult(std::string_view group) { return GroupResult(FCheckGroupResults, group); }
     int LogGroupResult(std::string_view group) { return GroupResult(FLogGroupResults, group); }
@@ -87,6 +102,8 @@ public:
     // Which practice and system the last run looked at.
     SystemFacts& Facts() { return facts_; }
     const DashboardSettings& Settings() const { return settings_; }
+    // The jobs abandoned from the Tasks page, shown so until the snapshot agrees.
+    AbandonedTasks& Abandoned() { return abandoned_; }
 
     // The report event rules of the running check run, for its key rows and its
     // Events page: read and parsed once, under one take of the rules' lock, so
@@ -101,6 +118,8 @@ private:
     SystemFacts facts_;
     DashboardSettings settings_;
     std::vector<CheckStep> steps_;
+    std::vector<StepFailure> failures_;
+    AbandonedTasks abandoned_;
     std::unique_ptr<TOwnerList<TReportRule>> runRules_; // while a run has read them
     std::exception_ptr runRulesError_;                  // while a run could not read them
 };

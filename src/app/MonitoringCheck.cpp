@@ -392,8 +392,13 @@ MonitoringSummary CheckRun(const MonitoringOptions& options, std::vector<CheckSt
         }
     }
     const std::string written = WriteRequestedFiles(options, dashboard, error);
-    // A bundle made before a later failure is still named.
-    MonitoringSummary summary = error ? FailureSummary(error) : SummarizeRun(data, options);
+    // A bundle made before a later failure is still named; a step that could
+    // not finish leaves the verdict open, however its row reads.
+    const auto& failures = dashboard.StepFailures();
+    MonitoringSummary summary = !failures.empty()
+                                    ? UnknownSummary(failures.front().ErrorClass + ": " + failures.front().Message)
+                                : error ? FailureSummary(error)
+                                        : SummarizeRun(data, options);
     summary.FilesWritten = written;
     return summary;
 }

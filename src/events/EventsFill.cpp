@@ -63,10 +63,12 @@ void FillUnreadableRules(DataSet& cdsEvents, const EXmlParseError& error)
 
 void EventAssessment::AddFinding(int severity, std::string_view text)
 {
-    if (severity > Result)
+    // the line that sets the light leads, so that the grid's reason shows it
+    const bool worse = severity > Result;
+    if (worse)
         Result = severity;
     if (!text.empty())
-        Text.append(text).append("\r\n");
+        Text.insert(worse ? 0 : Text.size(), std::string(text) + "\r\n");
 }
 
 EventAssessment AssessRule(const TReportRule& rule, KeyFileLookup& keys)

@@ -13,7 +13,7 @@ namespace k4 {
 class KeyFileLookup;
 
 // A row's findings: the worst severity, and one line per finding text, each
-// ended by CR LF.
+// ended by CR LF; the first line is the first finding of the worst severity.
 struct EventAssessment {
     int Result = 0;
     std::string Text;

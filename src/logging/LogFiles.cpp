@@ -7,9 +7,14 @@
 #include "platform/Environment.h"
 #include "platform/FolderSearch.h"
 #include "platform/Format.h"
+#include "platform/CollectedFile.h"
+#include "platform/DateTime.h"
 #include "platform/Paths.h"
+#include "platform/System.h"
 
+#include <algorithm>
 #include <array>
+#include <filesystem>
 #include <cerrno>
 #include <map>
 #include <system_error>
@@ -23,18 +28,32 @@ struct LogFolder {
     const char* Pattern;
     const char* Group;
     int Result;
+    const char* Reason; // why a file here has that result
 };
+
+constexpr const char* CrashReport = "A crash report: a program stopped with an error";
+constexpr const char* PlainLog = "A log file: worth a look for errors";
 
 // A crash report is a problem anywhere; a structured log is expected from the
 // reporting product but not from the K4 client; a plain log is worth a look.
 constexpr std::array<LogFolder, 6> LogFolders{{
-    {"%s\\DuvoroDuzo\\K4\\Client", "*.elf", "Eureka Log", 2},
-    {"%s\\DuvoroDuzo\\K4\\Client", "*.csl", "CodeSite", 1},
-    {"%s\\DuvoroDuzo\\K4\\Client", "*.log", "Other", 1},
-    {"%s\\DuvoroDuzo\\Vellix", "*.elf", "Eureka Log", 2},
-    {"%s\\DuvoroDuzo\\Vellix", "*.csl", "CodeSite", 0},
-    {"%s\\DuvoroDuzo\\Vellix", "*.log", "Other", 1},
+    {"%s\\DuvoroDuzo\\K4\\Client", "*.elf", "Eureka Log", 2, CrashReport},
+    {"%s\\DuvoroDuzo\\K4\\Client", "*.csl", "CodeSite", 1,
+     "A CodeSite log in the K4 client's folder, which the client writes only while it is being traced"},
+    {"%s\\DuvoroDuzo\\K4\\Client", "*.log", "Other", 1, PlainLog},
+    {"%s\\DuvoroDuzo\\Vellix", "*.elf", "Eureka Log", 2, CrashReport},
+    {"%s\\DuvoroDuzo\\Vellix", "*.csl", "CodeSite", 0, "The reporting product's CodeSite log, as expected"},
+    {"%s\\DuvoroDuzo\\Vellix", "*.log", "Other", 1, PlainLog},
 }};
+
+// "1,234,567 bytes"
+std::string ByteCount(int64_t bytes)
+{
+    std::string digits = std::to_string(bytes);
+    for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(static_cast<std::size_t>(at), ",");
+    return digits + (bytes == 1 ? " byte" : " bytes");
+}
 
 // A practice may keep tens of thousands of logs: fields by position, and each
 // text made once in its final size (the path joined directly rather than
@@ -76,6 +95,31 @@ void FillLogFiles(DataSet& cdsLogging, TVariantIndex& logGroupResults)
     for (std::size_t i = 0; i < LogFolders.size(); ++i)
         AddLogRows(cdsLogging, found[i].first, found[i].second, LogFolders[i].Group, LogFolders[i].Result);
     UpdateGroupResults(cdsLogging, "Group", "Result", logGroupResults);
+}
+
+std::vector<std::pair<std::string, std::string>> LogFileFacts(const DataSet& cdsLogging, int row)
+{
+    const std::string group = cdsLogging.UncutText(row, LogField::Group);
+    const int result = cdsLogging.Integer(row, LogField::Result);
+    const auto folder = std::find_if(LogFolders.begin(), LogFolders.end(),
+                                     [&](const LogFolder& f) { return group == f.Group && result == f.Result; });
+    if (folder == LogFolders.end())
+        return {}; // not a log file's row
+    std::vector<std::pair<std::string, std::string>> facts{{"Reason", folder->Reason}};
+    const std::string path = cdsLogging.UncutText(row, LogField::Text);
+    const std::filesystem::path whole(platform::ResolvePath(path));
+    try {
+        // not through a link: the preview reads only what the folder holds
+        if (const auto file = platform::CollectedFile::Open(whole.parent_path().string(), whole.filename().string())) {
+            facts.emplace_back("Size", ByteCount(file->Size()));
+            facts.emplace_back("Modified", DateTimeToStr(platform::LocalDateTimeOf(file->ModifiedUnixTime())));
+        } else {
+            facts.emplace_back("Size", "the file is no longer there (press Refresh)");
+        }
+    } catch (const std::exception& e) {
+        facts.emplace_back("Size", std::string("cannot be read: ") + e.what());
+    }
+    return facts;
 }
 
 std::string CurrentLogFilePath(const DataSet& cdsLogging)

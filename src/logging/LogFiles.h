@@ -7,12 +7,19 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace k4 {
 
 // Empties cdsLogging, lists the log files of every known folder and recomputes
 // the worst result per group.
 void FillLogFiles(DataSet& cdsLogging, TVariantIndex& logGroupResults);
+
+// What a row's name and light do not say: why its light is as it is, and the
+// file's size and date as the folder holds it now (or why they cannot be
+// read), as label and text.
+std::vector<std::pair<std::string, std::string>> LogFileFacts(const DataSet& cdsLogging, int row);
 
 // The whole path of the current row's file (Text is cut to 255 characters);
 // empty when there is no row. EQTXException when its file name is not the

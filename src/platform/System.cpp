@@ -21,6 +21,13 @@ std::string NewGuid()
     return text;
 }
 
+TDateTime LocalDateTimeOf(int64_t unixSeconds)
+{
+    const std::tm local = LocalTime(static_cast<std::time_t>(unixSeconds));
+    return EncodeDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                          local.tm_sec);
+}
+
 void SetFileModified(std::string_view path, TDateTime when)
 {
     const DateTimeParts parts = DecodeDateTime(when);

@@ -2,6 +2,7 @@
 // Small facilities of the operating system.
 #include "platform/DateTime.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -15,5 +16,7 @@ std::string ProgramPath();
 
 // Sets a file's modification time; EInOutError when it cannot be set.
 void SetFileModified(std::string_view path, TDateTime when);
+// A moment in seconds since 1970 (UTC) as local time.
+TDateTime LocalDateTimeOf(int64_t unixSeconds);
 
 } // namespace k4::platform

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <tuple>
 
 namespace k4 {
 
@@ -156,21 +157,13 @@ void WriteHeader(HtmlOut& out, const SystemFacts& facts)
 
 void WriteCounts(HtmlOut& out, const TdataK4Support& data)
 {
-    std::array<int, 3> counts{}; // OK, Warning, Problem
-    for (const ReportPage& page : Pages) {
-        const DataSet& rows = data.*page.Rows;
-        for (int row = 0; row < rows.RecordCount(); ++row) {
-            const int32_t result = rows.Integer(row, page.Result);
-            if (result >= rsOK)
-                ++counts[static_cast<std::size_t>(std::min<int32_t>(result, rsProblem))];
-        }
-    }
+    const ResultCounts counts = CountResults(data);
     out << "<h2>Results</h2>\n<div class=\"counts\">\n";
-    const std::array<std::pair<int, const char*>, 3> boxes = {
-        {{rsProblem, "Problems"}, {rsWarning, "Warnings"}, {rsOK, "OK"}}};
-    for (const auto& [result, label] : boxes) {
+    const std::array<std::tuple<int, int, const char*>, 3> boxes = {
+        {{rsProblem, counts.Problems, "Problems"}, {rsWarning, counts.Warnings, "Warnings"}, {rsOK, counts.OK, "OK"}}};
+    for (const auto& [result, count, label] : boxes) {
         out << "<div class=\"count " << ResultLook(result).second << "\"><span class=\"number\">"
-            << std::to_string(counts[static_cast<std::size_t>(result)]) << "</span>" << label << "</div>\n";
+            << std::to_string(count) << "</span>" << label << "</div>\n";
     }
     out << "</div>\n";
 }
@@ -248,6 +241,20 @@ void WritePageTable(HtmlOut& out, const ReportPage& page, const DataSet& rows, c
 }
 
 } // namespace
+
+ResultCounts CountResults(const TdataK4Support& data)
+{
+    ResultCounts counts;
+    for (const ReportPage& page : Pages) {
+        const DataSet& rows = data.*page.Rows;
+        for (int row = 0; row < rows.RecordCount(); ++row) {
+            const int32_t result = rows.Integer(row, page.Result);
+            if (result >= rsOK)
+                ++(result >= rsProblem ? counts.Problems : result == rsWarning ? counts.Warnings : counts.OK);
+        }
+    }
+    return counts;
+}
 
 void WriteHtmlReport(const SystemFacts& facts, const TdataK4Support& data, const platform::ContentSink& sink)
 {

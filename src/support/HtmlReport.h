@@ -12,6 +12,15 @@
 
 namespace k4 {
 
+// The rows of the four data sets by result, as the report counts them (a
+// result of -1 is not counted).
+struct ResultCounts {
+    int Problems = 0;
+    int Warnings = 0;
+    int OK = 0;
+};
+ResultCounts CountResults(const TdataK4Support& data);
+
 void WriteHtmlReport(const SystemFacts& facts, const TdataK4Support& data, const platform::ContentSink& sink);
 // Replaces the file atomically; EInOutError when it cannot be written.
 void WriteHtmlReport(const SystemFacts& facts, const TdataK4Support& data, const std::string& path);

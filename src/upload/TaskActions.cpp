@@ -2,8 +2,9 @@
 
 namespace k4 {
 
-TaskActions::TaskActions(DataSet& tasks, IPrompt& prompt, ITaskActionsHost& host, ProcessCheck isProcessRunning)
-    : tasks_(tasks), prompt_(prompt), host_(host), isProcessRunning_(std::move(isProcessRunning))
+TaskActions::TaskActions(DataSet& tasks, AbandonedTasks& abandoned, IPrompt& prompt, ITaskActionsHost& host,
+                         ProcessCheck isProcessRunning)
+    : tasks_(tasks), abandoned_(abandoned), prompt_(prompt), host_(host), isProcessRunning_(std::move(isProcessRunning))
 {
 }
 
@@ -24,7 +25,7 @@ void TaskActions::TaskRowButtonClicked(int button)
 // The abandoned job's row stays the current one, showing its new state.
 void TaskActions::Abandon()
 {
-    const std::string fileId = AbandonTask(tasks_, prompt_, isProcessRunning_);
+    const std::string fileId = AbandonTask(tasks_, abandoned_, prompt_, isProcessRunning_);
     for (int row = 0; !fileId.empty() && row < tasks_.RecordCount(); ++row)
         if (tasks_.UncutText(row, tasks_.FieldIndex("FILEID")) == fileId)
             tasks_.SetCurrentRow(row);

@@ -18,8 +18,10 @@ public:
 
 class TaskActions {
 public:
-    // isProcessRunning: whether the K4 client runs, which forbids abandoning.
-    TaskActions(DataSet& tasks, IPrompt& prompt, ITaskActionsHost& host, ProcessCheck isProcessRunning);
+    // isProcessRunning: whether the K4 client runs, which forbids abandoning;
+    // abandoned: the check run's memory of the jobs abandoned.
+    TaskActions(DataSet& tasks, AbandonedTasks& abandoned, IPrompt& prompt, ITaskActionsHost& host,
+                ProcessCheck isProcessRunning);
 
     // Any other index does nothing. Errors pass to the caller's error report.
     void TaskRowButtonClicked(int button);
@@ -28,6 +30,7 @@ private:
     void Abandon();
 
     DataSet& tasks_;
+    AbandonedTasks& abandoned_;
     IPrompt& prompt_;
     ITaskActionsHost& host_;
     ProcessCheck isProcessRunning_;

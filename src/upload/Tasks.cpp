@@ -26,14 +26,16 @@ namespace {
 
 constexpr int64_t MinutesWithinReach = 10;
 
-// A finding of the assessment: raises the row's level, adds its line.
+// A finding of the assessment: raises the row's level, adds its line; the
+// line that sets the level leads, so that the grid's reason shows it.
 class Findings {
 public:
     void Add(int level, const std::string& text)
     {
+        const bool worse = level > level_;
         level_ = std::max(level_, level);
         if (!text.empty())
-            text_ += text + "\r\n";
+            text_.insert(worse ? 0 : text_.size(), text + "\r\n");
     }
     int Level() const { return level_; }
     const std::string& Text() const { return text_; }
@@ -90,9 +92,13 @@ struct Assessing {
     QueuedCopies Copies;
 };
 
-Findings Assess(const TK4ClientJob& job, const Assessing& context)
+Findings Assess(const TK4ClientJob& job, const Assessing& context, bool abandoned)
 {
     Findings findings;
+    // first, as the cause of the row's state: the snapshot still says open
+    if (abandoned)
+        findings.Add(rsOK, "Task abandoned at " + DateTimeToStr(job.completed, context.Formats) +
+                               ": waiting for the K4 client to update its queue snapshot");
     const bool completed = IsDateSet(job.completed);
     if (!completed && IsDateSet(job.lastSuccess)) {
         findings.Add(WithinTenMinutes(context.Now, job.lastSuccess) ? rsOK : rsWarning,
@@ -167,8 +173,8 @@ std::string AbandonQuestion(const DataSet& tasks)
 }
 
 // The snapshot is the practice client's copy of the index and may lag behind
-// it: a job just changed in the index is shown as the index now holds it.
-void LoadTasksWith(DataSet& cdsTasks, const TK4ClientJob* changed)
+// it: a job abandoned is shown as the index now holds it.
+void LoadTasksWith(DataSet& cdsTasks, AbandonedTasks* abandoned)
 {
     cdsTasks.EmptyDataSet();
     // Each job becomes its row as it is read from the parsed index, no list of
@@ -183,9 +189,10 @@ void LoadTasksWith(DataSet& cdsTasks, const TK4ClientJob* changed)
                 cdsTasks.Reserve(count);
             },
             [&](TK4ClientJob& job) {
-                if (changed && job.fileId == changed->fileId)
-                    job = *changed;
-                const Findings findings = Assess(job, *context);
+                const TK4ClientJob* instead = abandoned ? abandoned->Instead(job) : nullptr;
+                if (instead)
+                    job = *instead;
+                const Findings findings = Assess(job, *context, instead != nullptr);
                 AddTaskRow(cdsTasks, job, findings);
             });
     } catch (const EXmlParseError& e) {
@@ -199,12 +206,39 @@ void LoadTasksWith(DataSet& cdsTasks, const TK4ClientJob* changed)
 
 } // namespace
 
+AbandonedTasks::AbandonedTasks() = default;
+AbandonedTasks::~AbandonedTasks() = default;
+
+void AbandonedTasks::Add(std::unique_ptr<TK4ClientJob> job)
+{
+    std::string fileId = job->fileId;
+    jobs_.insert_or_assign(std::move(fileId), std::move(job));
+}
+
+const TK4ClientJob* AbandonedTasks::Instead(const TK4ClientJob& snapshotJob)
+{
+    const auto found = jobs_.find(snapshotJob.fileId);
+    if (found == jobs_.end())
+        return nullptr;
+    if (IsDateSet(snapshotJob.completed)) {
+        jobs_.erase(found);
+        return nullptr;
+    }
+    return found->second.get();
+}
+
+void LoadTasks(DataSet& cdsTasks, AbandonedTasks& abandoned)
+{
+    LoadTasksWith(cdsTasks, &abandoned);
+}
+
 void LoadTasks(DataSet& cdsTasks)
 {
     LoadTasksWith(cdsTasks, nullptr);
 }
 
-std::string AbandonTask(DataSet& cdsTasks, IPrompt& prompt, const ProcessCheck& isProcessRunning)
+std::string AbandonTask(DataSet& cdsTasks, AbandonedTasks& abandoned, IPrompt& prompt,
+                        const ProcessCheck& isProcessRunning)
 {
     if (cdsTasks.CurrentRow() < 0)
         return {};
@@ -223,7 +257,6 @@ std::string AbandonTask(DataSet& cdsTasks, IPrompt& prompt, const ProcessCheck& 
     // Named as the user saw the row.
     const std::string named =
         cdsTasks.AsString(TaskField::FRIENDLYFILENAME) + " (" + cdsTasks.AsString(TaskField::PRACTICECODE) + ")";
-    std::unique_ptr<TK4ClientJob> abandoned;
     {
         TK4Queue queue(false);
         const std::unique_ptr<TK4ClientJob> job = queue.GetJob(fileId);
@@ -232,9 +265,9 @@ std::string AbandonTask(DataSet& cdsTasks, IPrompt& prompt, const ProcessCheck& 
         if (job->deleteFileOnCompletion)
             DeleteIfPresent(FormatPath("%s\\%s", {job->filePath, job->fileName}));
         queue.MarkCompleted(fileId);
-        abandoned = queue.GetJob(fileId);
+        abandoned.Add(queue.GetJob(fileId));
     }
-    LoadTasksWith(cdsTasks, abandoned.get());
+    LoadTasks(cdsTasks, abandoned);
     prompt.Notify("Task abandoned: " + named);
     return fileId;
 }

@@ -1,6 +1,7 @@
 #include "widgets/ConditionFilterProxy.h"
 
 #include "framework/QTXExceptions.h"
+#include "widgets/DataSetModel.h"
 
 namespace k4::gui {
 
@@ -11,8 +12,19 @@ void ConditionFilterProxy::ResetToSingleCondition(int column, const QVariant& va
     invalidateFilter();
 }
 
+void ConditionFilterProxy::HideDataRows(std::set<int> rows)
+{
+    if (rows == hiddenRows_)
+        return;
+    hiddenRows_ = std::move(rows);
+    invalidateFilter();
+}
+
 bool ConditionFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const
 {
+    if (!hiddenRows_.empty() &&
+        hiddenRows_.count(sourceModel()->index(sourceRow, 0, sourceParent).data(DataRowRole).toInt()) != 0)
+        return false;
     for (const FilterCondition& condition : conditions_)
         if (!Meets(condition, sourceRow, sourceParent))
             return false;

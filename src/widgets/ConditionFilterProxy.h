@@ -3,6 +3,7 @@
 // summary views hold "result > 0", the components grid "TestGroup = Components".
 #include <QSortFilterProxyModel>
 
+#include <set>
 #include <vector>
 
 namespace k4::gui {
@@ -23,6 +24,8 @@ public:
     void ResetToSingleCondition(int column, const QVariant& value,
                                 FilterCondition::Comparison op = FilterCondition::Comparison::Greater);
     int ConditionCount() const { return static_cast<int>(conditions_.size()); }
+    // Data set rows shown elsewhere, whatever the conditions say.
+    void HideDataRows(std::set<int> rows);
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
@@ -31,6 +34,7 @@ private:
     bool Meets(const FilterCondition& condition, int sourceRow, const QModelIndex& sourceParent) const;
 
     std::vector<FilterCondition> conditions_;
+    std::set<int> hiddenRows_;
 };
 
 } // namespace k4::gui

@@ -122,6 +122,8 @@ DataSetModel::DataSetModel(DataSet& data, const DataSetLayout& layout, QObject* 
         groupFields_.push_back(data_.FieldIndex(name));
     if (!layout.SortField.empty())
         sortField_ = data_.FieldIndex(layout.SortField);
+    if (!layout.ThenBy.empty())
+        thenByField_ = data_.FieldIndex(layout.ThenBy);
     Build();
     data_.AddObserver(this);
 }
@@ -235,9 +237,22 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
     }
     if (role == Qt::AccessibleTextRole)
         return ValueText(node.Ref, index.column());
-    if (role == Qt::DisplayRole)
-        return ShownText(node.Ref, field, index.column());
+    if (role == Qt::DisplayRole) {
+        const auto note = index.column() == notesColumn_ ? rowNotes_.find(node.Ref) : rowNotes_.end();
+        const QString text = ShownText(node.Ref, field, index.column());
+        return note == rowNotes_.end() ? text : text + ": " + note->second;
+    }
     return FieldData(node.Ref, field, role);
+}
+
+void DataSetModel::SetRowNotes(int column, std::map<int, QString> notes)
+{
+    if (notes == rowNotes_ && column == notesColumn_)
+        return;
+    notesColumn_ = column;
+    rowNotes_ = std::move(notes);
+    if (const int rows = rowCount(); rows > 0)
+        emit dataChanged(index(0, column), index(rows - 1, column), {Qt::DisplayRole});
 }
 
 // What a person reads in a cell: a picture's description, else the text.
@@ -442,6 +457,8 @@ std::vector<int> DataSetModel::SortedRows(const std::vector<std::vector<double>>
             return descending ? y < x : x < y;
         });
     };
+    if (thenByField_ >= 0)
+        sortBy(SortKeys(data_, thenByField_), false);
     if (sortField_ >= 0)
         sortBy(SortKeys(data_, sortField_), descending_);
     for (std::size_t level = groupKeys.size(); level-- > 0;)

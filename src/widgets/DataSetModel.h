@@ -30,6 +30,7 @@ struct DataSetLayout {
     std::vector<std::string> GroupBy = {}; // outer level first
     std::string SortField = {};            // within a group; empty keeps the data set's order
     Qt::SortOrder SortOrder = Qt::AscendingOrder;
+    std::string ThenBy = {}; // orders rows equal in the sort field, ascending
 };
 
 // The text a grid shows for a value: its text form, and nothing for a date that
@@ -61,6 +62,9 @@ public:
     void SetHintField(int column, int field) { hintFields_[column] = field; }
     // A column of reasons: its cell shows the first line, its hint the whole.
     void SetFirstLineColumn(int column) { firstLineColumns_.insert(column); }
+    // Words added to a column's text in some data set rows, until the next
+    // call (a summary's "2 rules follow from it").
+    void SetRowNotes(int column, std::map<int, QString> notes);
     // What a column shows for an empty text ("(no name)").
     void SetPlaceholder(int column, const QString& text) { placeholders_[column] = text; }
     // A column bound to no field whose cells stand for one action: accessibility
@@ -128,12 +132,15 @@ private:
     std::vector<QString> captions_;
     std::vector<int> groupFields_;
     int sortField_ = -1;
+    int thenByField_ = -1;
     bool descending_ = false;
     std::map<int, const TPictureList*> valueTexts_; // by column
     std::map<int, int> hintFields_;                 // by column
     std::set<int> firstLineColumns_;
     std::map<int, QString> placeholders_; // by column
-    std::map<int, QString> actionNames_;  // by column
+    int notesColumn_ = -1;
+    std::map<int, QString> rowNotes_;    // by data set row
+    std::map<int, QString> actionNames_; // by column
     int editableColumn_ = -1;
     int resultColumn_ = -1;
     QStringList filterWords_;

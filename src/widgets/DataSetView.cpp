@@ -79,32 +79,79 @@ void DataSetView::FixColumn(int column, int width)
     header->resizeSection(column, width);
     if (view_->isHeaderHidden() || header->sectionSizeHint(column) <= width)
         return;
-    if (fixedColumns_.empty())
-        view_->viewport()->installEventFilter(this);
+    WatchWidth();
     fixedColumns_.push_back({column, width, header->sectionSizeHint(column)});
     FitFixedColumns();
 }
 
-// Narrow picture columns show their whole caption once the grid is wide
-// enough to leave the stretched columns their room; at the design size they
-// keep the design's width.
+void DataSetView::WatchWidth()
+{
+    if (fixedColumns_.empty() && sizedColumns_.empty())
+        view_->viewport()->installEventFilter(this);
+}
+
+// Narrow picture columns show their whole caption where the stretched columns
+// (names, reasons) keep some room with the sized ones (dates) down to their
+// captions; otherwise they keep the design's width. The dates then give way
+// to the stretched columns, down to their captions.
 void DataSetView::FitFixedColumns()
 {
     constexpr int StretchRoom = 120;
+    constexpr int StretchMinimum = 40;
+    const QScopedValueRollback fitting(fitting_, true);
     QHeaderView* header = view_->header();
-    int needed = 0;
+    int others = 0; // columns of a width of their own
+    int stretched = 0;
+    int sizedWidth = 0;
+    int sizedCaptions = 0;
+    int captions = 0; // what the picture columns' whole captions add
     for (int column = 0; column < header->count(); ++column) {
         if (header->isSectionHidden(column))
             continue;
         const auto fixed = std::find_if(fixedColumns_.begin(), fixedColumns_.end(),
                                         [column](const FixedColumn& f) { return f.Column == column; });
-        needed += fixed != fixedColumns_.end()                                ? fixed->CaptionWidth
-                  : header->sectionResizeMode(column) == QHeaderView::Stretch ? StretchRoom
-                                                                              : header->sectionSize(column);
+        const auto sized = std::find_if(sizedColumns_.begin(), sizedColumns_.end(),
+                                        [column](const SizedColumn& s) { return s.Column == column; });
+        if (sized != sizedColumns_.end() && sized->User) {
+            others += sized->Width;
+        } else if (sized != sizedColumns_.end()) {
+            sizedWidth += sized->Width;
+            sizedCaptions += std::min(sized->Width, sized->CaptionWidth);
+        } else if (fixed != fixedColumns_.end()) {
+            others += fixed->Width;
+            captions += fixed->CaptionWidth - fixed->Width;
+        } else if (header->sectionResizeMode(column) == QHeaderView::Stretch) {
+            ++stretched;
+        } else {
+            others += header->sectionSize(column);
+        }
     }
-    const bool room = needed <= view_->viewport()->width();
+    const int width = view_->viewport()->width();
+    const bool room = others + captions + sizedCaptions + stretched * StretchMinimum <= width;
     for (const FixedColumn& fixed : fixedColumns_)
         header->resizeSection(fixed.Column, room ? fixed.CaptionWidth : fixed.Width);
+    const int taken = others + (room ? captions : 0) + stretched * StretchRoom;
+    FitSizedColumns(std::clamp(width - taken, sizedCaptions, std::max(sizedWidth, sizedCaptions)));
+}
+
+void DataSetView::FitSizedColumns(int room)
+{
+    int full = 0;
+    int spare = 0; // what they can give up
+    for (const SizedColumn& sized : sizedColumns_) {
+        if (sized.User)
+            continue;
+        full += sized.Width;
+        spare += sized.Width - std::min(sized.Width, sized.CaptionWidth);
+    }
+    const int cut = full - room;
+    for (const SizedColumn& sized : sizedColumns_) {
+        if (sized.User)
+            continue;
+        const int own = sized.Width - std::min(sized.Width, sized.CaptionWidth);
+        const int give = spare > 0 ? cut * own / spare : 0;
+        view_->header()->resizeSection(sized.Column, sized.Width - give);
+    }
 }
 
 bool DataSetView::eventFilter(QObject* watched, QEvent* event)
@@ -119,7 +166,26 @@ void DataSetView::SizeColumn(int column, int width)
 {
     QHeaderView* header = view_->header();
     header->setSectionResizeMode(column, QHeaderView::Interactive);
-    header->resizeSection(column, view_->isHeaderHidden() ? width : std::max(width, header->sectionSizeHint(column)));
+    const int caption = view_->isHeaderHidden() ? 0 : header->sectionSizeHint(column);
+    header->resizeSection(column, std::max(width, caption));
+    if (sizedColumns_.empty())
+        // a width the user gives (or the window remembers) is the one to keep
+        connect(header, &QHeaderView::sectionResized, this, [this](int resized, int, int size) {
+            for (SizedColumn& sized : sizedColumns_)
+                if (sized.Column == resized && !fitting_) {
+                    sized.Width = size;
+                    sized.User = true;
+                }
+        });
+    WatchWidth();
+    sizedColumns_.push_back({column, std::max(width, caption), caption});
+    FitFixedColumns();
+}
+
+bool DataSetView::FollowsLayout(int column) const
+{
+    return std::any_of(sizedColumns_.begin(), sizedColumns_.end(),
+                       [column](const SizedColumn& sized) { return sized.Column == column && !sized.User; });
 }
 
 void DataSetView::StretchColumn(int column)

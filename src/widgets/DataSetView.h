@@ -43,8 +43,13 @@ public:
     // Fixed columns (pictures, buttons) keep their width; where the grid has
     // room for it, at least their caption's.
     void FixColumn(int column, int width);
-    // Columns of texts of a known width (dates): the user may resize them.
+    // Columns of texts of a known width (dates): the user may resize them. In
+    // a narrow grid they give way first, down to their caption's width, so
+    // that the stretched names and reasons stay readable; one the user sized
+    // keeps that width.
     void SizeColumn(int column, int width);
+    // Whether the column's width is the layout's, not one the user gave.
+    bool FollowsLayout(int column) const;
     void StretchColumn(int column);
     // As wide as its widest text; the stretched columns give way first.
     void FitColumn(int column);
@@ -64,7 +69,17 @@ private:
         int Width;
         int CaptionWidth;
     };
+    struct SizedColumn {
+        int Column;
+        int Width; // as set, or as the user made it
+        int CaptionWidth;
+        bool User = false; // the user's width, kept as it is
+    };
+    void WatchWidth();
     void FitFixedColumns();
+    // The narrowest the sized columns may become to leave the stretched ones
+    // their room; each keeps at least its caption.
+    void FitSizedColumns(int room);
     void AfterReset();
     void ShowCurrentRow();
     void ViewCurrentChanged(const QModelIndex& current);
@@ -73,6 +88,8 @@ private:
     DataSetModel* model_;
     QAbstractProxyModel* proxy_;
     std::vector<FixedColumn> fixedColumns_;
+    std::vector<SizedColumn> sizedColumns_;
+    bool fitting_ = false; // our own resizing, not the user's
     bool showingCurrent_ = false;
     bool allExpanded_ = false;
 };

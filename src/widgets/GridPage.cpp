@@ -6,6 +6,7 @@
 #include "widgets/GridFilterBox.h"
 #include "widgets/GridView.h"
 
+#include <QSplitter>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -19,12 +20,16 @@ GridPage::GridPage(QWidget* parent, const char* gridName, const char* viewName, 
     : QWidget(parent)
 {
     filter_ = new GridFilterBox(this, filterName);
-    view_ = NewGridView(this, gridName, viewName);
+    split_ = new QSplitter(Qt::Vertical, this);
+    split_->setChildrenCollapsible(false);
+    view_ = NewGridView(split_, gridName, viewName);
+    split_->addWidget(Grid());
+    split_->setStretchFactor(0, 1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->setSpacing(4);
     layout->addWidget(filter_);
-    layout->addWidget(Grid());
+    layout->addWidget(split_, 1);
 }
 
 // Wide enough for a date and time with wide digits in the user's formats.
@@ -101,6 +106,15 @@ void GridPage::Bind(DataSet& data, const GridPageLayout& layout, ButtonColumnDel
     }
     view_->SetRowButtons(buttons);
     filter_->Attach(view_);
+    if (!layout.Preview.empty()) {
+        // named after the grid: grdEvents, prvEvents
+        preview_ = new RowPreview(split_, "prv" + Grid()->objectName().mid(3), layout.Preview);
+        split_->addWidget(preview_);
+        split_->setStretchFactor(1, 0);
+        preview_->Follow(model);
+        // Tab goes on from the grid to its preview
+        setTabOrder(view_, preview_);
+    }
 }
 
 } // namespace k4::gui

@@ -3,12 +3,14 @@
 // row buttons, under a filter box: the Events and the Tasks page.
 #include "widgets/ButtonColumnDelegate.h"
 #include "widgets/PictureDelegate.h"
+#include "widgets/RowPreview.h"
 
 #include <QWidget>
 
 #include <string>
 #include <vector>
 
+class QSplitter;
 class QTreeView;
 
 namespace k4 {
@@ -45,7 +47,8 @@ struct GridPageLayout {
     std::string SortField;
     Qt::SortOrder SortOrder = Qt::AscendingOrder;
     std::vector<GridButton> Buttons;
-    int DefaultButton = 0; // Enter and a double click on a row press it
+    int DefaultButton = 0;                  // Enter and a double click on a row press it
+    std::vector<PreviewField> Preview = {}; // the current row's whole texts, below the grid
 };
 
 class GridPage : public QWidget {
@@ -66,13 +69,16 @@ public:
     // because the store is not installed.
     void SetStoreEmptyText(const QString& none);
     DataSetView* Binding() const { return binding_; }
+    RowPreview* Preview() const { return preview_; }
 
 private:
     int DateTimeWidth() const;
 
     GridFilterBox* filter_;
     GridView* view_;
+    QSplitter* split_;
     DataSetView* binding_ = nullptr;
+    RowPreview* preview_ = nullptr;
 };
 
 } // namespace k4::gui

@@ -1,5 +1,6 @@
 #include "widgets/WindowSettings.h"
 
+#include "widgets/DataSetView.h"
 #include "widgets/GridView.h"
 
 #include <QHeaderView>
@@ -53,9 +54,12 @@ void SaveWindowState(const QWidget* window, const QTabWidget* pages)
     settings.setValue(Key(window, "Geometry"), window->saveGeometry());
     settings.setValue(Key(window, "Page"), pages->currentWidget()->objectName());
     for (const GridView* grid : window->findChildren<GridView*>()) {
+        // a width the layout chose for this window's size is chosen anew
+        const auto* binding = grid->findChild<const DataSetView*>(QString(), Qt::FindDirectChildrenOnly);
         QStringList widths;
         for (int column = 0; column < grid->header()->count(); ++column)
-            widths << QString::number(grid->header()->sectionSize(column));
+            widths << QString::number(binding && binding->FollowsLayout(column) ? 0
+                                                                                : grid->header()->sectionSize(column));
         settings.setValue(Key(window, "Columns/" + grid->objectName()), widths);
     }
 }

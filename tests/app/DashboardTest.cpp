@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -157,15 +158,18 @@ void AddRow(DataSet& data, const char* text)
     data.SetField(0, text);
 }
 
-TEST_F(DashboardTest, AFailingStepEndsTheRunWithItsDataSetThawedAndFinished)
+// The failed step's rows so far stay, its Problem row says why, and the run
+// goes on; the next run starts without the failure.
+TEST_F(DashboardTest, AFailingFillStepBecomesAProblemRowAndTheRunGoesOn)
 {
-    AddRow(data.cdsTasks, "previous run");
+    bool fail = true;
     std::vector<CheckStep> steps = {
         {DataSetId::Events,
-         [](Dashboard& d, ICheckRunView&) {
+         [&fail](Dashboard& d, ICheckRunView&) {
              d.Data().cdsEvents.EmptyDataSet();
              AddRow(d.Data().cdsEvents, "before the error");
-             throw EQTXException("Store cannot be read");
+             if (fail)
+                 throw EQTXException("Store cannot be read");
          }},
         {DataSetId::Tasks,
          [](Dashboard& d, ICheckRunView&) {
@@ -174,13 +178,43 @@ TEST_F(DashboardTest, AFailingStepEndsTheRunWithItsDataSetThawedAndFinished)
          }},
     };
     Dashboard dashboard(data, {ChecksFile()}, std::move(steps));
-    EXPECT_THROW(dashboard.RunChecks(view), EQTXException);
-    EXPECT_EQ(view.calls, (std::vector<std::string>{"started Events", "finished Events"}));
+    dashboard.RunChecks(view);
+    EXPECT_EQ(view.calls,
+              (std::vector<std::string>{"started Events", "finished Events", "started Tasks", "finished Tasks"}));
     EXPECT_FALSE(data.cdsEvents.ControlsDisabled());
-    ASSERT_EQ(data.cdsEvents.RecordCount(), 1);
-    EXPECT_EQ(data.cdsEvents.Text(0, 0), "before the error");
+    ASSERT_EQ(data.cdsEvents.RecordCount(), 2);
+    EXPECT_EQ(data.cdsEvents.Text(1, 0), "before the error");
+    EXPECT_EQ(data.cdsEvents.Text(0, EventField::REPORTNAME),
+              "The report event rules cannot be checked: Store cannot be read (EQTXException)");
+    EXPECT_EQ(data.cdsEvents.Integer(0, EventField::RESULT), rsProblem);
     ASSERT_EQ(data.cdsTasks.RecordCount(), 1);
+    EXPECT_EQ(data.cdsTasks.Text(0, 0), "this run");
+    ASSERT_EQ(dashboard.StepFailures().size(), 1u);
+    EXPECT_EQ(dashboard.StepFailures()[0].ErrorClass, "EQTXException");
+
+    fail = false;
+    dashboard.RunChecks(view);
+    EXPECT_TRUE(dashboard.StepFailures().empty());
+    EXPECT_EQ(data.cdsEvents.RecordCount(), 1);
+}
+
+// A step without a data set comes before the fills: its error ends the run
+// with every data set as the previous run left it.
+TEST_F(DashboardTest, AFailingStepWithoutADataSetEndsTheRun)
+{
+    AddRow(data.cdsTasks, "previous run");
+    std::vector<CheckStep> steps = {
+        {std::nullopt, [](Dashboard&, ICheckRunView&) { throw EQTXException("Settings cannot be read"); }},
+        {DataSetId::Tasks, [](Dashboard& d, ICheckRunView&) { d.Data().cdsTasks.EmptyDataSet(); }},
+    };
+    Dashboard dashboard(data, {ChecksFile()}, std::move(steps));
+    EXPECT_THROW(dashboard.RunChecks(view), EQTXException);
+    EXPECT_TRUE(view.calls.empty());
     EXPECT_EQ(data.cdsTasks.Text(0, 0), "previous run");
+    const auto standard = Dashboard::StandardSteps();
+    const auto firstFill = std::find_if(standard.begin(), standard.end(), [](const CheckStep& s) { return s.Fills; });
+    EXPECT_TRUE(std::none_of(firstFill, standard.end(), [](const CheckStep& s) { return !s.Fills; }))
+        << "the steps without a data set come first";
 }
 
 } // namespace

@@ -69,7 +69,7 @@ TEST(DemoInstallation, GivesResultsOfEveryLevel)
     EXPECT_EQ(events["Vaccinations"], "2 key FLU-REGION missing\r\n");
     EXPECT_EQ(events["Declined"], "2 Event not permitted\r\nkey FLU-REGION missing\r\n");
     EXPECT_EQ(events["Prevalence"], "0 "); // permission 7, provider "k4"
-    EXPECT_EQ(events["Retired extract"], "2 Event requires explicit permission\r\nkey OLD-TARGET missing\r\n");
+    EXPECT_EQ(events["Retired extract"], "2 key OLD-TARGET missing\r\nEvent requires explicit permission\r\n");
     EXPECT_EQ(practices, (std::set<std::string>{"P12345", "NORTHERN-VALLEY-HEAL"}));
 
     // Queue jobs of every assessment, by the first group of their identifier.
@@ -108,7 +108,8 @@ TEST(DemoInstallation, AbandonsATask)
             data.cdsTasks.SetCurrentRow(row);
     test::ScriptedPrompt prompt;
     prompt.Answers = {true};
-    AbandonTask(data.cdsTasks, prompt, [](std::string_view, bool) { return false; });
+    AbandonedTasks abandoned;
+    AbandonTask(data.cdsTasks, abandoned, prompt, [](std::string_view, bool) { return false; });
 
     EXPECT_FALSE(std::filesystem::exists(copy));
     EXPECT_FALSE(std::filesystem::exists(source));

@@ -652,6 +652,16 @@ TEST_F(K4CheckProgram, AnErrorIsUnknownAndTheReportKeepsWhatWasFilled)
     EXPECT_NE(ReadFile(report).find("<Name>client.log</Name>"), std::string::npos);
 }
 
+// The window shows the rules' failure as a row and goes on; the verdict
+// stays open all the same.
+TEST_F(K4CheckProgram, RulesThatCannotBeReadAreUnknown)
+{
+    std::filesystem::create_directories(store.StoreFolder() / "reportEvents.xml");
+    const Outcome outcome = Run("--checks " + Checks("[Application]\nCaption=K4\n"));
+    EXPECT_EQ(outcome.ExitCode, 3);
+    EXPECT_EQ(outcome.Output.rfind("K4 UNKNOWN - E", 0), 0u) << outcome.Output;
+}
+
 TEST_F(K4CheckProgram, AChecksFileTooLargeToReadIsUnknown)
 {
     dir.Write("pf/DuvoroDuzo/K4/Client/client.log", "log"); // something else is found
@@ -793,7 +803,12 @@ TEST_F(K4CheckProgram, RulesOrASnapshotThatCannotBeReadAreProblems)
     store.Write("indexSnapshot.xml", "<K4QueueIndex><job fileId=\"1\">");
     const Outcome outcome = Run("--checks " + Checks(""));
     EXPECT_EQ(outcome.ExitCode, 2);
-    EXPECT_EQ(outcome.Output.rfind("K4 CRITICAL - 2 problems, 0 warnings | 'checks'=0 'events'=1 'tasks'=1", 0), 0u)
+    // the key files could not be checked either, and say so
+    EXPECT_EQ(outcome.Output.rfind("K4 CRITICAL - 3 problems, 0 warnings | 'checks'=1 'events'=1 'tasks'=1", 0), 0u)
+        << outcome.Output;
+    EXPECT_NE(outcome.Output.find("[Problem] Configuration: Key files - Not checked: The report event rules cannot be "
+                                  "read: Start-end tags mismatch at 38 (EXmlParseError)"),
+              std::string::npos)
         << outcome.Output;
     EXPECT_NE(outcome.Output.find("[Problem] Events: reportEvents.xml/The report event rules cannot be read: "
                                   "Start-end tags mismatch at 38 - Repair reportEvents.xml"),

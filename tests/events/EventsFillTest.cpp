@@ -40,7 +40,8 @@ TEST_F(EventsFillTest, FindingsGiveTheWorstResultAndOneLinePerText)
         {2, "K4", "PRESENT", 0, ""},
         {1, "R6", "GONE", 1, "Event requires explicit permission\r\n"},
         {0, "K4", "GONE", 2, "Event not permitted\r\nkey GONE missing\r\n"},
-        {1, "K4", "GONE", 2, "Event requires explicit permission\r\nkey GONE missing\r\n"},
+        // the cause of the light leads
+        {1, "K4", "GONE", 2, "key GONE missing\r\nEvent requires explicit permission\r\n"},
         {7, "K4", "GONE", 2, "key GONE missing\r\n"},
         {7, "k4", "GONE", 0, ""},    // the provider compares case-sensitively
         {2, "K4", "present", 0, ""}, // the file system does not

@@ -9,6 +9,7 @@
 #include "platform/Exceptions.h"
 #include "upload/gui/TaskDetailsWindow.h"
 #include "widgets/ConditionFilterProxy.h"
+#include "widgets/DataSetModel.h"
 #include "widgets/GroupRowDelegate.h"
 
 #include <QAbstractButton>
@@ -143,16 +144,24 @@ TEST_F(MainWindowTest, EmptyGridsSayWhyTheyAreEmpty)
     events = {{"P1", "Flu", "problem", 2}};
     std::filesystem::remove_all(WinDir() + "/QTMStore");
     Start({EventsStep(events)});
-    ASSERT_EQ(prompt.Informs.size(), 1u); // without the store the run ends at the key rows
-    EXPECT_NE(prompt.Informs[0].find("EOleSysError"), std::string::npos) << prompt.Informs[0];
+    // Without the store nothing of the practice client can be read: each page
+    // that needs it says so, and the run goes on.
+    EXPECT_TRUE(prompt.Informs.empty());
     QTreeView* configuration = Main().Summary()->View(DataSetId::HealthCheck);
     QTreeView* eventSummary = Main().Summary()->View(DataSetId::Events);
-    EXPECT_EQ(configuration->accessibleDescription(), "No problems found");
-    EXPECT_GT(InkPixels(configuration), 50); // the text is drawn
+    const QModelIndex keys = configuration->model()->index(0, 1);
+    EXPECT_TRUE(keys.data().toString().startsWith("Not checked: ")) << keys.data().toString().toStdString();
+    const int keyRow =
+        Main().Summary()->Filter(DataSetId::HealthCheck)->mapToSource(keys).data(gui::DataRowRole).toInt();
+    EXPECT_NE(Data().cdsHealthCheck.UncutText(keyRow, HealthCheckField::TestResultText).find("(EOleSysError)"),
+              std::string::npos); // the class ends the whole text, which the preview shows
+    ASSERT_EQ(Data().cdsTasks.RecordCount(), 1);
+    EXPECT_TRUE(QString::fromStdString(Data().cdsTasks.Text(0, TaskField::REPORTNAME))
+                    .startsWith("The upload queue cannot be read: "));
+    EXPECT_TRUE(QString::fromStdString(Data().cdsTasks.Text(0, TaskField::TEXT))
+                    .startsWith("Install the practice client: its store "));
     ShowPage("tsTasks");
-    EXPECT_EQ(View("tvTasks")->accessibleDescription(),
-              "There are no upload tasks: the practice client's store is not installed.");
-    EXPECT_GT(InkPixels(View("tvTasks")), 50);
+    EXPECT_EQ(View("tvTasks")->accessibleDescription(), "") << "it has the row";
 
     std::filesystem::create_directories(WinDir() + "/QTMStore");
     ClickButton("cxButton2");
@@ -162,6 +171,8 @@ TEST_F(MainWindowTest, EmptyGridsSayWhyTheyAreEmpty)
     EXPECT_EQ(View("tvTasks")->accessibleDescription(), "There are no upload tasks.");
     EXPECT_EQ(View("tvEvents")->accessibleDescription(), "There are no report event rules.");
     EXPECT_EQ(eventSummary->accessibleDescription(), "No problems found");
+    EXPECT_EQ(configuration->accessibleDescription(), "No problems found");
+    EXPECT_GT(InkPixels(configuration), 50); // the text is drawn
 }
 
 // What a screen reader, or a script on the accessibility bus, reads.
@@ -362,7 +373,7 @@ TEST_F(MainWindowTest, TaskDetailsFollowRefillsHideOnCloseAndReopenOnTheCurrentR
     EXPECT_EQ(editor.Problems()->toPlainText(), "");
 }
 
-TEST_F(MainWindowTest, FailingStepReachesTheErrorReportAndTheWindowStaysUsable)
+TEST_F(MainWindowTest, FailingStepBecomesItsRowAndTheWindowStaysUsable)
 {
     bool fail = true;
     const CheckStep failing{DataSetId::Tasks, [&fail](Dashboard&, ICheckRunView&) {
@@ -370,21 +381,27 @@ TEST_F(MainWindowTest, FailingStepReachesTheErrorReportAndTheWindowStaysUsable)
                                     throw EConvertError("'x' is not a valid integer value");
                             }};
     events = {{"P1", "Flu", "Alpha", 2}};
-    Start({EventsStep(events), failing});
+    Start({failing, EventsStep(events)});
 
-    ASSERT_EQ(prompt.Informs.size(), 1u);
-    EXPECT_EQ(prompt.Informs[0], "'x' is not a valid integer value\r\n\r\nEConvertError");
+    EXPECT_TRUE(prompt.Informs.empty());
     EXPECT_NE(ReadFile(dir.Path() / "K4Support.log").find("EConvertError ('x' is not a valid integer value)"),
               std::string::npos);
     EXPECT_TRUE(Find<QWidget>("grdTasks")->updatesEnabled());
-    EXPECT_EQ(Data().cdsEvents.RecordCount(), 1); // the steps before the failure stand
+    EXPECT_EQ(Data().cdsEvents.RecordCount(), 1); // the steps after the failure ran
+    const auto failedRows = [this] {
+        int rows = 0;
+        for (int row = 0; row < Data().cdsTasks.RecordCount(); ++row)
+            rows +=
+                Data().cdsTasks.Text(row, TaskField::REPORTNAME).starts_with("The upload queue cannot be read") ? 1 : 0;
+        return rows;
+    };
+    EXPECT_EQ(failedRows(), 1);
     EXPECT_TRUE(Main().isVisible());
 
-    ClickButton("cxButton2"); // a user's Refresh goes through the same guard
-    EXPECT_EQ(prompt.Informs.size(), 2u);
     fail = false;
     ClickButton("cxButton2");
-    EXPECT_EQ(prompt.Informs.size(), 2u);
+    EXPECT_EQ(failedRows(), 0);
+    EXPECT_TRUE(prompt.Informs.empty());
 }
 
 TEST_F(MainWindowTest, ReportButtonWritesBothReportsAndOpensTheHtml)

@@ -86,15 +86,26 @@ TEST_F(TasksPageTest, AbandonAsksThenMarksTheJobCompletedAndTheRowShowsItAtOnce)
     EXPECT_NE(index.find(R"(fileId="2" reportName="Stuck")"), std::string::npos);
     EXPECT_NE(index.rfind("completed="), index.find("completed=")) << "both jobs completed now";
 
-    // The snapshot has not caught up, yet the row shows the job completed and
-    // healthy, and stays the current one; the notice line says what was done.
-    EXPECT_NE(cell("COMPLETED").data().toString(), "");
-    EXPECT_EQ(cell("TEXT").data().toString(), "");
-    EXPECT_EQ(cell("RESULT").data(Qt::AccessibleTextRole).toString(), "OK");
+    // The snapshot has not caught up, yet the row shows the job completed,
+    // abandoned and waiting for the client, and stays the current one; the
+    // notice line says what was done.
+    const auto shownAbandoned = [&] {
+        EXPECT_NE(cell("COMPLETED").data().toString(), "");
+        const QString reason = cell("TEXT").data().toString();
+        EXPECT_TRUE(reason.startsWith("Task abandoned at ") &&
+                    reason.endsWith(": waiting for the K4 client to update its queue snapshot"))
+            << reason.toStdString();
+        EXPECT_EQ(cell("RESULT").data(Qt::AccessibleTextRole).toString(), "OK");
+        EXPECT_TRUE(Main().Summary()->View(DataSetId::Tasks)->model()->rowCount() == 0) << "no longer a problem";
+    };
+    shownAbandoned();
     EXPECT_EQ(grid->currentIndex().siblingAtColumn(0).row(), cell("REPORTNAME").siblingAtColumn(0).row());
     EXPECT_EQ(Data().cdsTasks.AsString("REPORTNAME"), "Stuck");
     EXPECT_EQ(Find<QLabel>("lblNotice")->text(), "Task abandoned: Stuck.csv (P1)");
-    EXPECT_TRUE(Main().Summary()->View(DataSetId::Tasks)->model()->rowCount() == 0) << "no longer a problem";
+
+    // A refresh before the client rewrites its snapshot does not bring it back.
+    ClickButton("cxButton2");
+    shownAbandoned();
 }
 
 // Double-click and Enter on a Problems row open that row on its own page.

@@ -104,11 +104,22 @@ TEST_F(WindowTest, OpensAtTheDesignSizeAndColumnsFollowAResize)
     const int report = ColumnOf(tasksView, "REPORTNAME");
     const int dateWidth = tasksView->columnWidth(created);
     const int reportWidth = tasksView->columnWidth(report);
+    // At the design size the names and the reason take room before the dates,
+    // and no header is cut.
+    const QFontMetrics headerFont(tasksView->header()->font());
+    for (int column = 1; column < tasksView->model()->columnCount(); ++column) {
+        if (RowButtons(tasksView)->ButtonOfColumn(column) >= 0)
+            continue;
+        const QString caption = tasksView->model()->headerData(column, Qt::Horizontal).toString();
+        EXPECT_LE(headerFont.horizontalAdvance(caption), tasksView->columnWidth(column)) << caption.toStdString();
+    }
+    EXPECT_GE(reportWidth, 40);
+    EXPECT_GE(tasksView->columnWidth(ColumnOf(tasksView, "TEXT")), 40);
     Main().resize(1200, 850);
     QTest::qWait(20);                                      // stretched sections are laid out after the resize
-    EXPECT_EQ(tasksView->columnWidth(created), dateWidth); // dates keep their width
+    EXPECT_GE(tasksView->columnWidth(created), dateWidth); // dates have their whole width again
     // names take the room, shared with the reason beside the light
-    EXPECT_GT(tasksView->columnWidth(report), reportWidth + 100);
+    EXPECT_GT(tasksView->columnWidth(report), reportWidth + 50);
 
     // Every header says what its column holds, and at this size no text is cut.
     for (const char* page : {"tsEvents", "tsTasks", "tsConfiguration"}) {
@@ -461,14 +472,14 @@ TEST_F(WindowTest, TabRunsFromTheCommandsToThePageTabsFilterGridAndStatusRow)
     Activate();
     Find<QToolButton>("cxButton2")->setFocus(Qt::TabFocusReason);
     std::vector<QString> order;
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < 8; ++i) {
         QWidget* focused = QApplication::focusWidget();
         order.push_back(focused ? focused->objectName() : "none");
         QTest::keyClick(focused, Qt::Key_Tab);
     }
     auto* tabs = Find<QTabWidget>("pgSupport");
     EXPECT_EQ(order, (std::vector<QString>{"cxButton2", "cxButton1", "btnRefresh", tabs->tabBar()->objectName(),
-                                           "edtFilterEvents", "tvEvents", "pnPracticeCode"}));
+                                           "edtFilterEvents", "tvEvents", "prvEvents", "pnPracticeCode"}));
 
     // the page tabs move with Up and Down too
     tabs->tabBar()->setFocus(Qt::TabFocusReason);

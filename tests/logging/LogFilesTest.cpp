@@ -3,7 +3,9 @@
 #include "framework/QTXExceptions.h"
 #include "model/dmK4Support.h"
 #include "platform/Desktop.h"
+#include "platform/DateTime.h"
 #include "platform/IniFile.h"
+#include "platform/System.h"
 
 #include "ImmutableFolder.h"
 #include "TempDir.h"
@@ -244,6 +246,32 @@ TEST_F(ComponentLevelTest, DebugWritesFour)
     const platform::IniFile ini(settings);
     EXPECT_EQ(ini.ReadString("K4Client", "Level", ""), "4");
     EXPECT_EQ(ini.ReadString("K4Client", "Extra", ""), "1");
+}
+
+// The preview's facts: why the light, the size and the date as the folder
+// holds the file now, and a file gone since the run said so.
+TEST_F(LogFilesTest, FactsGiveTheReasonTheSizeAndTheDate)
+{
+    dir.Write("DuvoroDuzo/K4/Client/crash.elf", std::string(1234, 'x'));
+    dir.Write("DuvoroDuzo/Vellix/trace.csl", "x");
+    platform::SetFileModified(dir.Str() + "/DuvoroDuzo/K4/Client/crash.elf", EncodeDateTime(2026, 12, 16, 9, 30, 5));
+    Fill();
+    const auto rowOf = [this](const std::string& name) {
+        for (int r = 0; r < data.cdsLogging.RecordCount(); ++r)
+            if (data.cdsLogging.Text(r, LogField::Name) == name)
+                return r;
+        return -1;
+    };
+    using Facts = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(LogFileFacts(data.cdsLogging, rowOf("crash.elf")),
+              (Facts{{"Reason", "A crash report: a program stopped with an error"},
+                     {"Size", "1,234 bytes"},
+                     {"Modified", DateTimeToStr(EncodeDateTime(2026, 12, 16, 9, 30, 5))}}));
+    EXPECT_EQ(LogFileFacts(data.cdsLogging, rowOf("trace.csl"))[0].second,
+              "The reporting product's CodeSite log, as expected");
+    std::filesystem::remove(dir.Path() / "DuvoroDuzo/K4/Client/crash.elf");
+    EXPECT_EQ(LogFileFacts(data.cdsLogging, rowOf("crash.elf"))[1],
+              (std::pair<std::string, std::string>{"Size", "the file is no longer there (press Refresh)"}));
 }
 
 } // namespace

@@ -85,8 +85,8 @@ TEST_F(TasksTest, AssessesEveryJob)
         {"ahead", 1, "Task not started. Created " + Text(Now + 7 * Minute) + "\r\n"},
         {"going", 0, "Task incomplete. Last success " + Text(Now - 3 * Minute) + "\r\n"},
         {"stalled", 1, "Task incomplete. Last success " + Text(Now - 11 * Minute) + "\r\n"},
-        {"stuck", 2,
-         "Task incomplete. Last success " + Text(Now - 1) + "\r\n" + missing +
+        {"stuck", 2, // the cause of the light leads
+         missing + "Task incomplete. Last success " + Text(Now - 1) + "\r\n" +
              "Explicit permission required to send file.\r\n"},
         {"asks", 2, "Explicit permission required to send file.\r\n"},
         {"undated", 2, "Task not started. Created: no date\r\n"},
@@ -193,13 +193,14 @@ protected:
     }
     std::string Abandon()
     {
-        return AbandonTask(tasks_, prompt_, [this](std::string_view name, bool exact) {
+        return AbandonTask(tasks_, abandoned_, prompt_, [this](std::string_view name, bool exact) {
             asked_.push_back(std::string(name) + (exact ? " exact" : " prefix"));
             return clientRunning_;
         });
     }
 
     test::ScriptedPrompt prompt_;
+    AbandonedTasks abandoned_;
     bool clientRunning_ = false;
     std::vector<std::string> asked_;
 };
@@ -275,9 +276,24 @@ TEST_F(AbandonTest, AbandonsTheJobOfTheRow)
     EXPECT_FALSE(fs::exists(CopyPath("2")));
     EXPECT_TRUE(fs::exists(kept));
     EXPECT_EQ(std::get<TDateTime>(tasks_.Value(RowOf("2"), TaskField::COMPLETED)), Now);
+    const std::string waiting =
+        "Task abandoned at " + Text(Now) + ": waiting for the K4 client to update its queue snapshot\r\n";
     EXPECT_EQ(ResultOf("2"), 0);
-    EXPECT_EQ(TextOf("2"), "");
+    EXPECT_EQ(TextOf("2"), waiting);
     EXPECT_EQ(prompt_.Notices.back(), "Task abandoned: b.csv (P1)");
+
+    // A refresh before the client rewrites its snapshot shows the job so too;
+    // once the snapshot has it completed, the snapshot's row is shown.
+    LoadTasks(tasks_, abandoned_);
+    EXPECT_EQ(std::get<TDateTime>(tasks_.Value(RowOf("2"), TaskField::COMPLETED)), Now);
+    EXPECT_EQ(TextOf("2"), waiting);
+    WriteSnapshot(Index(Job("2", Now - 1, 0, Now - Minute)));
+    LoadTasks(tasks_, abandoned_);
+    EXPECT_EQ(std::get<TDateTime>(tasks_.Value(RowOf("2"), TaskField::COMPLETED)), Now - Minute);
+    EXPECT_EQ(TextOf("2"), "");
+    WriteSnapshot(Index(Job("2", Now - 1, 0, 0)));
+    LoadTasks(tasks_, abandoned_);
+    EXPECT_EQ(ResultOf("2"), 2) << "forgotten once the snapshot caught up";
 
     TK4Queue queue(false);
     EXPECT_EQ(queue.GetJob("{1}")->completed, Now);
@@ -317,7 +333,7 @@ public:
 TEST_F(AbandonTest, RowButtonsActOnTheCurrentRow)
 {
     RecordingTaskHost host;
-    TaskActions actions(tasks_, prompt_, host, [](std::string_view, bool) { return false; });
+    TaskActions actions(tasks_, abandoned_, prompt_, host, [](std::string_view, bool) { return false; });
     Prepare(Job("1", Now - 1, 0, 0) + Job("2", Now - 1, 0, 0) + Job("3", Now - 1, 0, 0), "2");
     actions.TaskRowButtonClicked(TaskViewButton);
     actions.TaskRowButtonClicked(TaskDeleteButton);

@@ -28,6 +28,11 @@ QLineEdit* NewReadOnlyBox(QWidget* parent, const char* name)
 
 } // namespace
 
+std::vector<PreviewField> RequirementPreview()
+{
+    return {{"Requirement", "TestName"}, {"Found", "TestResultText"}, {"What to do", "Resolution"}};
+}
+
 ConfigurationPage::ConfigurationPage(QWidget* parent) : QWidget(parent)
 {
     auto* requirements = new QGroupBox("Requirements", this);
@@ -36,7 +41,9 @@ ConfigurationPage::ConfigurationPage(QWidget* parent) : QWidget(parent)
     auto* requirementsLayout = new QVBoxLayout(requirements);
     requirementsLayout->setContentsMargins(6, 4, 6, 6);
     requirementsLayout->addWidget(filter_);
-    requirementsLayout->addWidget(healthCheckView_->parentWidget());
+    requirementsLayout->addWidget(healthCheckView_->parentWidget(), 1);
+    preview_ = new RowPreview(requirements, "prvHealthCheck", RequirementPreview());
+    requirementsLayout->addWidget(preview_);
 
     auto* system = new QGroupBox("System", this);
     userNameBox_ = NewReadOnlyBox(system, "edtUserName");
@@ -78,6 +85,7 @@ void ConfigurationPage::Bind(TdataK4Support& data, Dashboard& dashboard)
     healthCheckView_->setItemDelegateForColumn(ResultColumn, new PictureDelegate(healthCheckView_, LedPictures()));
     model->SetValueTexts(ResultColumn, LedPictures());
     filter_->Attach(healthCheckView_);
+    preview_->Follow(model);
 }
 
 void ConfigurationPage::ShowSystemInfo(const std::string& user, const std::string& computer, const std::string& os)

@@ -2,6 +2,7 @@
 // The Configuration page: the requirement and key rows grouped by their group,
 // and the "System" box with user, computer and operating system.
 #include "app/Dashboard.h"
+#include "widgets/RowPreview.h"
 
 #include <QWidget>
 
@@ -13,6 +14,9 @@ namespace k4::gui {
 class DataSetView;
 class GridFilterBox;
 class GridView;
+
+// A requirement row's whole texts, on its page and in the Problems page.
+std::vector<PreviewField> RequirementPreview();
 
 class ConfigurationPage : public QWidget {
     Q_OBJECT
@@ -32,6 +36,7 @@ private:
     QLineEdit* computerNameBox_;
     QLineEdit* operatingSystemBox_;
     DataSetView* binding_ = nullptr;
+    RowPreview* preview_;
 };
 
 } // namespace k4::gui

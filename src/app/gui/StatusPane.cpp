@@ -2,6 +2,7 @@
 
 #include "app/Dashboard.h"
 #include "platform/Clock.h"
+#include "platform/DateTime.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -43,6 +44,39 @@ void StatusPane::SetPane(const PaneText& pane)
     hint_ = QString::fromStdString(pane.Hint);
     setToolTip(showHint_ ? hint_ : QString());
     setAccessibleDescription(hint_);
+}
+
+namespace {
+
+QString TimeOf(TDateTime at)
+{
+    return QString::fromStdString(FormatDateTime("hh:nn:ss", at));
+}
+
+} // namespace
+
+CheckPane::CheckPane(QWidget* parent) : StatusPane(parent, "pnChecked", false)
+{
+    // a failure's whole reason is read, on as many lines as it takes
+    setWordWrap(true);
+    setMinimumWidth(1);
+    SetPane({"Not checked yet", false, {}});
+}
+
+void CheckPane::Checked(TDateTime at)
+{
+    shown_ = at;
+    SetPane({("Checked " + TimeOf(at)).toStdString(), false, {}});
+}
+
+void CheckPane::Failed(TDateTime at, const std::string& why)
+{
+    QString reason = QString::fromStdString(why).trimmed();
+    while (reason.endsWith('.'))
+        reason.chop(1);
+    const QString shown =
+        shown_ == 0 ? QString("No results have been read yet.") : "Showing the results of " + TimeOf(shown_) + ".";
+    SetPane({("Last refresh failed at " + TimeOf(at) + ": " + reason + ". " + shown).toStdString(), true, {}});
 }
 
 ClockPane::ClockPane(QWidget* parent) : QLabel(parent)

@@ -10,6 +10,7 @@
 #include "events/gui/EventsPage.h"
 #include "framework/QTXExceptions.h"
 #include "logging/gui/LoggingPage.h"
+#include "platform/Clock.h"
 #include "platform/Desktop.h"
 #include "support/FileCollection.h"
 #include "support/SupportReport.h"
@@ -44,6 +45,7 @@ constexpr QSize ClientSize(792, 566);
 constexpr QSize CommandButtonSize(92, 66);
 constexpr int CommandPicture = 32;
 constexpr int LogoSize = 84;
+const QString NotChecked = "Not checked yet";
 
 QToolButton* NewCommandButton(QWidget* parent, const char* name, const QString& caption, const char* picture)
 {
@@ -110,6 +112,8 @@ TfrmK4Support2::TfrmK4Support2(IPrompt& prompt)
         pages_->addTab(page, Picture(picture), caption);
     }
     pages_->setCurrentWidget(summaryPage_);
+    for (GridPage* page : std::initializer_list<GridPage*>{eventsPage_, tasksPage_})
+        page->SetEmptyText(NotChecked);
 
     auto* top = new QHBoxLayout;
     top->setSpacing(8);
@@ -189,6 +193,7 @@ QWidget* TfrmK4Support2::NewStatusRow()
     clinicalSystemPane_ = new StatusPane(row, "pnClinSystem", true, "Clinical system");
     practiceCodePane_->setMinimumWidth(110);
     clinicalSystemPane_->setMinimumWidth(170);
+    checkedPane_ = new CheckPane(row);
     auto* clock = new ClockPane(row);
     clock->setMinimumWidth(150);
     auto* layout = new QHBoxLayout(row);
@@ -201,6 +206,7 @@ QWidget* TfrmK4Support2::NewStatusRow()
     // The clinical system's pane takes the room up to the clock: a gap between
     // sunken panes would look like a pane whose value is missing.
     layout->addWidget(clinicalSystemPane_, 1);
+    layout->addWidget(checkedPane_, 2);
     layout->addWidget(clock);
     return row;
 }
@@ -215,7 +221,7 @@ void TfrmK4Support2::Bind(Dashboard& dashboard, EventDetailsWindow& eventDetails
         data.cdsEvents, eventDetails, *notices_,
         [this](const UploadRequest& request) { UploadWithProgress(this, prompt_, request); },
         dashboard.Settings().ChecksFile);
-    tasksPage_->Bind(data.cdsTasks, taskDetails, *notices_, RunningProcessCheck());
+    tasksPage_->Bind(data.cdsTasks, dashboard.Abandoned(), taskDetails, *notices_, RunningProcessCheck());
     loggingPage_->Bind(data, dashboard.FLogGroupResults, prompt_);
     connect(summaryPage_, &SummaryPage::RowOpened, this, &TfrmK4Support2::OpenSummaryRow);
     // A copy is otherwise invisible: the notice says what went to the clipboard.
@@ -242,8 +248,26 @@ void TfrmK4Support2::showEvent(QShowEvent* event)
 
 void TfrmK4Support2::RunChecks(const QObject* sender)
 {
-    Guarded(
-        sender, [this] { dashboard_->RunChecks(*this); }, Duration::Long);
+    const TDateTime started = platform::Now();
+    std::optional<std::string> failure;
+    finished_.clear();
+    const bool ran = Guarded(
+        sender,
+        [this, &failure] {
+            try {
+                dashboard_->RunChecks(*this);
+            } catch (const std::exception& e) {
+                failure = e.what();
+                throw;
+            }
+        },
+        Duration::Long);
+    if (failure)
+        checkedPane_->Failed(started, *failure);
+    else if (ran) {
+        checkedPane_->Checked(started);
+        summaryPage_->ShowVerdict(started);
+    }
     ExplainEmptyPages();
     // Each grid shows its first rows, not the row where its fill ended.
     for (GridView* grid : findChildren<GridView*>())
@@ -254,8 +278,12 @@ void TfrmK4Support2::RunChecks(const QObject* sender)
 // be, because the store that holds the rules and the queue is missing.
 void TfrmK4Support2::ExplainEmptyPages()
 {
-    eventsPage_->ExplainEmpty();
-    tasksPage_->ExplainEmpty();
+    if (finished_.contains(DataSetId::Events))
+        eventsPage_->ExplainEmpty();
+    if (finished_.contains(DataSetId::Tasks))
+        tasksPage_->ExplainEmpty();
+    for (const DataSetId dataSet : finished_)
+        summaryPage_->ExplainEmpty(dataSet);
 }
 
 void TfrmK4Support2::ReportClicked()
@@ -291,9 +319,9 @@ void TfrmK4Support2::OpenSummaryRow(DataSetId dataSet, int row)
     binding->View()->setFocus();
 }
 
-void TfrmK4Support2::Guarded(const QObject* sender, const std::function<void()>& handler, Duration duration)
+bool TfrmK4Support2::Guarded(const QObject* sender, const std::function<void()>& handler, Duration duration)
 {
-    RunGuarded(sender ? sender : this, prompt_, handler, duration);
+    return RunGuarded(sender ? sender : this, prompt_, handler, duration);
 }
 
 TfrmK4Support2::DataSetPage TfrmK4Support2::PageOf(DataSetId dataSet) const
@@ -321,6 +349,7 @@ void TfrmK4Support2::StepStarted(DataSetId dataSet)
 
 void TfrmK4Support2::StepFinished(DataSetId dataSet)
 {
+    finished_.insert(dataSet);
     DataSetView* grid = PageOf(dataSet).Grid;
     summaryPage_->ResetFilter(dataSet);
     grid->ExpandGroups();

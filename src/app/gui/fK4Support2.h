@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 
 class QLabel;
 class QTabWidget;
@@ -17,6 +18,7 @@ class QToolButton;
 
 namespace k4::gui {
 
+class CheckPane;
 class ConfigurationPage;
 class NoticePrompt;
 class DataSetView;
@@ -38,8 +40,10 @@ public:
     // window is first shown. Nothing here touches a data set's rows.
     void Bind(Dashboard& dashboard, EventDetailsWindow& eventDetails, TaskDetailsWindow& taskDetails);
 
-    // "Refresh": the check run inside the error report's guard.
+    // "Refresh": the check run inside the error report's guard; the status row
+    // says when it read the data shown, or that it failed and shows older ones.
     void RunChecks(const QObject* sender);
+    // Only the pages whose step ran say that they have nothing to show.
     void ExplainEmptyPages();
 
     void StepStarted(DataSetId dataSet) override;
@@ -66,7 +70,7 @@ private:
         DataSetView* Grid;
     };
     DataSetPage PageOf(DataSetId dataSet) const;
-    void Guarded(const QObject* sender, const std::function<void()>& handler, Duration duration = Duration::Moment);
+    bool Guarded(const QObject* sender, const std::function<void()>& handler, Duration duration = Duration::Moment);
     void ReportClicked();
     void SaveFilesClicked();
     // A Problems row opened: its own page, that row current.
@@ -86,6 +90,8 @@ private:
     LoggingPage* loggingPage_;
     StatusPane* practiceCodePane_;
     StatusPane* clinicalSystemPane_;
+    CheckPane* checkedPane_;
+    std::set<DataSetId> finished_; // the data sets whose step ran in the last run
 };
 
 } // namespace k4::gui

@@ -39,7 +39,12 @@ GridPageLayout EventsGridLayout()
              {"Send test", "btn_sendtest"},
              {"Send latest", "btn_sendlatest"},
              {"Delete", "btn_delete", true, QKeySequence::Delete}},
-            0};
+            0,
+            {{"Reason", "TEXT"},
+             {"Report", "REPORTNAME"},
+             {"Output file", "FILENAME"},
+             {"Target key", "TARGETKEY"},
+             {"Target", "TARGETURL"}}};
 }
 
 } // namespace k4::gui

@@ -10,6 +10,7 @@
 #include "widgets/GridFilterBox.h"
 #include "widgets/GridView.h"
 #include "widgets/PictureDelegate.h"
+#include "widgets/RowPreview.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -75,7 +76,9 @@ LoggingPage::LoggingPage(QWidget* parent) : QWidget(parent)
     auto* filesLayout = new QVBoxLayout(files);
     filesLayout->setContentsMargins(6, 4, 6, 6);
     filesLayout->addWidget(logFilesFilter_);
-    filesLayout->addWidget(LogFilesGrid());
+    filesLayout->addWidget(LogFilesGrid(), 1);
+    logFilePreview_ = new RowPreview(files, "prvLogFiles", {{"Log file", "Name"}, {"Path", "Text"}});
+    filesLayout->addWidget(logFilePreview_);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
@@ -150,6 +153,8 @@ void LoggingPage::BindLogFiles(DataSet& cdsLogging)
     logFilesView_->setItemDelegateForColumn(LogFileResult, new PictureDelegate(logFilesView_, LedPictures()));
     model->SetValueTexts(LogFileResult, LedPictures());
     logFilesFilter_->Attach(logFilesView_);
+    logFilePreview_->SetFacts(LogFileFacts);
+    logFilePreview_->Follow(model);
 }
 
 void LoggingPage::ShowLoggingSettings(int level, bool appSpecific)

@@ -20,6 +20,7 @@ class ConditionFilterProxy;
 class DataSetView;
 class GridFilterBox;
 class GridView;
+class RowPreview;
 
 class LoggingPage : public QWidget {
     Q_OBJECT
@@ -58,6 +59,7 @@ private:
     DataSetView* components_ = nullptr;
     ConditionFilterProxy* componentsFilter_ = nullptr;
     DataSetView* logFiles_ = nullptr;
+    RowPreview* logFilePreview_;
     TdataK4Support* data_ = nullptr;
     TVariantIndex* logGroupResults_ = nullptr;
     IPrompt* prompt_ = nullptr;

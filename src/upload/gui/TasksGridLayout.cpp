@@ -24,7 +24,13 @@ GridPageLayout TasksGridLayout()
             "CREATED",
             Qt::DescendingOrder,
             {{"View", "btn_view"}, {"Abandon", "btn_abandon"}, {"Delete", "btn_delete", false}},
-            0};
+            0,
+            {{"Reason", "TEXT"},
+             {"Report", "REPORTNAME"},
+             {"File", "FILEPATH", "FILENAME"},
+             {"Queued copy", "FILEID"},
+             {"Target", "TARGETURL"},
+             {"Notes", "NOTES"}}};
 }
 
 } // namespace k4::gui

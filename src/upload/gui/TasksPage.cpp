@@ -12,13 +12,14 @@ TasksPage::TasksPage(QWidget* parent) : GridPage(parent, "grdTasks", "tvTasks", 
 
 TasksPage::~TasksPage() = default;
 
-void TasksPage::Bind(DataSet& tasks, TaskDetailsWindow& details, IPrompt& prompt, ProcessCheck isProcessRunning)
+void TasksPage::Bind(DataSet& tasks, AbandonedTasks& abandoned, TaskDetailsWindow& details, IPrompt& prompt,
+                     ProcessCheck isProcessRunning)
 {
     details_ = &details;
     prompt_ = &prompt;
     GridPage::Bind(tasks, TasksGridLayout(), [this](int button) { TaskRowButtonClicked(button); });
     ITaskActionsHost& host = *this;
-    actions_ = std::make_unique<TaskActions>(tasks, prompt, host, std::move(isProcessRunning));
+    actions_ = std::make_unique<TaskActions>(tasks, abandoned, prompt, host, std::move(isProcessRunning));
 }
 
 void TasksPage::ExplainEmpty()

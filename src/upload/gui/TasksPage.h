@@ -17,8 +17,10 @@ public:
     ~TasksPage() override;
 
     // prompt: the row buttons' questions, notices and error reports;
-    // isProcessRunning: whether the K4 client runs, which forbids abandoning.
-    void Bind(DataSet& tasks, TaskDetailsWindow& details, IPrompt& prompt, ProcessCheck isProcessRunning);
+    // isProcessRunning: whether the K4 client runs, which forbids abandoning;
+    // abandoned: the check run's memory of the jobs abandoned.
+    void Bind(DataSet& tasks, AbandonedTasks& abandoned, TaskDetailsWindow& details, IPrompt& prompt,
+              ProcessCheck isProcessRunning);
     // What the grid says when it has no rows.
     void ExplainEmpty();
     void TaskRowButtonClicked(int button);
