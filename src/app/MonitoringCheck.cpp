@@ -282,7 +282,8 @@ std::string WriteRequestedFiles(const MonitoringOptions& options, Dashboard& das
         if (!options.BundleFolder.empty()) {
             SilentBundleProgress silent;
             const BundleResult bundle = WriteSupportBundle(MakeBundleRequest(dashboard, options.BundleFolder), silent);
-            lines = "Support bundle: " + bundle.Path + "\nSHA-256: " + bundle.Sha256 + "\n";
+            lines = "Support bundle: " + bundle.Path + "\nSHA-256: " + bundle.Sha256 + "\nRedaction: " +
+                    bundle.Redaction + "\n";
         }
     } catch (...) {
         if (!error)

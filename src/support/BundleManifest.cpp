@@ -61,6 +61,7 @@ std::string ManifestJson(const ManifestHeader& header, const std::vector<Manifes
     const SystemFacts& facts = header.Facts;
     std::string json = "{\n  " + Field("product", Quoted("K4 support dashboard")) +
                        Field("version", Quoted(K4_PRODUCT_VERSION)) + "\n  " +
+                       Field("redaction", Quoted(header.Redaction)) + "\n  " +
                        Field("created", Quoted(header.Created)) + Field("practiceCode", Quoted(facts.FPracticeCode)) +
                        "\n  " + Field("computer", Quoted(facts.FComputerName)) +
                        Field("operatingSystem", Quoted(facts.FOperatingSystem)) + "\n  " +
@@ -70,7 +71,9 @@ std::string ManifestJson(const ManifestHeader& header, const std::vector<Manifes
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const ManifestEntry& entry = entries[i];
         json += std::string(i == 0 ? "" : ",") + "\n    {" + Field("name", Quoted(entry.Name)) +
-                Field("source", Quoted(entry.Source)) + Field("size", Number(entry.Size)) +
+                Field("source", Quoted(entry.Source)) +
+                Field("originalName", entry.OriginalName.empty() ? "null" : Quoted(entry.OriginalName)) +
+                Field("size", Number(entry.Size)) +
                 Field("sourceSize", Number(entry.SourceSize)) +
                 Field("modified", entry.Modified ? Quoted(UtcTimeText(*entry.Modified)) : "null") +
                 Field("sha256", entry.Sha256.empty() ? "null" : Quoted(entry.Sha256)) +

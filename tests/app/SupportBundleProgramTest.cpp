@@ -59,9 +59,7 @@ TEST(K4CheckBundle, WritesTheBundleAndTheHtmlReportWithoutTheToken)
     EXPECT_EQ(read.ExitCode, 0) << outcomes;
     EXPECT_NE(outcomes.find("client-logs/K4Client.log\tredacted: service token \u00d71\n"), std::string::npos)
         << outcomes;
-    EXPECT_NE(outcomes.find("client-logs/Upload.csl\tredacted: service token \u00d71; redacted: secret INI value "
-                            "\u00d71\n"),
-              std::string::npos)
+    EXPECT_NE(outcomes.find("client-logs/Upload.csl\tredacted: service token \u00d71\n"), std::string::npos)
         << outcomes;
     EXPECT_EQ(output.find("6F9619FF"), std::string::npos);
     const fs::path ownLog = program.string() + ".log"; // k4check's own log

@@ -11,6 +11,7 @@
 #include "framework/QTXExceptions.h"
 #include "logging/gui/LoggingPage.h"
 #include "platform/Desktop.h"
+#include "platform/Paths.h"
 #include "support/FileCollection.h"
 #include "support/SupportReport.h"
 #include "upload/gui/TasksPage.h"
@@ -272,10 +273,15 @@ void TfrmK4Support2::SaveFilesClicked()
         sender(),
         [this] {
             const std::string folder = CollectFiles();
-            if (!WriteBundleWithProgress(this, MakeBundleRequest(*dashboard_, folder))) {
+            const auto bundle = WriteBundleWithProgress(this, MakeBundleRequest(*dashboard_, folder));
+            if (!bundle) {
                 prompt_.Inform("Saving files was cancelled: no support bundle was written.");
                 return;
             }
+            // A secret may be inside: the one who sends it on must know.
+            if (bundle->Redaction != RedactionComplete)
+                notices_->Notify("Support bundle " + platform::ExtractFileName(bundle->Path) + " saved; redaction " +
+                                 bundle->Redaction);
             platform::Desktop().Open(folder);
         },
         Duration::Long);
