@@ -1,5 +1,6 @@
 #include "app/SupportBundleRequest.h"
 
+#include "app/BundleContents.h"
 #include "platform/Convert.h"
 #include "platform/Exceptions.h"
 #include "platform/FileContent.h"
@@ -38,7 +39,7 @@ TokenRedaction TokenToRedact(const std::vector<std::string>& knownJobIds)
         if (std::filesystem::symlink_status(platform::ResolvePath(path), ec).type() ==
             std::filesystem::file_type::not_found)
             return {};
-        return {{{}, true, knownJobIds},
+        return {{{}, true, knownJobIds, {}},
                 "incomplete: the service token file \"" + path + "\" could not be read (" + e.Message() +
                     "); every GUID that is not a job's file id was masked instead"};
     }
@@ -48,10 +49,10 @@ TokenRedaction TokenToRedact(const std::vector<std::string>& knownJobIds)
         token = token.substr(1, token.size() - 2);
     if (token.empty())
         return {};
-    return {{{token}, false, {}}, ""};
+    return {{{token}, false, {}, {}}, ""};
 }
 
-BundleRequest MakeBundleRequest(Dashboard& dashboard, const std::string& folder)
+BundleRequest MakeBundleRequest(Dashboard& dashboard, const std::string& folder, bool obfuscate)
 {
     BundleRequest request;
     request.Folder = folder;
@@ -67,6 +68,10 @@ BundleRequest MakeBundleRequest(Dashboard& dashboard, const std::string& folder)
     TokenRedaction token = TokenToRedact(jobIds);
     request.Redaction = std::move(token.Secrets);
     request.RedactionGap = std::move(token.Gap);
+    if (obfuscate)
+        request.Redaction.Pseudonyms = PseudonymsFor(request.Facts);
+    request.ExtraFiles = SettingsFiles(dashboard.Settings().ChecksFile);
+    request.ExtraTexts = BundleTexts(request.Facts);
     request.Limits = ReadBundleLimits(dashboard.Settings().ChecksFile);
     return request;
 }

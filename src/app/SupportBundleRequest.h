@@ -23,8 +23,9 @@ struct TokenRedaction {
 TokenRedaction TokenToRedact(const std::vector<std::string>& knownJobIds);
 
 // Made on the thread that owns the data sets; the bundle itself may then be
-// written on another.
-BundleRequest MakeBundleRequest(Dashboard& dashboard, const std::string& folder);
+// written on another. Obfuscated: the practice code, computer and user names
+// replaced by pseudonyms throughout.
+BundleRequest MakeBundleRequest(Dashboard& dashboard, const std::string& folder, bool obfuscate = false);
 
 // Without a watcher: nothing shown, never cancelled.
 class SilentBundleProgress : public IBundleProgress {

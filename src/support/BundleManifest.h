@@ -27,6 +27,7 @@ struct ManifestHeader {
     int64_t FileLimit = 0;
     int64_t BundleLimit = 0;
     std::string Redaction; // "complete" or "incomplete: …"
+    bool Obfuscate = false;
 };
 
 std::string ManifestJson(const ManifestHeader& header, const std::vector<ManifestEntry>& entries);

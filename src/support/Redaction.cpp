@@ -277,6 +277,10 @@ Redactor::Redactor(const RedactionSecrets& secrets) : maskUnknownGuids_(secrets.
         const std::string lower = Lower(guid);
         knownGuids_.push_back(lower.size() == GuidLength + 2 ? lower.substr(1, GuidLength) : lower);
     }
+    for (const auto& [name, pseudonym] : secrets.Pseudonyms) {
+        if (!name.empty())
+            pseudonyms_.emplace_back(Lower(name), pseudonym);
+    }
 }
 
 bool Redactor::IsText(std::string_view content)
@@ -335,12 +339,36 @@ int Redactor::ReplaceUnknownGuids(std::string& content, bool keepLength) const
     return count;
 }
 
+int Redactor::ReplacePseudonyms(std::string& content, bool keepLength) const
+{
+    int count = 0;
+    for (const auto& [name, pseudonym] : pseudonyms_) {
+        const std::string lower = Lower(content);
+        std::string out;
+        std::size_t pos = 0;
+        for (std::size_t found = lower.find(name); found != std::string::npos; found = lower.find(name, found + 1)) {
+            const std::size_t end = found + name.size();
+            if (found < pos || (found > 0 && IsAlnum(content[found - 1])) || (end < content.size() && IsAlnum(content[end])))
+                continue;
+            out.append(content, pos, found - pos).append(keepLength ? std::string(name.size(), '#') : pseudonym);
+            pos = end;
+            ++count;
+        }
+        if (pos > 0) {
+            out.append(content, pos);
+            content = std::move(out);
+        }
+    }
+    return count;
+}
+
 std::vector<RedactionCount> Redactor::Filter(std::string& content) const
 {
     std::vector<RedactionCount> counts;
     const bool text = IsText(content);
     Add(counts, TokenRule, ReplaceSecrets(content, !text));
     Add(counts, GuidRule, ReplaceUnknownGuids(content, !text));
+    Add(counts, PseudonymRule, ReplacePseudonyms(content, !text));
     if (!text)
         return counts;
     std::vector<int> fired(std::size(LineRules), 0);

@@ -8,6 +8,7 @@
 // and how often it fired are kept; the values are never kept, logged or shown.
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace k4 {
@@ -20,6 +21,7 @@ struct RedactionCount {
 // Rule names, as the manifest gives them.
 inline constexpr char TokenRule[] = "service token";
 inline constexpr char GuidRule[] = "unknown GUID";
+inline constexpr char PseudonymRule[] = "pseudonym";
 inline constexpr char IniSecretRule[] = "secret INI value";
 inline constexpr char AuthorizationRule[] = "authorization header";
 inline constexpr char CookieRule[] = "cookie header";
@@ -38,6 +40,10 @@ struct RedactionSecrets {
     // is removed too, since the token is one.
     bool MaskUnknownGuids = false;
     std::vector<std::string> KnownGuids;
+    // Obfuscation: each name (the practice code, the computer and user names)
+    // is replaced by its pseudonym wherever it stands as a word of its own,
+    // without regard to case.
+    std::vector<std::pair<std::string, std::string>> Pseudonyms;
 };
 
 class Redactor {
@@ -48,7 +54,8 @@ public:
     // a binary file or UTF-16) only loses the secrets, found in ASCII,
     // UTF-16LE and UTF-16BE, and the unknown GUIDs, each replaced by as many
     // '*' (in its encoding) as it has characters, so that what the file holds
-    // stays where it was. Secrets are matched without regard to case.
+    // stays where it was; a name to obfuscate becomes as many '#'. Secrets are
+    // matched without regard to case.
     // Returns the rules that fired, in the order above, each once.
     std::vector<RedactionCount> Filter(std::string& content) const;
     // A file name with the same rules, for the bundle and the manifest alike.
@@ -59,10 +66,12 @@ public:
 private:
     int ReplaceSecrets(std::string& content, bool keepLength) const;
     int ReplaceUnknownGuids(std::string& content, bool keepLength) const;
+    int ReplacePseudonyms(std::string& content, bool keepLength) const;
 
     std::vector<std::string> secrets_; // lower case
     bool maskUnknownGuids_;
     std::vector<std::string> knownGuids_; // lower case, without braces
+    std::vector<std::pair<std::string, std::string>> pseudonyms_; // name in lower case, pseudonym
 };
 
 } // namespace k4

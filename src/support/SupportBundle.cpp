@@ -326,6 +326,8 @@ std::vector<BundleItem> BundleItems(const BundleRequest& request, const std::vec
 {
     std::vector<BundleItem> items = {{"report.xml", "generated report.xml", "", &request.ReportXml, nullptr},
                                      {"report.html", "generated report.html", "", &request.ReportHtml, nullptr}};
+    for (const auto& [name, text] : request.ExtraTexts)
+        items.push_back({name, "generated " + name, "", &text, nullptr});
     MemberNames names;
     for (const BundleItem& item : items)
         names.Add("", item.Name);
@@ -381,6 +383,34 @@ std::string Publish(platform::NewPrivateFile& zip, const SystemFacts& facts)
     throw EInOutError("Cannot name the support bundle: every name from " + stem + ".zip on is taken");
 }
 
+// A file beside the bundle, new; returns its path.
+std::string PublishBeside(const std::string& folder, const std::string& name, const std::string& text)
+{
+    const std::string path = FormatPath("%s\\%s", {folder, name});
+    platform::NewPrivateFile file(folder);
+    file.Write(text);
+    if (!file.Publish(name))
+        throw EInOutError("Cannot write \"" + path + "\". Something of that name is there already; it was left as it is");
+    return path;
+}
+
+std::string PseudonymsText(const std::vector<std::pair<std::string, std::string>>& pseudonyms)
+{
+    std::string text = "# The pseudonyms of the support bundle beside this file and the names they stand for.\n"
+                       "# Keep it here; do not send it with the bundle.\n";
+    for (const auto& [name, pseudonym] : pseudonyms)
+        text += pseudonym + "\t" + name + "\n";
+    return text;
+}
+
+// The facts as the bundle shows them: obfuscated when asked.
+SystemFacts Shown(SystemFacts facts, const Redactor& redactor)
+{
+    for (std::string* fact : {&facts.FPracticeCode, &facts.FComputerName, &facts.FUserName})
+        *fact = redactor.Name(*fact);
+    return facts;
+}
+
 } // namespace
 
 BundleLimits ReadBundleLimits(const std::string& checksFile)
@@ -405,7 +435,9 @@ std::string BundleFileName(const SystemFacts& facts)
 BundleResult WriteSupportBundle(const BundleRequest& request, IBundleProgress& progress)
 {
     const Redactor redactor(request.Redaction);
-    const std::vector<CollectedItem> collected = CollectionItems();
+    std::vector<CollectedItem> collected = CollectionItems();
+    collected.insert(collected.end(), request.ExtraFiles.begin(), request.ExtraFiles.end());
+    const SystemFacts facts = Shown(request.Facts, redactor);
     const std::vector<BundleItem> items = BundleItems(request, collected, redactor);
     Run run(progress, static_cast<int>(items.size()));
     run.AddTotal(static_cast<int64_t>(request.ReportXml.size() + request.ReportHtml.size()) +
@@ -415,13 +447,13 @@ BundleResult WriteSupportBundle(const BundleRequest& request, IBundleProgress& p
 
     const std::string redaction = request.RedactionGap.empty() ? RedactionComplete : request.RedactionGap;
     const int64_t now = static_cast<int64_t>(std::time(nullptr));
-    const std::string manifest = ManifestJson(
-        {request.Facts, UtcTimeText(now), request.Limits.FileBytes, request.Limits.BundleBytes, redaction},
-        gathered.Entries);
+    const std::string manifest = ManifestJson({facts, UtcTimeText(now), request.Limits.FileBytes,
+                                               request.Limits.BundleBytes, redaction,
+                                               !request.Redaction.Pseudonyms.empty()},
+                                              gathered.Entries);
     run.AddTotal(scratch.Size());
     Sha256 digest;
     platform::NewPrivateFile zipFile(request.Folder);
-    platform::NewPrivateFile sumFile(request.Folder);
     ZipOutput output{&zipFile, &digest, nullptr};
     ZipWriter zip(request.Folder, output);
     zip.Begin("manifest.json", static_cast<int64_t>(manifest.size()), now);
@@ -444,16 +476,20 @@ BundleResult WriteSupportBundle(const BundleRequest& request, IBundleProgress& p
         }
     }
     zip.Close();
-    const std::string name = Publish(zipFile, request.Facts);
-    BundleResult result{FormatPath("%s\\%s", {request.Folder, name}), digest.HexDigest(), redaction};
+    const std::string name = Publish(zipFile, facts);
+    BundleResult result{FormatPath("%s\\%s", {request.Folder, name}), digest.HexDigest(), redaction, ""};
+    std::vector<std::string> written = {result.Path};
     try {
         // sha256sum -c reads "<digest>  <name>" and looks for the name beside it.
-        sumFile.Write(result.Sha256 + "  " + name + "\n");
-        if (!sumFile.Publish(name + ".sha256"))
-            throw EInOutError("Cannot write \"" + result.Path + ".sha256\". Something of that name is there already; "
-                              "it was left as it is");
+        written.push_back(PublishBeside(request.Folder, name + ".sha256", result.Sha256 + "  " + name + "\n"));
+        if (!request.Redaction.Pseudonyms.empty()) {
+            result.PseudonymsPath = PublishBeside(request.Folder, name + ".pseudonyms.txt",
+                                                  PseudonymsText(request.Redaction.Pseudonyms));
+            written.push_back(result.PseudonymsPath);
+        }
     } catch (...) {
-        platform::DeleteFile(result.Path); // a bundle without its checksum is no bundle
+        for (const std::string& path : written)
+            platform::DeleteFile(path); // a bundle without its checksum is no bundle
         throw;
     }
     return result;

@@ -10,6 +10,7 @@
 // replaced or followed.
 #include "framework/QTXExceptions.h"
 #include "model/SystemFacts.h"
+#include "support/FileCollection.h"
 #include "support/Redaction.h"
 
 #include <cstdint>
@@ -56,8 +57,13 @@ struct BundleRequest {
     SystemFacts Facts;
     std::string ReportXml; // made from the data sets on the thread that owns them
     std::string ReportHtml;
-    RedactionSecrets Redaction;
-    std::string RedactionGap; // "incomplete: …" when the token could not be read
+    RedactionSecrets Redaction; // with pseudonyms when the bundle is obfuscated
+    std::string RedactionGap;   // "incomplete: …" when the token could not be read
+    // Beside the installation's files: the settings files, the checks file and
+    // the dashboard's log (their BundleName "settings/…", "dashboard/…"), and
+    // texts made for the bundle (listings, facts) by member name.
+    std::vector<CollectedItem> ExtraFiles;
+    std::vector<std::pair<std::string, std::string>> ExtraTexts;
     BundleLimits Limits;
 };
 
@@ -68,6 +74,9 @@ struct BundleResult {
     std::string Path;
     std::string Sha256;
     std::string Redaction; // RedactionComplete or "incomplete: …"
+    // When obfuscated: the pseudonyms and the names they stand for, beside the
+    // bundle and never in it.
+    std::string PseudonymsPath;
 };
 
 // The bundle's file name: K4Support-<practice code>-<computer>-<yyyymmdd-hhmmss>.zip,
@@ -75,7 +84,8 @@ struct BundleResult {
 // taken, the run uses the first free one of …-<yyyymmdd-hhmmss>-2.zip, -3, ….
 std::string BundleFileName(const SystemFacts& facts);
 
-// Writes the bundle and its checksum file, both new. EBundleCancelled when the
+// Writes the bundle and its checksum file (and, obfuscated, the pseudonyms'
+// file <name>.zip.pseudonyms.txt), all new. EBundleCancelled when the
 // watcher cancels; EInOutError when the folder cannot be written or the
 // checksum file's name is taken. Either way no bundle is left behind.
 BundleResult WriteSupportBundle(const BundleRequest& request, IBundleProgress& progress);

@@ -1,5 +1,7 @@
 #include "app/SupportBundleRequest.h"
 
+#include "app/BundleContents.h"
+
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -50,6 +52,29 @@ TEST_F(TokenToRedactTest, ATokenThatCannotBeReadMakesTheRedactionIncomplete)
         << redaction.Gap;
     EXPECT_TRUE(redaction.Secrets.MaskUnknownGuids);
     EXPECT_EQ(redaction.Secrets.KnownGuids, std::vector<std::string>{"{11111111-2222-3333-4444-555555555555}"});
+}
+
+// Listings name, size and time, never a byte of a key; the settings files in
+// use go in under settings/.
+TEST_F(TokenToRedactTest, TheBundleGetsListingsFactsAndTheSettingsInUse)
+{
+    dir.Write("pf/DuvoroDuzo/K4/Client/Keys/target.key", "PRIVATE KEY");
+    const auto texts = BundleTexts({"P1", "EMIS", "alice", "WS-7", "Windows_NT"});
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[0].first, "listings/Keys.txt");
+    EXPECT_NE(texts[0].second.find("\ntarget.key\t11\t"), std::string::npos) << texts[0].second;
+    EXPECT_EQ(texts[0].second.find("PRIVATE"), std::string::npos);
+    EXPECT_NE(texts[1].second.find("# no files"), std::string::npos) << texts[1].second;
+    EXPECT_TRUE(texts[2].second.starts_with("Operating system: Windows_NT (")) << texts[2].second;
+    EXPECT_NE(texts[2].second.find("\nTime zone: "), std::string::npos);
+    EXPECT_NE(texts[2].second.find("\nFree space on the client's drive: "), std::string::npos);
+    std::vector<std::string> names;
+    for (const CollectedItem& item : SettingsFiles(dir.Str() + "/K4Support.INI"))
+        names.push_back(item.BundleName);
+    EXPECT_EQ(names.front(), "settings/K4Client.INI");
+    EXPECT_EQ(names[4], "settings/K4Support.INI");
+    EXPECT_TRUE(names.back().starts_with("dashboard/")) << names.back();
+    EXPECT_EQ(names.size(), 6u);
 }
 
 } // namespace

@@ -420,5 +420,34 @@ TEST_F(MainWindowTest, SaveFilesCollectsIntoTheReportFolderAndOpensIt)
     EXPECT_EQ(bundles, 1);
 }
 
+// Links another local user planted in the collection folder are replaced,
+// never written through, by Report and Save files alike.
+TEST_F(MainWindowTest, ReportAndSaveFilesNeverWriteThroughPlantedLinks)
+{
+    const std::string victim = dir.Write("victim", "someone else's");
+    dir.Write("Program Files/DuvoroDuzo/K4/Client/upload.log", "log");
+    const std::filesystem::path folder = dir.Path() / "Temp/K4";
+    std::filesystem::create_directories(folder);
+    for (const char* name : {"report.xml", "report.html", "upload.log", "delta.xml"})
+        std::filesystem::create_symlink(victim, folder / name);
+    Start();
+    ClickButton("cxButton1");
+    ClickButton("btnRefresh");
+    EXPECT_TRUE(prompt.Informs.empty()) << prompt.Informs.front();
+    EXPECT_EQ(ReadFile(victim), "someone else's");
+    for (const char* name : {"report.xml", "report.html", "upload.log", "delta.xml"})
+        EXPECT_FALSE(std::filesystem::is_symlink(folder / name)) << name;
+}
+
+// A token the user cannot read may be inside: the notice line says so.
+TEST_F(MainWindowTest, SaveFilesSaysWhenRedactionIsIncomplete)
+{
+    std::filesystem::create_directories(dir.Path() / "Program Files/DuvoroDuzo/K4/Client/service.token");
+    Start();
+    ClickButton("btnRefresh");
+    const QString notice = Find<QLabel>("lblNotice")->text();
+    EXPECT_TRUE(notice.contains("redaction incomplete: the service token file")) << notice.toStdString();
+}
+
 } // namespace
 } // namespace k4::test

@@ -461,13 +461,14 @@ TEST_F(WindowTest, TabRunsFromTheCommandsToThePageTabsFilterGridAndStatusRow)
     Activate();
     Find<QToolButton>("cxButton2")->setFocus(Qt::TabFocusReason);
     std::vector<QString> order;
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < 8; ++i) {
         QWidget* focused = QApplication::focusWidget();
         order.push_back(focused ? focused->objectName() : "none");
         QTest::keyClick(focused, Qt::Key_Tab);
     }
     auto* tabs = Find<QTabWidget>("pgSupport");
-    EXPECT_EQ(order, (std::vector<QString>{"cxButton2", "cxButton1", "btnRefresh", tabs->tabBar()->objectName(),
+    EXPECT_EQ(order, (std::vector<QString>{"cxButton2", "cxButton1", "btnRefresh", "chkObfuscate",
+                                           tabs->tabBar()->objectName(),
                                            "edtFilterEvents", "tvEvents", "pnPracticeCode"}));
 
     // the page tabs move with Up and Down too

@@ -32,7 +32,7 @@ TEST(RedactionTest, MaskKeepsTheLengthClassOnly)
 // must leave alone.
 TEST(RedactionTest, EachRuleOnTheTextsItIsMeantFor)
 {
-    const Redactor redactor({{BareToken}, false, {}});
+    const Redactor redactor({{BareToken}, false, {}, {}});
     struct Case {
         std::string In, Out, Fired;
     };
@@ -93,7 +93,7 @@ std::string Utf16(std::string_view ascii, bool bigEndian)
 
 TEST(RedactionTest, BinaryAndUtf16ContentOnlyLoseTheTokenAndKeepTheirLength)
 {
-    const Redactor redactor({{BareToken}, false, {}});
+    const Redactor redactor({{BareToken}, false, {}, {}});
     const std::string in = std::string("\x7f"
                                        "ELF\0Password=x https://u:p@h ",
                                        30) +
@@ -111,7 +111,7 @@ TEST(RedactionTest, BinaryAndUtf16ContentOnlyLoseTheTokenAndKeepTheirLength)
 
 TEST(RedactionTest, WithoutTheTokenEveryUnknownGuidGoes)
 {
-    const Redactor redactor({{}, true, {"{11111111-2222-3333-4444-555555555555}"}});
+    const Redactor redactor({{}, true, {"{11111111-2222-3333-4444-555555555555}"}, {}});
     std::string text = "job {11111111-2222-3333-4444-555555555555} token {6F9619FF-8B86-D011-B42D-00C04FC964FF}\n"
                        "bare 6f9619ff-8b86-d011-b42d-00c04fc964ff, longer x6F9619FF-8B86-D011-B42D-00C04FC964FF0\n";
     EXPECT_EQ(Summary(redactor.Filter(text)), "unknown GUID 2;");
@@ -119,9 +119,20 @@ TEST(RedactionTest, WithoutTheTokenEveryUnknownGuidGoes)
                         ", longer x6F9619FF-8B86-D011-B42D-00C04FC964FF0\n");
 }
 
+TEST(RedactionTest, PseudonymsReplaceWholeNamesOnly)
+{
+    const Redactor redactor({{}, false, {}, {{"WS-7", "COMPUTER-1"}, {"al", "USER-1"}}});
+    std::string text = "Al on ws-7 (ws-70, also, AL)\n";
+    EXPECT_EQ(Summary(redactor.Filter(text)), "pseudonym 3;");
+    EXPECT_EQ(text, "USER-1 on COMPUTER-1 (ws-70, also, USER-1)\n");
+    std::string binary("al\0ws-7", 7);
+    redactor.Filter(binary);
+    EXPECT_EQ(binary, std::string("##\0####", 7));
+}
+
 TEST(RedactionTest, NamesLoseTheirSecretsToo)
 {
-    const Redactor redactor({{BareToken}, false, {}});
+    const Redactor redactor({{BareToken}, false, {}, {}});
     EXPECT_EQ(redactor.Name("upload-6F9619FF-8B86-D011-B42D-00C04FC964FF.log"), "upload-" + Stars(64) + ".log");
     EXPECT_EQ(redactor.Name("K4Client.log"), "K4Client.log");
 }

@@ -87,6 +87,17 @@ protected:
         }
         return outcomes;
     }
+    // A Python expression over the manifest m, as json reads it.
+    static std::string Manifest(const BundleResult& bundle, const std::string& expression)
+    {
+        const test::CommandResult read =
+            RunCommand("python3 -c " +
+                       Quoted("import json, sys, zipfile; m = json.loads(zipfile.ZipFile(sys.argv[1]).read('manifest.json')); "
+                              "print(" + expression + ")") +
+                       " " + Quoted(bundle.Path));
+        EXPECT_EQ(read.ExitCode, 0) << read.Output;
+        return read.Output.substr(0, read.Output.find_last_not_of('\n') + 1);
+    }
     std::vector<std::string> FolderNames() const
     {
         std::vector<std::string> names;
@@ -182,10 +193,19 @@ TEST_F(SupportBundleTest, BundleLimitLeavesLaterItemsOutWithTheReason)
     Log("A.log", std::string(600 * 1024, 'a'));
     Log("B.log", std::string(600 * 1024, 'b'));
     Log("C.log", "small, but after the limit was reached");
-    const auto outcomes = Outcomes(Write());
+    const BundleResult bundle = Write();
+    const auto outcomes = Outcomes(bundle);
     EXPECT_EQ(outcomes.at("client-logs/A.log"), "copied");
     EXPECT_EQ(outcomes.at("client-logs/B.log"), "left out: the bundle limit of 1 MiB was reached");
     EXPECT_EQ(outcomes.at("client-logs/C.log"), "left out: the bundle limit of 1 MiB was reached");
+    // What a desk reads first: when, with which limits and options, how it went.
+    EXPECT_EQ(Manifest(bundle, "[(i['sourceSize'], i['modified'] is not None) for i in m['items'] if "
+                               "i['name'] in ('client-logs/B.log', 'client-logs/C.log')]"),
+              "[(614400, True), (38, True)]");
+    EXPECT_EQ(Manifest(bundle, "m['created'][-1], m['limits'], m['options'], m['redaction']"),
+              "('Z', {'fileBytes': 26214400, 'bundleBytes': 1048576}, {'obfuscate': False}, 'complete')");
+    EXPECT_EQ(Manifest(bundle, "m['status'], m['counts']['leftOut'], m['counts']['items'] == len(m['items'])"),
+              "('9 items: 6 copied, 1 redacted, 2 left out', 2, True)");
 }
 
 TEST_F(SupportBundleTest, LimitsComeFromTheChecksFile)
@@ -328,7 +348,7 @@ TEST_F(SupportBundleTest, Utf16LogsLoseTheTokenInTheirOwnEncoding)
 // manifest says so at its top.
 TEST_F(SupportBundleTest, IncompleteRedactionIsSaidAndUnknownGuidsGo)
 {
-    request.Redaction = {{}, true, {"{11111111-2222-3333-4444-555555555555}"}};
+    request.Redaction = {{}, true, {"{11111111-2222-3333-4444-555555555555}"}, {}};
     request.RedactionGap = "incomplete: the service token file could not be read";
     Log("K4Client.log", std::string("job {11111111-2222-3333-4444-555555555555} with ") + Token + "\n");
     const BundleResult bundle = Write();
@@ -341,9 +361,36 @@ TEST_F(SupportBundleTest, IncompleteRedactionIsSaidAndUnknownGuidsGo)
     const std::string log = RunCommand("unzip -p " + Quoted(bundle.Path) + " client-logs/K4Client.log").Output;
     EXPECT_NE(log.find("{11111111-2222-3333-4444-555555555555}"), std::string::npos);
     EXPECT_EQ(Write().Redaction, request.RedactionGap);
-    request.Redaction = {{BareToken}, false, {}};
+    request.Redaction = {{BareToken}, false, {}, {}};
     request.RedactionGap.clear();
     EXPECT_EQ(Write().Redaction, "complete");
+}
+
+// Obfuscated, the names are pseudonyms everywhere, the bundle's name too,
+// and their key stays beside the bundle; the settings files come masked.
+TEST_F(SupportBundleTest, ObfuscatedBundleHoldsPseudonymsAndLeavesItsKeyOutside)
+{
+    request.Redaction.Pseudonyms = {{"PR 01/x", "PRACTICE-1"}, {"WS-7", "COMPUTER-1"}, {"alice", "USER-1"}};
+    request.ExtraFiles = {{false, dir.Str() + "/" + Client(), "K4Client.ini", "settings/K4Client.INI"}};
+    request.ExtraTexts = {{"facts.txt", "Computer: WS-7\nUser: Alice\n"}};
+    Log("K4Client.ini", "[Service]\nPassword=abc\nServer=ws-7.example\n");
+    Log("K4Client.log", "user alice on WS-7 for practice PR 01/x\n");
+    const BundleResult bundle = Write();
+    EXPECT_TRUE(fs::path(bundle.Path).filename().string().starts_with("K4Support-PRACTICE-1-COMPUTER-1-"));
+    EXPECT_EQ(bundle.PseudonymsPath, bundle.Path + ".pseudonyms.txt");
+    EXPECT_NE(test::ReadFile(bundle.PseudonymsPath).find("USER-1\talice\n"), std::string::npos);
+    const test::CommandResult read = RunCommand("python3 " + Script("check_bundle.py") + " " + Quoted(bundle.Path) +
+                                                " alice ws-7 " + Quoted("pr 01/x"));
+    EXPECT_EQ(read.ExitCode, 0) << read.Output;
+    EXPECT_NE(read.Output.find("settings/K4Client.INI\tredacted: pseudonym \u00d71; redacted: secret INI value \u00d71"),
+              std::string::npos)
+        << read.Output;
+    EXPECT_EQ(RunCommand("unzip -p " + Quoted(bundle.Path) + " client-logs/K4Client.log").Output,
+              "user USER-1 on COMPUTER-1 for practice PRACTICE-1\n");
+    EXPECT_EQ(RunCommand("unzip -p " + Quoted(bundle.Path) + " facts.txt").Output,
+              "Computer: COMPUTER-1\nUser: USER-1\n");
+    EXPECT_EQ(Manifest(bundle, "m['options']['obfuscate'], m['practiceCode'], m['computer']"),
+              "(True, 'PRACTICE-1', 'COMPUTER-1')");
 }
 
 } // namespace
