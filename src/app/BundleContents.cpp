@@ -36,7 +36,8 @@ std::string Listing(const std::string& folder)
     for (const std::string& name : names) {
         try {
             if (const auto file = platform::CollectedFile::Open(folder, name))
-                text += name + "\t" + std::to_string(file->Size()) + "\t" + UtcTimeText(file->ModifiedUnixTime()) + "\n";
+                text +=
+                    name + "\t" + std::to_string(file->Size()) + "\t" + UtcTimeText(file->ModifiedUnixTime()) + "\n";
         } catch (const Exception& e) {
             text += name + "\t-\t-\t" + e.Message() + "\n";
         }
@@ -67,9 +68,10 @@ std::string Facts(const SystemFacts& facts)
     const std::string client = K4ClientFolder();
     return "Operating system: " + facts.FOperatingSystem + " (" + platform::OperatingSystemVersion() + ")\n" +
            "Time zone: " + TimeZone() + "\n" + "Free space on the client's drive: " + FreeSpace(client) + " (" +
-           client + ")\n" + "Practice code: " + facts.FPracticeCode + "\n" + "Clinical system: " +
-           facts.FClinicalSystem + "\n" + "Computer: " + facts.FComputerName + "\n" + "User: " + facts.FUserName +
-           "\n" + "Running processes the checks look for: see the process rows of report.xml\n";
+           client + ")\n" + "Practice code: " + facts.FPracticeCode + "\n" +
+           "Clinical system: " + facts.FClinicalSystem + "\n" + "Computer: " + facts.FComputerName + "\n" +
+           "User: " + facts.FUserName + "\n" +
+           "Running processes the checks look for: see the process rows of report.xml\n";
 }
 
 } // namespace
@@ -77,8 +79,8 @@ std::string Facts(const SystemFacts& facts)
 std::vector<CollectedItem> SettingsFiles(const std::string& checksFile)
 {
     std::vector<CollectedItem> items;
-    for (const std::string& path : {K4ClientIniPath(), PracticeSettingsPath(), LoggingSettingsPath(),
-                                    ClinicalSettingsPath(), checksFile})
+    for (const std::string& path :
+         {K4ClientIniPath(), PracticeSettingsPath(), LoggingSettingsPath(), ClinicalSettingsPath(), checksFile})
         items.push_back(FileItem(path, "settings/"));
     items.push_back(FileItem(TextLogPath(), "dashboard/"));
     return items;

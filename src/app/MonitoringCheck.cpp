@@ -285,9 +285,10 @@ std::string WriteRequestedFiles(const MonitoringOptions& options, Dashboard& das
             SilentBundleProgress silent;
             const BundleResult bundle =
                 WriteSupportBundle(MakeBundleRequest(dashboard, options.BundleFolder, options.Obfuscate), silent);
-            lines = "Support bundle: " + bundle.Path + "\nSHA-256: " + bundle.Sha256 + "\nRedaction: " +
-                    bundle.Redaction + "\n" +
-                    (bundle.PseudonymsPath.empty() ? "" : "Pseudonyms (keep, do not send): " + bundle.PseudonymsPath + "\n");
+            lines = "Support bundle: " + bundle.Path + "\nSHA-256: " + bundle.Sha256 +
+                    "\nRedaction: " + bundle.Redaction + "\n" +
+                    (bundle.PseudonymsPath.empty() ? ""
+                                                   : "Pseudonyms (keep, do not send): " + bundle.PseudonymsPath + "\n");
         }
     } catch (...) {
         if (!error)

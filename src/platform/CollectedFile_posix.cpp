@@ -63,7 +63,7 @@ std::optional<CollectedFile> CollectedFile::Open(std::string_view folder, std::s
     const int statError = errno;
     if (!stated || !S_ISREG(info.st_mode) || info.st_nlink > 1 || ::fcntl(fd, F_SETFL, 0) != 0) {
         ::close(fd);
-        Refuse(path, !stated                ? Reason(statError)
+        Refuse(path, !stated                  ? Reason(statError)
                      : !S_ISREG(info.st_mode) ? "It is not a regular file"
                                               : HardLinkReason);
     }

@@ -43,7 +43,7 @@ private:
     std::string folder_; // as given
     std::string onDisk_;
     std::string temporary_; // the named copy, when the file system has no unnamed files
-    int fd_ = -1; // on Windows the handle (see Win32_win.h)
+    int fd_ = -1;           // on Windows the handle (see Win32_win.h)
 };
 
 // Writes the file named name in the folder by way of a NewPrivateFile that

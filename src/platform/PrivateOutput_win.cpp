@@ -51,8 +51,8 @@ NewPrivateFile::NewPrivateFile(std::string_view folder) : folder_(folder), onDis
     HANDLE file = INVALID_HANDLE_VALUE;
     for (int attempt = 0; file == INVALID_HANDLE_VALUE && attempt < 100; ++attempt) {
         const std::filesystem::path name = TemporaryName(ResolvePath(folder) / "new");
-        file = ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, ownerOnly.Get(), CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                             nullptr);
+        file =
+            ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, ownerOnly.Get(), CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE)
             temporary_ = name.string();
         else if (::GetLastError() != ERROR_FILE_EXISTS)

@@ -9,9 +9,8 @@ namespace {
 
 // Parts of setting names that say the value is a secret, compared with the
 // name's separators (blank, '_', '-', '.') removed and in lower case.
-const char* const SecretKeyParts[] = {"pass",   "password",   "passwd",     "passphrase", "pwd",
-                                      "secret", "token",      "apikey",     "credential", "privatekey",
-                                      "accesskey"};
+const char* const SecretKeyParts[] = {"pass",  "password", "passwd",     "passphrase", "pwd",      "secret",
+                                      "token", "apikey",   "credential", "privatekey", "accesskey"};
 
 constexpr std::string_view LineEnd = "\r\n";
 constexpr std::size_t GuidLength = 36; // 8-4-4-4-12 hexadecimal digits
@@ -323,8 +322,7 @@ int Redactor::ReplaceUnknownGuids(std::string& content, bool keepLength) const
     std::size_t pos = 0;
     for (std::size_t i = 0; i < content.size(); ++i) {
         const bool edge = i == 0 || !IsAlnum(content[i - 1]);
-        if (!edge || !GuidAt(content, i) ||
-            (i + GuidLength < content.size() && IsAlnum(content[i + GuidLength])))
+        if (!edge || !GuidAt(content, i) || (i + GuidLength < content.size() && IsAlnum(content[i + GuidLength])))
             continue;
         const std::string guid = Lower(std::string_view(content).substr(i, GuidLength));
         if (std::find(knownGuids_.begin(), knownGuids_.end(), guid) != knownGuids_.end())
@@ -348,7 +346,8 @@ int Redactor::ReplacePseudonyms(std::string& content, bool keepLength) const
         std::size_t pos = 0;
         for (std::size_t found = lower.find(name); found != std::string::npos; found = lower.find(name, found + 1)) {
             const std::size_t end = found + name.size();
-            if (found < pos || (found > 0 && IsAlnum(content[found - 1])) || (end < content.size() && IsAlnum(content[end])))
+            if (found < pos || (found > 0 && IsAlnum(content[found - 1])) ||
+                (end < content.size() && IsAlnum(content[end])))
                 continue;
             out.append(content, pos, found - pos).append(keepLength ? std::string(name.size(), '#') : pseudonym);
             pos = end;

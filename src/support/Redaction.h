@@ -70,7 +70,7 @@ private:
 
     std::vector<std::string> secrets_; // lower case
     bool maskUnknownGuids_;
-    std::vector<std::string> knownGuids_; // lower case, without braces
+    std::vector<std::string> knownGuids_;                         // lower case, without braces
     std::vector<std::pair<std::string, std::string>> pseudonyms_; // name in lower case, pseudonym
 };
 

@@ -42,7 +42,7 @@ std::string MiBText(int64_t bytes)
 struct BundleItem {
     std::string Name;
     std::string Source;
-    std::string OriginalName; // when Name had to differ from the file's
+    std::string OriginalName;               // when Name had to differ from the file's
     const std::string* Generated = nullptr; // report.xml, report.html
     const CollectedItem* Collected = nullptr;
 };
@@ -336,8 +336,8 @@ std::vector<BundleItem> BundleItems(const BundleRequest& request, const std::vec
         const std::string folder = item.BundleName.substr(0, slash + 1);
         const std::string original = Utf8Name(redactor.Name(item.BundleName.substr(slash + 1)));
         const std::string member = names.Add(folder, original);
-        items.push_back({member, redactor.Name(item.Source()), member == folder + original ? "" : original, nullptr,
-                         &item});
+        items.push_back(
+            {member, redactor.Name(item.Source()), member == folder + original ? "" : original, nullptr, &item});
     }
     return items;
 }
@@ -390,7 +390,8 @@ std::string PublishBeside(const std::string& folder, const std::string& name, co
     platform::NewPrivateFile file(folder);
     file.Write(text);
     if (!file.Publish(name))
-        throw EInOutError("Cannot write \"" + path + "\". Something of that name is there already; it was left as it is");
+        throw EInOutError("Cannot write \"" + path +
+                          "\". Something of that name is there already; it was left as it is");
     return path;
 }
 
@@ -447,10 +448,10 @@ BundleResult WriteSupportBundle(const BundleRequest& request, IBundleProgress& p
 
     const std::string redaction = request.RedactionGap.empty() ? RedactionComplete : request.RedactionGap;
     const int64_t now = static_cast<int64_t>(std::time(nullptr));
-    const std::string manifest = ManifestJson({facts, UtcTimeText(now), request.Limits.FileBytes,
-                                               request.Limits.BundleBytes, redaction,
-                                               !request.Redaction.Pseudonyms.empty()},
-                                              gathered.Entries);
+    const std::string manifest =
+        ManifestJson({facts, UtcTimeText(now), request.Limits.FileBytes, request.Limits.BundleBytes, redaction,
+                      !request.Redaction.Pseudonyms.empty()},
+                     gathered.Entries);
     run.AddTotal(scratch.Size());
     Sha256 digest;
     platform::NewPrivateFile zipFile(request.Folder);
@@ -483,8 +484,8 @@ BundleResult WriteSupportBundle(const BundleRequest& request, IBundleProgress& p
         // sha256sum -c reads "<digest>  <name>" and looks for the name beside it.
         written.push_back(PublishBeside(request.Folder, name + ".sha256", result.Sha256 + "  " + name + "\n"));
         if (!request.Redaction.Pseudonyms.empty()) {
-            result.PseudonymsPath = PublishBeside(request.Folder, name + ".pseudonyms.txt",
-                                                  PseudonymsText(request.Redaction.Pseudonyms));
+            result.PseudonymsPath =
+                PublishBeside(request.Folder, name + ".pseudonyms.txt", PseudonymsText(request.Redaction.Pseudonyms));
             written.push_back(result.PseudonymsPath);
         }
     } catch (...) {

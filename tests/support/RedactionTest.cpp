@@ -22,8 +22,8 @@ std::string Stars(std::size_t count)
 
 TEST(RedactionTest, MaskKeepsTheLengthClassOnly)
 {
-    const std::pair<std::size_t, std::size_t> cases[] = {{1, 8}, {8, 8}, {9, 16}, {36, 64}, {64, 64}, {65, 128},
-                                                         {100000, 128}};
+    const std::pair<std::size_t, std::size_t> cases[] = {{1, 8},   {8, 8},    {9, 16},      {36, 64},
+                                                         {64, 64}, {65, 128}, {100000, 128}};
     for (const auto& [length, masked] : cases)
         EXPECT_EQ(MaskFor(length), Stars(masked)) << length;
 }
@@ -62,8 +62,8 @@ TEST(RedactionTest, EachRuleOnTheTextsItIsMeantFor)
         {"dsn=k4;uid=sa;Pwd=secret99\n", "dsn=k4;uid=sa;Pwd=" + s8 + "\n", "connection string password 1;"},
         {"<td>Password=abc</td>\n", "<td>Password=abc</td>\n", ""},
         // password phrases
-        {"12:00 login failed for bob, password: hunter2 (3)\n",
-         "12:00 login failed for bob, password: " + s16 + "\n", "password phrase 1;"},
+        {"12:00 login failed for bob, password: hunter2 (3)\n", "12:00 login failed for bob, password: " + s16 + "\n",
+         "password phrase 1;"},
         {"passwords: none\n", "passwords: none\n", ""},
         // URL credentials, the password holding '/' or '@'
         {"at https://u:p@h/x, ftp://anon@h, https://h/a@b\n",

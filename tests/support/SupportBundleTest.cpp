@@ -90,11 +90,12 @@ protected:
     // A Python expression over the manifest m, as json reads it.
     static std::string Manifest(const BundleResult& bundle, const std::string& expression)
     {
-        const test::CommandResult read =
-            RunCommand("python3 -c " +
-                       Quoted("import json, sys, zipfile; m = json.loads(zipfile.ZipFile(sys.argv[1]).read('manifest.json')); "
-                              "print(" + expression + ")") +
-                       " " + Quoted(bundle.Path));
+        const test::CommandResult read = RunCommand(
+            "python3 -c " +
+            Quoted("import json, sys, zipfile; m = json.loads(zipfile.ZipFile(sys.argv[1]).read('manifest.json')); "
+                   "print(" +
+                   expression + ")") +
+            " " + Quoted(bundle.Path));
         EXPECT_EQ(read.ExitCode, 0) << read.Output;
         return read.Output.substr(0, read.Output.find_last_not_of('\n') + 1);
     }
@@ -278,8 +279,7 @@ TEST_F(SupportBundleTest, AHardLinkToASecretIsLeftOutLikeALink)
 {
     fs::create_hard_link(dir.Path() / Client() / "Keys/target.key", dir.Path() / Client() / "Debug.log");
     EXPECT_EQ(Outcomes(Write()).at("client-logs/Debug.log"),
-              "failed: Cannot open file \"" + dir.Str() + "/" + Client() + "Debug.log\". " +
-                  platform::HardLinkReason);
+              "failed: Cannot open file \"" + dir.Str() + "/" + Client() + "Debug.log\". " + platform::HardLinkReason);
 }
 
 // The secret is removed before the tail is kept: nothing of a token that
@@ -382,8 +382,9 @@ TEST_F(SupportBundleTest, ObfuscatedBundleHoldsPseudonymsAndLeavesItsKeyOutside)
     const test::CommandResult read = RunCommand("python3 " + Script("check_bundle.py") + " " + Quoted(bundle.Path) +
                                                 " alice ws-7 " + Quoted("pr 01/x"));
     EXPECT_EQ(read.ExitCode, 0) << read.Output;
-    EXPECT_NE(read.Output.find("settings/K4Client.INI\tredacted: pseudonym \u00d71; redacted: secret INI value \u00d71"),
-              std::string::npos)
+    EXPECT_NE(
+        read.Output.find("settings/K4Client.INI\tredacted: pseudonym \u00d71; redacted: secret INI value \u00d71"),
+        std::string::npos)
         << read.Output;
     EXPECT_EQ(RunCommand("unzip -p " + Quoted(bundle.Path) + " client-logs/K4Client.log").Output,
               "user USER-1 on COMPUTER-1 for practice PRACTICE-1\n");

@@ -291,8 +291,8 @@ void TfrmK4Support2::SaveFilesClicked()
                                  bundle->Redaction);
             else if (!bundle->PseudonymsPath.empty())
                 notices_->Notify("Support bundle " + platform::ExtractFileName(bundle->Path) +
-                                 " saved with pseudonyms; their key " + platform::ExtractFileName(bundle->PseudonymsPath) +
-                                 " stays here: do not send it");
+                                 " saved with pseudonyms; their key " +
+                                 platform::ExtractFileName(bundle->PseudonymsPath) + " stays here: do not send it");
             platform::Desktop().Open(folder);
         },
         Duration::Long);
