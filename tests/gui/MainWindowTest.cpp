@@ -13,6 +13,7 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QCheckBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QImage>
@@ -447,6 +448,21 @@ TEST_F(MainWindowTest, SaveFilesSaysWhenRedactionIsIncomplete)
     ClickButton("btnRefresh");
     const QString notice = Find<QLabel>("lblNotice")->text();
     EXPECT_TRUE(notice.contains("redaction incomplete: the service token file")) << notice.toStdString();
+}
+
+// The check box beside Save files: names become pseudonyms in the bundle,
+// whose key stays beside it and the notice says so.
+TEST_F(MainWindowTest, ObfuscateBoxPutsPseudonymsIntoTheBundle)
+{
+    Start();
+    Find<QCheckBox>("chkObfuscate")->setChecked(true);
+    ClickButton("btnRefresh");
+    int keys = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path() / "Temp/K4"))
+        keys += entry.path().filename().string().ends_with(".zip.pseudonyms.txt") ? 1 : 0;
+    EXPECT_EQ(keys, 1);
+    const QString notice = Find<QLabel>("lblNotice")->text();
+    EXPECT_TRUE(notice.contains("saved with pseudonyms")) << notice.toStdString();
 }
 
 } // namespace
