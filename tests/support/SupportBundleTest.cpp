@@ -92,7 +92,7 @@ protected:
     {
         const test::CommandResult read = RunCommand(
             "python3 -c " +
-            Quoted("import json, sys, zipfile; m = json.loads(zipfile.ZipFile(sys.argv[1]).read('manifest.json')); "
+            Quoted("import json, sys, zipfile; m = json.loads(zipfile.ZipFile(sys.argv[1]).read(\"manifest.json\")); "
                    "print(" +
                    expression + ")") +
             " " + Quoted(bundle.Path));
@@ -200,13 +200,14 @@ TEST_F(SupportBundleTest, BundleLimitLeavesLaterItemsOutWithTheReason)
     EXPECT_EQ(outcomes.at("client-logs/B.log"), "left out: the bundle limit of 1 MiB was reached");
     EXPECT_EQ(outcomes.at("client-logs/C.log"), "left out: the bundle limit of 1 MiB was reached");
     // What a desk reads first: when, with which limits and options, how it went.
-    EXPECT_EQ(Manifest(bundle, "[(i['sourceSize'], i['modified'] is not None) for i in m['items'] if "
-                               "i['name'] in ('client-logs/B.log', 'client-logs/C.log')]"),
+    EXPECT_EQ(Manifest(bundle, "[(i[\"sourceSize\"], i[\"modified\"] is not None) for i in m[\"items\"] if "
+                               "i[\"name\"] in (\"client-logs/B.log\", \"client-logs/C.log\")]"),
               "[(614400, True), (38, True)]");
-    EXPECT_EQ(Manifest(bundle, "m['created'][-1], m['limits'], m['options'], m['redaction']"),
-              "('Z', {'fileBytes': 26214400, 'bundleBytes': 1048576}, {'obfuscate': False}, 'complete')");
-    EXPECT_EQ(Manifest(bundle, "m['status'], m['counts']['leftOut'], m['counts']['items'] == len(m['items'])"),
-              "('9 items: 6 copied, 1 redacted, 2 left out', 2, True)");
+    EXPECT_EQ(Manifest(bundle, "m[\"created\"][-1], m[\"limits\"], m[\"options\"], m[\"redaction\"]"),
+              "Z {'fileBytes': 26214400, 'bundleBytes': 1048576} {'obfuscate': False} complete");
+    EXPECT_EQ(
+        Manifest(bundle, "m[\"status\"], m[\"counts\"][\"leftOut\"], m[\"counts\"][\"items\"] == len(m[\"items\"])"),
+        "9 items: 6 copied, 1 redacted, 2 left out 2 True");
 }
 
 TEST_F(SupportBundleTest, LimitsComeFromTheChecksFile)
@@ -390,8 +391,8 @@ TEST_F(SupportBundleTest, ObfuscatedBundleHoldsPseudonymsAndLeavesItsKeyOutside)
               "user USER-1 on COMPUTER-1 for practice PRACTICE-1\n");
     EXPECT_EQ(RunCommand("unzip -p " + Quoted(bundle.Path) + " facts.txt").Output,
               "Computer: COMPUTER-1\nUser: USER-1\n");
-    EXPECT_EQ(Manifest(bundle, "m['options']['obfuscate'], m['practiceCode'], m['computer']"),
-              "(True, 'PRACTICE-1', 'COMPUTER-1')");
+    EXPECT_EQ(Manifest(bundle, "m[\"options\"][\"obfuscate\"], m[\"practiceCode\"], m[\"computer\"]"),
+              "True PRACTICE-1 COMPUTER-1");
 }
 
 } // namespace
