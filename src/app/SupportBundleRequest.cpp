@@ -63,6 +63,7 @@ BundleRequest MakeBundleRequest(Dashboard& dashboard, const std::string& folder,
         Text([&](const platform::ContentSink& sink) { WriteHtmlReport(dashboard.Facts(), dashboard.Data(), sink); });
     std::vector<std::string> jobIds;
     const DataSet& tasks = dashboard.Data().cdsTasks;
+    jobIds.reserve(static_cast<std::size_t>(tasks.RecordCount()));
     for (int row = 0; row < tasks.RecordCount(); ++row)
         jobIds.push_back(tasks.Text(row, TaskField::FILEID));
     TokenRedaction token = TokenToRedact(jobIds);

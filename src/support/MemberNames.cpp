@@ -83,8 +83,7 @@ std::string MemberNames::Add(std::string_view folder, std::string_view name)
     const std::string safe = WindowsSafe(Utf8Name(name));
     const std::size_t room = MaxMemberName > folder.size() ? MaxMemberName - folder.size() : 1;
     for (int twin = 1;; ++twin) {
-        const std::string member =
-            std::string(folder) + Fitted(safe, twin == 1 ? "" : "~" + std::to_string(twin), room);
+        std::string member = std::string(folder) + Fitted(safe, twin == 1 ? "" : "~" + std::to_string(twin), room);
         if (taken_.insert(Lower(member)).second)
             return member;
     }

@@ -376,7 +376,7 @@ std::string Publish(platform::NewPrivateFile& zip, const SystemFacts& facts)
 {
     const std::string stem = BundleStem(facts);
     for (int count = 1; count < 1000; ++count) {
-        const std::string name = stem + (count == 1 ? "" : "-" + std::to_string(count)) + ".zip";
+        std::string name = stem + (count == 1 ? "" : "-" + std::to_string(count)) + ".zip";
         if (zip.Publish(name))
             return name;
     }
@@ -386,7 +386,7 @@ std::string Publish(platform::NewPrivateFile& zip, const SystemFacts& facts)
 // A file beside the bundle, new; returns its path.
 std::string PublishBeside(const std::string& folder, const std::string& name, const std::string& text)
 {
-    const std::string path = FormatPath("%s\\%s", {folder, name});
+    std::string path = FormatPath("%s\\%s", {folder, name});
     platform::NewPrivateFile file(folder);
     file.Write(text);
     if (!file.Publish(name))
@@ -400,7 +400,7 @@ std::string PseudonymsText(const std::vector<std::pair<std::string, std::string>
     std::string text = "# The pseudonyms of the support bundle beside this file and the names they stand for.\n"
                        "# Keep it here; do not send it with the bundle.\n";
     for (const auto& [name, pseudonym] : pseudonyms)
-        text += pseudonym + "\t" + name + "\n";
+        text.append(pseudonym).append("\t").append(name).append("\n");
     return text;
 }
 
