@@ -310,6 +310,8 @@ const OptionSpec Options[] = {
      [](MonitoringOptions& o, const std::string& v) { return o.HtmlFile = v, std::string(); }},
     {'b', "bundle", "FOLDER", "also write the support bundle into FOLDER; print its path and SHA-256",
      [](MonitoringOptions& o, const std::string& v) { return o.BundleFolder = v, std::string(); }},
+    {'O', "obfuscate", nullptr, "in the bundle, pseudonyms for the practice, computer and user names",
+     [](MonitoringOptions& o, const std::string&) { return o.Obfuscate = true, std::string(); }},
     {'V', "version", nullptr, "show the version",
      [](MonitoringOptions& o, const std::string&) { return o.Version = true, std::string(); }},
     {'h', "help", nullptr, "show this text",
@@ -348,8 +350,12 @@ std::string WriteRequestedFiles(const MonitoringOptions& options, Dashboard& das
             WriteHtmlReport(dashboard.Facts(), dashboard.Data(), options.HtmlFile);
         if (!options.BundleFolder.empty()) {
             SilentBundleProgress silent;
-            const BundleResult bundle = WriteSupportBundle(MakeBundleRequest(dashboard, options.BundleFolder), silent);
-            lines = "Support bundle: " + bundle.Path + "\nSHA-256: " + bundle.Sha256 + "\n";
+            const BundleResult bundle =
+                WriteSupportBundle(MakeBundleRequest(dashboard, options.BundleFolder, options.Obfuscate), silent);
+            lines = "Support bundle: " + bundle.Path + "\nSHA-256: " + bundle.Sha256 +
+                    "\nRedaction: " + bundle.Redaction + "\n" +
+                    (bundle.PseudonymsPath.empty() ? ""
+                                                   : "Pseudonyms (keep, do not send): " + bundle.PseudonymsPath + "\n");
         }
     } catch (...) {
         if (!error)

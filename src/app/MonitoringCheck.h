@@ -39,6 +39,7 @@ struct MonitoringOptions {
     std::string OutputFile;   // the format's text replaces this file; empty: stdout
     std::string HtmlFile;     // empty: no report.html
     std::string BundleFolder; // empty: no support bundle
+    bool Obfuscate = false;   // the bundle's names replaced by pseudonyms
     bool Help = false;
     bool Version = false;
     std::string Error; // what was wrong with the arguments; empty when nothing

@@ -10,15 +10,22 @@
 
 namespace k4 {
 
-// The service token's text, to be removed from the bundle, without its braces
-// so that it is found however it was written. Read whatever the file's rights
-// (a token others may read is all the more reason to keep it out); none when
-// it cannot be read.
-std::vector<std::string> SecretsToRedact();
+// The service token, to be removed from the bundle: read as the upload reads
+// it (ParseServiceToken), whatever the file's rights (a token others may read
+// is all the more reason to keep it out), and kept without its braces so that
+// it is found however it was written. When the file exists but cannot be
+// read, the gap says so, and every GUID but the known job file ids is removed
+// instead, since the token is one.
+struct TokenRedaction {
+    RedactionSecrets Secrets;
+    std::string Gap; // "incomplete: …" or empty
+};
+TokenRedaction TokenToRedact(const std::vector<std::string>& knownJobIds);
 
 // Made on the thread that owns the data sets; the bundle itself may then be
-// written on another.
-BundleRequest MakeBundleRequest(Dashboard& dashboard, const std::string& folder);
+// written on another. Obfuscated: the practice code, computer and user names
+// replaced by pseudonyms throughout.
+BundleRequest MakeBundleRequest(Dashboard& dashboard, const std::string& folder, bool obfuscate = false);
 
 // Without a watcher: nothing shown, never cancelled.
 class SilentBundleProgress : public IBundleProgress {

@@ -1,12 +1,12 @@
 #include "platform/CollectedFile.h"
 
-#include "platform/FileContent.h"
+#include "platform/PrivateOutput.h"
 
 namespace k4::platform {
 
-void CopyToPrivateFile(const CollectedFile& file, std::string_view target)
+void CopyToPrivateFile(const CollectedFile& file, std::string_view folder, std::string_view name)
 {
-    WritePrivateFileAtomically(target, [&](const ContentSink& sink) {
+    ReplacePrivateFile(folder, name, [&](const ContentSink& sink) {
         std::string buffer(1 << 16, '\0');
         for (int64_t offset = 0;;) {
             const std::size_t got = file.ReadAt(offset, buffer.data(), buffer.size());

@@ -12,11 +12,16 @@
 
 namespace k4::platform {
 
+// Why a file with more than one name is not collected: its other name may be
+// a secret's (a second link to the private key).
+inline constexpr char HardLinkReason[] = "It has another name (a hard link); such files are not collected";
+
 class CollectedFile {
 public:
     // The file of that name directly in the folder; nothing when there is no
     // such entry. EFOpenError naming the path when it is a link, not a regular
-    // file, or cannot be opened. Never waits on a pipe.
+    // file, has another name (a hard link) or cannot be opened. Never waits
+    // on a pipe.
     static std::optional<CollectedFile> Open(std::string_view folder, std::string_view name);
 
     ~CollectedFile();
@@ -41,8 +46,9 @@ private:
     int64_t modified_;
 };
 
-// Copies the file to target by way of a temporary file renamed over it; the
-// copy may be read by its owner only. EInOutError when it cannot be written.
-void CopyToPrivateFile(const CollectedFile& file, std::string_view target);
+// Copies the file to name in the folder by way of a file of its own renamed
+// over whatever entry is there (a link is replaced, not followed); the copy
+// may be read by its owner only. EInOutError when it cannot be written.
+void CopyToPrivateFile(const CollectedFile& file, std::string_view folder, std::string_view name);
 
 } // namespace k4::platform

@@ -24,11 +24,23 @@ std::string Reason(int error)
     return std::generic_category().message(error);
 }
 
+// A name listed in the folder is its entry's exact name, a '\\' in it
+// included; one the installation gives (index.xml) may differ in case.
+std::filesystem::path EntryPath(std::string_view folder, std::string_view name)
+{
+    std::filesystem::path exact = ResolvePath(folder) / std::string(name);
+    std::error_code ec;
+    if (name.find_first_of("\\/") != std::string_view::npos ||
+        std::filesystem::exists(std::filesystem::symlink_status(exact, ec)))
+        return exact;
+    return ResolvePath(std::string(folder) + "\\" + std::string(name));
+}
+
 } // namespace
 
 std::optional<CollectedFile> CollectedFile::Open(std::string_view folder, std::string_view name)
 {
-    const std::filesystem::path resolved = ResolvePath(std::string(folder) + "\\" + std::string(name));
+    const std::filesystem::path resolved = EntryPath(folder, name);
     const std::string path = resolved.string();
     const int dir = ::open(resolved.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) {
@@ -49,9 +61,11 @@ std::optional<CollectedFile> CollectedFile::Open(std::string_view folder, std::s
     struct stat info {};
     const bool stated = ::fstat(fd, &info) == 0;
     const int statError = errno;
-    if (!stated || !S_ISREG(info.st_mode) || ::fcntl(fd, F_SETFL, 0) != 0) {
+    if (!stated || !S_ISREG(info.st_mode) || info.st_nlink > 1 || ::fcntl(fd, F_SETFL, 0) != 0) {
         ::close(fd);
-        Refuse(path, stated ? "It is not a regular file" : Reason(statError));
+        Refuse(path, !stated                  ? Reason(statError)
+                     : !S_ISREG(info.st_mode) ? "It is not a regular file"
+                                              : HardLinkReason);
     }
     return CollectedFile(fd, path, info.st_size, info.st_mtim.tv_sec);
 }

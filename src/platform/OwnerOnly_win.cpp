@@ -85,7 +85,13 @@ OwnerOnlySecurity::~OwnerOnlySecurity()
         ::LocalFree(descriptor_);
 }
 
-std::string OthersMayRead(HANDLE file)
+namespace {
+
+// Why someone besides the owner, the local system and the administrators may
+// use the open file with any of the rights ("read", "write to"); "" when no
+// one may. With ownerMustBeUser, an owner other than the current user (and
+// the system or the administrators) is a reason too.
+std::string OthersMay(HANDLE file, ACCESS_MASK rights, const std::string& verb, bool ownerMustBeUser)
 {
     PSID owner = nullptr;
     PACL dacl = nullptr;
@@ -95,9 +101,11 @@ std::string OthersMayRead(HANDLE file)
     if (error != ERROR_SUCCESS)
         return "Its access list cannot be read (" + ErrorText(error) + ")";
     std::string reason;
-    if (!dacl)
-        reason = "It has no access list, so everyone may read it";
     const std::wstring user = CurrentUserSid();
+    if (ownerMustBeUser && owner && SidText(owner) != user && !MayReadAnything(owner))
+        reason = "It belongs to " + AccountName(owner);
+    if (reason.empty() && !dacl)
+        reason = "It has no access list, so everyone may " + verb + " it";
     for (DWORD i = 0; dacl && reason.empty() && i < dacl->AceCount; ++i) {
         void* ace = nullptr;
         if (!::GetAce(dacl, i, &ace))
@@ -107,13 +115,28 @@ std::string OthersMayRead(HANDLE file)
             continue;
         const auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
         PSID sid = const_cast<DWORD*>(&allowed->SidStart);
-        if ((allowed->Mask & kReadRights) == 0 || (owner && ::EqualSid(sid, owner)) || SidText(sid) == user ||
+        if ((allowed->Mask & rights) == 0 || (owner && ::EqualSid(sid, owner)) || SidText(sid) == user ||
             MayReadAnything(sid))
             continue;
-        reason = "Its access list lets " + AccountName(sid) + " read it";
+        reason = "Its access list lets " + AccountName(sid) + " " + verb + " it";
     }
     ::LocalFree(descriptor);
     return reason;
+}
+
+constexpr ACCESS_MASK kWriteRights =
+    FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | GENERIC_WRITE | GENERIC_ALL | WRITE_DAC | WRITE_OWNER;
+
+} // namespace
+
+std::string OthersMayRead(HANDLE file)
+{
+    return OthersMay(file, kReadRights, "read", false);
+}
+
+std::string NotPrivateFolder(HANDLE folder)
+{
+    return OthersMay(folder, kWriteRights, "write to", true);
 }
 
 } // namespace k4::platform

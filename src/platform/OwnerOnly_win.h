@@ -29,5 +29,8 @@ private:
 // system and the administrators, who may read anything, aside); "" when no
 // one may.
 std::string OthersMayRead(HANDLE file);
+// Why the open folder is not the current user's alone: another owner, or an
+// access list that lets someone else write to it; "" when it is.
+std::string NotPrivateFolder(HANDLE folder);
 
 } // namespace k4::platform

@@ -14,6 +14,10 @@ std::string NewGuid();
 // Full path of the running executable.
 std::string ProgramPath();
 
+// The operating system's name and version as it gives them ("Linux 6.1.0-18-amd64",
+// "Windows 10.0.19045"); "" when it does not say.
+std::string OperatingSystemVersion();
+
 // Sets a file's modification time; EInOutError when it cannot be set.
 void SetFileModified(std::string_view path, TDateTime when);
 // A moment in seconds since 1970 (UTC) as local time.

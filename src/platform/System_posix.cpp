@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/utsname.h>
 #include <system_error>
 
 namespace k4::platform {
@@ -31,6 +32,14 @@ std::string ProgramPath()
 {
     std::error_code ec;
     return std::filesystem::read_symlink("/proc/self/exe", ec).string();
+}
+
+std::string OperatingSystemVersion()
+{
+    struct utsname name {};
+    if (::uname(&name) != 0)
+        return {};
+    return std::string(name.sysname) + " " + name.release + " (" + name.version + ", " + name.machine + ")";
 }
 
 std::string SetModifiedTime(std::string_view path, std::time_t seconds, int milliseconds)

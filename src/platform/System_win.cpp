@@ -17,6 +17,22 @@ void RandomBytes(uint8_t* buffer, std::size_t size)
         throw EInOutError("No random data: BCryptGenRandom failed with status " + std::to_string(status));
 }
 
+std::string OperatingSystemVersion()
+{
+    // GetVersionEx answers what the program's manifest claims; ntdll the truth.
+    using GetVersion = LONG(WINAPI*)(OSVERSIONINFOW*);
+    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    const auto get =
+        ntdll ? reinterpret_cast<GetVersion>(reinterpret_cast<void*>(::GetProcAddress(ntdll, "RtlGetVersion")))
+              : nullptr;
+    OSVERSIONINFOW info{};
+    info.dwOSVersionInfoSize = sizeof info;
+    if (!get || get(&info) != 0)
+        return {};
+    return "Windows " + std::to_string(info.dwMajorVersion) + "." + std::to_string(info.dwMinorVersion) + "." +
+           std::to_string(info.dwBuildNumber);
+}
+
 std::string ProgramPath()
 {
     std::wstring path(32768, L'\0');

@@ -2,6 +2,7 @@
 
 #include "platform/Convert.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -39,6 +40,41 @@ std::string Field(const char* name, const std::string& json, bool last = false)
     return std::string("\"") + name + "\": " + json + (last ? "" : ", ");
 }
 
+// The ways an item ends, as its outcome says them; one that was both cut and
+// redacted counts for both.
+struct OutcomeKind {
+    const char* Key;  // in "counts"
+    const char* Word; // in the status line and the outcome
+    bool Whole;       // the outcome is the word itself, or starts with it
+};
+const OutcomeKind OutcomeKinds[] = {{"copied", "copied", true},        {"redacted", "redacted", false},
+                                    {"truncated", "truncated", false}, {"missing", "missing", true},
+                                    {"failed", "failed", false},       {"leftOut", "left out", false}};
+
+bool Is(const ManifestEntry& entry, const OutcomeKind& kind)
+{
+    return kind.Whole ? entry.Outcome == kind.Word
+                      : entry.Outcome.find(std::string(kind.Word) + ":") != std::string::npos;
+}
+
+// "14 items: 9 copied, 3 redacted, 1 missing, 1 left out" and the counts.
+std::string StatusAndCounts(const std::vector<ManifestEntry>& entries)
+{
+    std::string status = std::to_string(entries.size()) + " items";
+    std::string counts = Field("items", std::to_string(entries.size()));
+    const char* separator = ": ";
+    for (const OutcomeKind& kind : OutcomeKinds) {
+        const auto count =
+            std::count_if(entries.begin(), entries.end(), [&](const ManifestEntry& entry) { return Is(entry, kind); });
+        if (count > 0) {
+            status += separator + std::to_string(count) + " " + kind.Word;
+            separator = ", ";
+        }
+        counts += Field(kind.Key, std::to_string(count), &kind == &OutcomeKinds[std::size(OutcomeKinds) - 1]);
+    }
+    return Field("status", Quoted(status)) + "\n  " + Field("counts", "{" + counts + "}");
+}
+
 } // namespace
 
 std::string UtcTimeText(int64_t secondsSince1970)
@@ -59,19 +95,21 @@ std::string UtcTimeText(int64_t secondsSince1970)
 std::string ManifestJson(const ManifestHeader& header, const std::vector<ManifestEntry>& entries)
 {
     const SystemFacts& facts = header.Facts;
-    std::string json = "{\n  " + Field("product", Quoted("K4 support dashboard")) +
-                       Field("version", Quoted(K4_PRODUCT_VERSION)) + "\n  " +
-                       Field("created", Quoted(header.Created)) + Field("practiceCode", Quoted(facts.FPracticeCode)) +
-                       "\n  " + Field("computer", Quoted(facts.FComputerName)) +
-                       Field("operatingSystem", Quoted(facts.FOperatingSystem)) + "\n  " +
-                       Field("limits", "{" + Field("fileBytes", std::to_string(header.FileLimit)) +
-                                           Field("bundleBytes", std::to_string(header.BundleLimit), true) + "}") +
-                       "\n  \"items\": [";
+    std::string json =
+        "{\n  " + Field("product", Quoted("K4 support dashboard")) + Field("version", Quoted(K4_PRODUCT_VERSION)) +
+        "\n  " + Field("redaction", Quoted(header.Redaction)) + "\n  " + Field("created", Quoted(header.Created)) +
+        Field("practiceCode", Quoted(facts.FPracticeCode)) + "\n  " + Field("computer", Quoted(facts.FComputerName)) +
+        Field("operatingSystem", Quoted(facts.FOperatingSystem)) + "\n  " +
+        Field("limits", "{" + Field("fileBytes", std::to_string(header.FileLimit)) +
+                            Field("bundleBytes", std::to_string(header.BundleLimit), true) + "}") +
+        "\n  " + Field("options", "{" + Field("obfuscate", header.Obfuscate ? "true" : "false", true) + "}") + "\n  " +
+        StatusAndCounts(entries) + "\n  \"items\": [";
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const ManifestEntry& entry = entries[i];
         json += std::string(i == 0 ? "" : ",") + "\n    {" + Field("name", Quoted(entry.Name)) +
-                Field("source", Quoted(entry.Source)) + Field("size", Number(entry.Size)) +
-                Field("sourceSize", Number(entry.SourceSize)) +
+                Field("source", Quoted(entry.Source)) +
+                Field("originalName", entry.OriginalName.empty() ? "null" : Quoted(entry.OriginalName)) +
+                Field("size", Number(entry.Size)) + Field("sourceSize", Number(entry.SourceSize)) +
                 Field("modified", entry.Modified ? Quoted(UtcTimeText(*entry.Modified)) : "null") +
                 Field("sha256", entry.Sha256.empty() ? "null" : Quoted(entry.Sha256)) +
                 Field("outcome", Quoted(entry.Outcome), true) + "}";

@@ -13,6 +13,7 @@ namespace k4 {
 struct ManifestEntry {
     std::string Name;                  // in the archive
     std::string Source;                // where it came from
+    std::string OriginalName;          // the file's name, when the member's had to differ
     std::optional<int64_t> Size;       // of the member; none when there is no member
     std::optional<int64_t> SourceSize; // as found
     std::optional<int64_t> Modified;   // seconds since 1970, UTC
@@ -22,9 +23,11 @@ struct ManifestEntry {
 
 struct ManifestHeader {
     SystemFacts Facts;
-    std::string Created; // local time, ISO 8601
+    std::string Created; // UTC, ISO 8601 with its offset
     int64_t FileLimit = 0;
     int64_t BundleLimit = 0;
+    std::string Redaction; // "complete" or "incomplete: …"
+    bool Obfuscate = false;
 };
 
 std::string ManifestJson(const ManifestHeader& header, const std::vector<ManifestEntry>& entries);

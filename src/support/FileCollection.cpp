@@ -8,6 +8,7 @@
 #include "platform/FileContent.h"
 #include "platform/FolderSearch.h"
 #include "platform/Format.h"
+#include "platform/PrivateOutput.h"
 #include "support/SupportReport.h"
 
 namespace k4 {
@@ -33,7 +34,7 @@ void Copy(const CollectedItem& item, const std::string& folder)
 {
     try {
         if (const auto file = platform::CollectedFile::Open(item.Folder, item.Name))
-            platform::CopyToPrivateFile(*file, FormatPath("%s\\%s", {folder, item.Name}));
+            platform::CopyToPrivateFile(*file, folder, item.Name);
     } catch (const EInOutError& e) {
         LogFmt("File collection: %s", {e.Message()}, LogLevel::Warning);
     } catch (const EFOpenError& e) {
@@ -67,7 +68,9 @@ std::vector<CollectedItem> CollectionItems()
 
 void WriteTextFile(std::string_view text, const std::string& path)
 {
-    platform::WritePrivateFileAtomically(path, [&](const platform::ContentSink& sink) { sink(text); });
+    const std::size_t cut = path.find_last_of("\\/");
+    const std::string folder = cut == std::string::npos ? "." : path.substr(0, cut);
+    platform::ReplacePrivateFile(folder, path.substr(cut + 1), [&](const platform::ContentSink& sink) { sink(text); });
 }
 
 std::string CollectFiles()

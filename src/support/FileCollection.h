@@ -23,13 +23,14 @@ struct CollectedItem {
 std::vector<CollectedItem> CollectionItems();
 
 // Writes the text to the file exactly, nothing added; replaces the file
-// atomically, readable by its owner only. EInOutError when it cannot be
-// written.
+// atomically (a link at its name is replaced, never followed), readable by its
+// owner only. EInOutError when it cannot be written.
 void WriteTextFile(std::string_view text, const std::string& path);
 
 // Writes the three store texts and copies the queue index and the client's log
 // files (replacing files of the same name, keeping the rest), each readable by
-// its owner only. A file that is a link, a pipe or a device is not copied. A
+// its owner only. A file that is a link, a pipe, a device or a second name of
+// another file (a hard link) is not copied. A
 // folder that cannot be made, a store or a write failure stops it before any
 // copy; a copy that fails is only logged. Returns the folder. The caller
 // opens it when the support bundle beside them is written.

@@ -271,7 +271,8 @@ void WriteHtmlReport(const SystemFacts& facts, const TdataK4Support& data, const
 
 void WriteHtmlReport(const SystemFacts& facts, const TdataK4Support& data, const std::string& path)
 {
-    platform::WriteFileAtomically(path, [&](const platform::ContentSink& sink) { WriteHtmlReport(facts, data, sink); });
+    platform::WritePrivateFileAtomically(
+        path, [&](const platform::ContentSink& sink) { WriteHtmlReport(facts, data, sink); });
 }
 
 } // namespace k4

@@ -4,10 +4,14 @@
 // its size, time, SHA-256 and what happened to it; then report.xml,
 // report.html and the collected files (store/, queue/, client-logs/), each
 // text with its secrets removed. Beside it <name>.zip.sha256 for sha256sum -c.
-// The archive is written under a temporary name and renamed when complete, so
-// a failed or cancelled run leaves no bundle.
+// The archive is written as a file of its own, unnamed until complete, and
+// then given a name that nothing holds yet: a failed or cancelled run leaves
+// no bundle, and nothing in the folder (a link planted at the name) is ever
+// replaced or followed.
 #include "framework/QTXExceptions.h"
 #include "model/SystemFacts.h"
+#include "support/FileCollection.h"
+#include "support/Redaction.h"
 
 #include <cstdint>
 #include <string>
@@ -53,22 +57,37 @@ struct BundleRequest {
     SystemFacts Facts;
     std::string ReportXml; // made from the data sets on the thread that owns them
     std::string ReportHtml;
-    std::vector<std::string> Secrets; // their text is removed from every item
+    RedactionSecrets Redaction; // with pseudonyms when the bundle is obfuscated
+    std::string RedactionGap;   // "incomplete: …" when the token could not be read
+    // Beside the installation's files: the settings files, the checks file and
+    // the dashboard's log (their BundleName "settings/…", "dashboard/…"), and
+    // texts made for the bundle (listings, facts) by member name.
+    std::vector<CollectedItem> ExtraFiles;
+    std::vector<std::pair<std::string, std::string>> ExtraTexts;
     BundleLimits Limits;
 };
+
+// The manifest's and the result's word on redaction when nothing was missing.
+inline constexpr char RedactionComplete[] = "complete";
 
 struct BundleResult {
     std::string Path;
     std::string Sha256;
+    std::string Redaction; // RedactionComplete or "incomplete: …"
+    // When obfuscated: the pseudonyms and the names they stand for, beside the
+    // bundle and never in it.
+    std::string PseudonymsPath;
 };
 
 // The bundle's file name: K4Support-<practice code>-<computer>-<yyyymmdd-hhmmss>.zip,
-// with what would not do in a file name replaced by '_'.
+// with what would not do in a file name replaced by '_'. When that name is
+// taken, the run uses the first free one of …-<yyyymmdd-hhmmss>-2.zip, -3, ….
 std::string BundleFileName(const SystemFacts& facts);
 
-// Writes the bundle and its checksum file. EBundleCancelled when the watcher
-// cancels; EInOutError when the folder cannot be written. Either way no
-// bundle is left behind.
+// Writes the bundle and its checksum file (and, obfuscated, the pseudonyms'
+// file <name>.zip.pseudonyms.txt), all new. EBundleCancelled when the
+// watcher cancels; EInOutError when the folder cannot be written or the
+// checksum file's name is taken. Either way no bundle is left behind.
 BundleResult WriteSupportBundle(const BundleRequest& request, IBundleProgress& progress);
 
 } // namespace k4

@@ -10,6 +10,7 @@
 #include "platform/FileContent.h"
 #include "platform/Format.h"
 #include "platform/Paths.h"
+#include "platform/PrivateOutput.h"
 
 #include <filesystem>
 
@@ -122,8 +123,7 @@ void WriteDataSetList(ReportWriter& out, DataSet& data, const std::string& rowNa
 std::string CollectionFolder()
 {
     std::string folder = FormatPath("%s\\K4", {TempFolder()});
-    if (!platform::DirectoryExists(folder) && !platform::CreateDir(folder))
-        throw EInOutError("Unable to create directory " + folder);
+    platform::EnsurePrivateFolder(folder);
     return folder;
 }
 
@@ -143,22 +143,25 @@ void WriteSupportReport(const SystemFacts& facts, TdataK4Support& data, const pl
 void WriteSupportReport(const SystemFacts& facts, TdataK4Support& data, const std::string& path)
 {
     // Written as it is made: the report of a large practice is tens of MB.
-    platform::WriteFileAtomically(path,
-                                  [&](const platform::ContentSink& sink) { WriteSupportReport(facts, data, sink); });
+    platform::WritePrivateFileAtomically(
+        path, [&](const platform::ContentSink& sink) { WriteSupportReport(facts, data, sink); });
 }
 
 std::string WriteSupportReport(const SystemFacts& facts, TdataK4Support& data)
 {
-    std::string path = FormatPath("%s\\report.xml", {CollectionFolder()});
-    WriteSupportReport(facts, data, path);
-    return path;
+    const std::string folder = CollectionFolder();
+    platform::ReplacePrivateFile(folder, "report.xml",
+                                 [&](const platform::ContentSink& sink) { WriteSupportReport(facts, data, sink); });
+    return FormatPath("%s\\report.xml", {folder});
 }
 
 void ShowSupportReport(const SystemFacts& facts, TdataK4Support& data)
 {
     WriteSupportReport(facts, data);
-    const std::string html = FormatPath("%s\\report.html", {CollectionFolder()});
-    WriteHtmlReport(facts, data, html);
+    const std::string folder = CollectionFolder();
+    platform::ReplacePrivateFile(folder, "report.html",
+                                 [&](const platform::ContentSink& sink) { WriteHtmlReport(facts, data, sink); });
+    const std::string html = FormatPath("%s\\report.html", {folder});
     platform::Desktop().Open(html);
 }
 

@@ -10,16 +10,20 @@
 namespace k4 {
 
 // The folder K4 in the temporary folder (Temp; the system's temporary folder
-// when Temp is not set), created (one level) when missing. Raises EInOutError
-// naming the folder when it cannot be created.
+// when Temp is not set), created (one level, for its user only) when missing.
+// Raises EInOutError naming the folder when it cannot be created, or when it
+// is a link, belongs to another user or others may write to it (a shared
+// temporary folder).
 std::string CollectionFolder();
 
 // Hands the report to the sink piece by piece.
 void WriteSupportReport(const SystemFacts& facts, TdataK4Support& data, const platform::ContentSink& sink);
-// Writes the report to the path, replacing any earlier file atomically. Each
+// Writes the report to the path, replacing any earlier file atomically,
+// readable by its owner only. Each
 // data set is left on its last row.
 void WriteSupportReport(const SystemFacts& facts, TdataK4Support& data, const std::string& path);
-// Writes report.xml into the collection folder; returns its path.
+// Writes report.xml into the collection folder, replacing the entry of that
+// name (a link there is replaced, not followed); returns its path.
 std::string WriteSupportReport(const SystemFacts& facts, TdataK4Support& data);
 
 // Writes report.xml and report.html into the collection folder and opens

@@ -42,7 +42,19 @@ std::string_view TrimLine(std::string_view text)
     return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
+constexpr std::string_view Utf8ByteOrderMark = "\xEF\xBB\xBF";
+
 } // namespace
+
+std::optional<std::string> ParseServiceToken(std::string_view content)
+{
+    if (content.starts_with(Utf8ByteOrderMark))
+        content.remove_prefix(Utf8ByteOrderMark.size());
+    const std::string_view token = TrimLine(content);
+    if (!IsBracedGuid(token))
+        return std::nullopt;
+    return std::string(token);
+}
 
 std::string ServiceTokenPath()
 {
@@ -55,11 +67,10 @@ std::string ServiceTokenPath()
 std::string ReadServiceToken()
 {
     const std::string path = ServiceTokenPath();
-    const std::string content = platform::ReadPrivateFile(path, MaxTokenFileSize);
-    const std::string_view token = TrimLine(content);
-    if (!IsBracedGuid(token))
+    const std::optional<std::string> token = ParseServiceToken(platform::ReadPrivateFile(path, MaxTokenFileSize));
+    if (!token)
         throw EQTXException("The service token file \"" + path + "\" does not hold a braced GUID");
-    return std::string(token);
+    return *token;
 }
 
 } // namespace k4

@@ -1,7 +1,9 @@
 #pragma once
 // The service access token: a deployment setting, kept in a file only its owner
 // may read. It is never logged, shown or written anywhere by this system.
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace k4 {
 
@@ -11,5 +13,9 @@ std::string ServiceTokenPath();
 // The braced GUID the file holds (surrounding blanks ignored); refuses a file group or others can read, or one without
 // a braced GUID, naming the file and never the value.
 std::string ReadServiceToken();
+// The braced GUID a token file's content holds, as ReadServiceToken accepts
+// it: a UTF-8 byte order mark (as Notepad saves it), blanks and line ends
+// around it allowed; nothing otherwise.
+std::optional<std::string> ParseServiceToken(std::string_view content);
 
 } // namespace k4

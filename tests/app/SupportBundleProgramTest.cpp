@@ -59,11 +59,17 @@ TEST(K4CheckBundle, WritesTheBundleAndTheHtmlReportWithoutTheToken)
     EXPECT_EQ(read.ExitCode, 0) << outcomes;
     EXPECT_NE(outcomes.find("client-logs/K4Client.log\tredacted: service token \u00d71\n"), std::string::npos)
         << outcomes;
-    EXPECT_NE(outcomes.find("client-logs/Upload.csl\tredacted: service token \u00d71; redacted: secret INI value "
-                            "\u00d71\n"),
-              std::string::npos)
+    EXPECT_NE(outcomes.find("client-logs/Upload.csl\tredacted: service token \u00d71\n"), std::string::npos)
         << outcomes;
     EXPECT_EQ(output.find("6F9619FF"), std::string::npos);
+    EXPECT_NE(output.find("\nRedaction: complete\n"), std::string::npos) << output;
+    // A token the user cannot read (here a folder in its place) is said, not hidden.
+    fs::remove(dir.Path() / client / "service.token");
+    fs::create_directory(dir.Path() / client / "service.token");
+    const std::string unread =
+        RunCommand(Quoted(program.string()) + " --checks " + Quoted(checks) + " --bundle " + Quoted(dir.Str() + "/out"))
+            .Output;
+    EXPECT_NE(unread.find("\nRedaction: incomplete: the service token file"), std::string::npos) << unread;
     const fs::path ownLog = program.string() + ".log"; // k4check's own log
     if (fs::exists(ownLog)) {
         EXPECT_EQ(test::ReadFile(ownLog).find("6F9619FF"), std::string::npos);

@@ -66,7 +66,7 @@ TEST_F(BundleProgressTest, CancelInTheDialogStopsTheBundleAndLeavesNothing)
     for (int line = 0; big.size() < 60u * 1024 * 1024; ++line)
         big += "line " + std::to_string(line) + " Password=x https://u:p@host/\n";
     request.ReportXml = big;
-    request.Secrets = {"6F9619FF-8B86-D011-B42D-00C04FC964FF"};
+    request.Redaction.Secrets = {"6F9619FF-8B86-D011-B42D-00C04FC964FF"};
     std::string item, file;
     bool modal = false;
     QTimer press;

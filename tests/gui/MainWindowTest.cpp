@@ -14,6 +14,7 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QCheckBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QImage>
@@ -435,6 +436,50 @@ TEST_F(MainWindowTest, SaveFilesCollectsIntoTheReportFolderAndOpensIt)
         }
     }
     EXPECT_EQ(bundles, 1);
+}
+
+// Links another local user planted in the collection folder are replaced,
+// never written through, by Report and Save files alike.
+TEST_F(MainWindowTest, ReportAndSaveFilesNeverWriteThroughPlantedLinks)
+{
+    const std::string victim = dir.Write("victim", "someone else's");
+    dir.Write("Program Files/DuvoroDuzo/K4/Client/upload.log", "log");
+    const std::filesystem::path folder = dir.Path() / "Temp/K4";
+    std::filesystem::create_directories(folder);
+    for (const char* name : {"report.xml", "report.html", "upload.log", "delta.xml"})
+        std::filesystem::create_symlink(victim, folder / name);
+    Start();
+    ClickButton("cxButton1");
+    ClickButton("btnRefresh");
+    EXPECT_TRUE(prompt.Informs.empty()) << prompt.Informs.front();
+    EXPECT_EQ(ReadFile(victim), "someone else's");
+    for (const char* name : {"report.xml", "report.html", "upload.log", "delta.xml"})
+        EXPECT_FALSE(std::filesystem::is_symlink(folder / name)) << name;
+}
+
+// A token the user cannot read may be inside: the notice line says so.
+TEST_F(MainWindowTest, SaveFilesSaysWhenRedactionIsIncomplete)
+{
+    std::filesystem::create_directories(dir.Path() / "Program Files/DuvoroDuzo/K4/Client/service.token");
+    Start();
+    ClickButton("btnRefresh");
+    const QString notice = Find<QLabel>("lblNotice")->text();
+    EXPECT_TRUE(notice.contains("redaction incomplete: the service token file")) << notice.toStdString();
+}
+
+// The check box beside Save files: names become pseudonyms in the bundle,
+// whose key stays beside it and the notice says so.
+TEST_F(MainWindowTest, ObfuscateBoxPutsPseudonymsIntoTheBundle)
+{
+    Start();
+    Find<QCheckBox>("chkObfuscate")->setChecked(true);
+    ClickButton("btnRefresh");
+    int keys = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path() / "Temp/K4"))
+        keys += entry.path().filename().string().ends_with(".zip.pseudonyms.txt") ? 1 : 0;
+    EXPECT_EQ(keys, 1);
+    const QString notice = Find<QLabel>("lblNotice")->text();
+    EXPECT_TRUE(notice.contains("saved with pseudonyms")) << notice.toStdString();
 }
 
 } // namespace

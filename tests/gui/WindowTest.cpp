@@ -478,8 +478,9 @@ TEST_F(WindowTest, TabRunsFromTheCommandsToThePageTabsFilterGridAndStatusRow)
         QTest::keyClick(focused, Qt::Key_Tab);
     }
     auto* tabs = Find<QTabWidget>("pgSupport");
-    EXPECT_EQ(order, (std::vector<QString>{"cxButton2", "cxButton1", "btnRefresh", tabs->tabBar()->objectName(),
-                                           "edtFilterEvents", "tvEvents", "prvEvents", "pnPracticeCode"}));
+    EXPECT_EQ(order, (std::vector<QString>{"cxButton2", "cxButton1", "btnRefresh", "chkObfuscate",
+                                           tabs->tabBar()->objectName(), "edtFilterEvents", "tvEvents", "prvEvents",
+                                           "pnPracticeCode"}));
 
     // the page tabs move with Up and Down too
     tabs->tabBar()->setFocus(Qt::TabFocusReason);

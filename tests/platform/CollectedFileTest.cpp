@@ -29,7 +29,7 @@ TEST(CollectedFileTest, ARegularFileIsReadAndCopiedForItsOwnerOnly)
     EXPECT_EQ(file->Size(), 300000);
     char tail[4] = {};
     EXPECT_EQ(file->ReadAt(299998, tail, sizeof tail), 2u);
-    CopyToPrivateFile(*file, target);
+    CopyToPrivateFile(*file, dir.Str(), "target.log");
     EXPECT_EQ(ReadFile(target), big);
     struct stat info {};
     ASSERT_EQ(::stat(target.c_str(), &info), 0);
@@ -48,7 +48,10 @@ TEST(CollectedFileTest, LinksPipesAndFoldersAreRefusedWithoutBeingRead)
     fs::create_symlink(client / "real.log", client / "inside.log");
     ASSERT_EQ(::mkfifo((client / "pipe.log").c_str(), 0600), 0);
     fs::create_directory(client / "folder.log");
+    dir.Write("Keys/target.key", "PRIVATE KEY");
+    fs::create_hard_link(dir.Path() / "Keys/target.key", client / "key.log");
     const std::vector<std::pair<std::string, std::string>> cases = {
+        {"key.log", HardLinkReason},
         {"token.log", "It is a link; links are not followed"},
         {"inside.log", "It is a link; links are not followed"},
         {"pipe.log", "It is not a regular file"},
@@ -62,6 +65,18 @@ TEST(CollectedFileTest, LinksPipesAndFoldersAreRefusedWithoutBeingRead)
             EXPECT_EQ(e.Message(), "Cannot open file \"" + (client / name).string() + "\". " + reason);
         }
     }
+}
+
+// A listed name is the entry's own, a backslash in it included.
+TEST(CollectedFileTest, ANameWithABackslashIsItsOwnEntry)
+{
+    TempDir dir;
+    dir.Write("client/sub\\x.log", "with a backslash");
+    dir.Write("client/Index.xml", "case differs");
+    const auto file = CollectedFile::Open(dir.Str() + "/client", "sub\\x.log");
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->Size(), 16);
+    EXPECT_TRUE(CollectedFile::Open(dir.Str() + "/client", "index.xml"));
 }
 
 TEST(ScratchFileTest, KeepsWhatIsAppendedWithoutAName)

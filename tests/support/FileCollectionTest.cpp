@@ -86,6 +86,21 @@ TEST_F(FileCollectionTest, LinksAndPipesAreNeverFollowedOrRead)
         EXPECT_EQ(content.find(Token), std::string::npos) << name;
 }
 
+// Links another user planted at the names of the loose copies are replaced
+// themselves; what they point at is never written.
+TEST_F(FileCollectionTest, PlantedLinksAtTheCopiesAreReplacedNotFollowed)
+{
+    const std::string victim = dir.Write("victim", "someone else's");
+    fs::create_directories(Folder());
+    for (const char* name : {"delta.xml", "index.xml", "K4Client.log"})
+        fs::create_symlink(victim, Folder() / name);
+    CollectFiles();
+    EXPECT_EQ(ReadFile(victim), "someone else's");
+    for (const char* name : {"delta.xml", "index.xml", "K4Client.log"})
+        EXPECT_FALSE(fs::is_symlink(Folder() / name)) << name;
+    EXPECT_EQ(ReadFile(Folder() / "index.xml"), "<index>live</index>");
+}
+
 TEST_F(FileCollectionTest, SecondCollectionReplacesSameNamesAndKeepsTheRest)
 {
     CollectFiles();

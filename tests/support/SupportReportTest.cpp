@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <sstream>
@@ -300,6 +302,33 @@ TEST_F(SupportReportTest, CollectionFolderIsCreatedOnceAndReused)
     EXPECT_EQ(CollectionFolder(), Folder().string());
     EXPECT_EQ(ReadFile(Folder() / "kept.txt"), "kept");
 }
+
+#ifndef _WIN32 // POSIX file modes and symbolic links
+// A shared temporary folder holds K4 for everyone: it is made for the user
+// alone, one that others may write to is refused, and links planted at
+// report.xml or report.html are replaced, not written through.
+TEST_F(SupportReportTest, TheCollectionFolderIsPrivateAndItsReportsOwnerOnly)
+{
+    const std::string victim = dir.Write("victim", "someone else's");
+    EXPECT_EQ(CollectionFolder(), Folder().string());
+    struct stat info {};
+    ASSERT_EQ(::stat(Folder().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    std::filesystem::create_symlink(victim, Folder() / "report.xml");
+    std::filesystem::create_symlink(victim, Folder() / "report.html");
+    ShowSupportReport(facts, data);
+    EXPECT_EQ(ReadFile(victim), "someone else's");
+    for (const char* name : {"report.xml", "report.html"}) {
+        EXPECT_FALSE(std::filesystem::is_symlink(Folder() / name)) << name;
+        ASSERT_EQ(::stat((Folder() / name).c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << name;
+    }
+    ::chmod(Folder().c_str(), 0777);
+    desktop.Opened.clear();
+    EXPECT_THROW(ShowSupportReport(facts, data), EInOutError);
+    EXPECT_TRUE(desktop.Opened.empty());
+}
+#endif
 
 TEST_F(SupportReportTest, AFolderThatCannotBeCreatedStopsTheReport)
 {

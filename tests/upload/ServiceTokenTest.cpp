@@ -56,6 +56,8 @@ TEST_F(ServiceTokenTest, ReadsTheBracedGuidWithoutBlanks)
 {
     WriteToken(std::string("  ") + Token + "\r\n");
     EXPECT_EQ(ReadServiceToken(), Token);
+    WriteToken(std::string("\xEF\xBB\xBF") + Token + "\r\n"); // as Notepad saves it
+    EXPECT_EQ(ReadServiceToken(), Token);
 }
 
 // Every refusal names the file and never the value.

@@ -12,6 +12,7 @@
 #include "logging/gui/LoggingPage.h"
 #include "platform/Clock.h"
 #include "platform/Desktop.h"
+#include "platform/Paths.h"
 #include "support/FileCollection.h"
 #include "support/SupportReport.h"
 #include "upload/gui/TasksPage.h"
@@ -28,6 +29,7 @@
 #include "widgets/WindowSettings.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -171,6 +173,10 @@ QWidget* TfrmK4Support2::NewCommandColumn()
     connect(cxButton2, &QToolButton::clicked, this, [this, cxButton2] { RunChecks(cxButton2); });
     connect(cxButton1, &QToolButton::clicked, this, &TfrmK4Support2::ReportClicked);
     connect(btnRefresh, &QToolButton::clicked, this, &TfrmK4Support2::SaveFilesClicked);
+    obfuscateBox_ = new QCheckBox("Obfuscate names", column);
+    obfuscateBox_->setObjectName("chkObfuscate");
+    obfuscateBox_->setToolTip("Save files puts pseudonyms for the practice code, computer and user names into the "
+                              "bundle; the key to them stays beside it");
     auto* refreshKey = new QShortcut(QKeySequence(Qt::Key_F5), this);
     connect(refreshKey, &QShortcut::activated, this, [this, cxButton2] { RunChecks(cxButton2); });
 
@@ -181,6 +187,7 @@ QWidget* TfrmK4Support2::NewCommandColumn()
     layout->addSpacing(10);
     for (QToolButton* button : {cxButton2, cxButton1, btnRefresh})
         layout->addWidget(button, 0, Qt::AlignHCenter);
+    layout->addWidget(obfuscateBox_, 0, Qt::AlignHCenter);
     layout->addStretch(1);
     return column;
 }
@@ -300,10 +307,20 @@ void TfrmK4Support2::SaveFilesClicked()
         sender(),
         [this] {
             const std::string folder = CollectFiles();
-            if (!WriteBundleWithProgress(this, MakeBundleRequest(*dashboard_, folder))) {
+            const auto bundle =
+                WriteBundleWithProgress(this, MakeBundleRequest(*dashboard_, folder, obfuscateBox_->isChecked()));
+            if (!bundle) {
                 prompt_.Inform("Saving files was cancelled: no support bundle was written.");
                 return;
             }
+            // A secret may be inside: the one who sends it on must know.
+            if (bundle->Redaction != RedactionComplete)
+                notices_->Notify("Support bundle " + platform::ExtractFileName(bundle->Path) + " saved; redaction " +
+                                 bundle->Redaction);
+            else if (!bundle->PseudonymsPath.empty())
+                notices_->Notify("Support bundle " + platform::ExtractFileName(bundle->Path) +
+                                 " saved with pseudonyms; their key " +
+                                 platform::ExtractFileName(bundle->PseudonymsPath) + " stays here: do not send it");
             platform::Desktop().Open(folder);
         },
         Duration::Long);

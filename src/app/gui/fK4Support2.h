@@ -12,6 +12,7 @@
 #include <memory>
 #include <set>
 
+class QCheckBox;
 class QLabel;
 class QTabWidget;
 class QToolButton;
@@ -78,6 +79,7 @@ private:
 
     IPrompt& prompt_;
     QLabel* noticeLine_;
+    QCheckBox* obfuscateBox_ = nullptr;     // Save files replaces names by pseudonyms
     std::unique_ptr<NoticePrompt> notices_; // what the actions tell the user
     Dashboard* dashboard_ = nullptr;
     bool shown_ = false;
