@@ -10,9 +10,7 @@
 #include "platform/Paths.h"
 
 #include <array>
-#include <cerrno>
 #include <map>
-#include <system_error>
 
 namespace k4 {
 
@@ -100,8 +98,8 @@ bool DeleteCurrentLogFile(DataSet& cdsLogging, TVariantIndex& logGroupResults, I
                                "diagnose faults.\r\nDo you wish to delete it?",
                                {path})))
         return false;
-    const bool deleted = platform::DeleteFile(path);
-    const std::string reason = deleted ? "" : std::generic_category().message(errno);
+    std::string reason;
+    const bool deleted = platform::DeleteFile(path, reason);
     FillLogFiles(cdsLogging, logGroupResults);
     if (!deleted) {
         // The file stays listed; its row is the current one when the user is told why.

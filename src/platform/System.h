@@ -13,6 +13,10 @@ std::string NewGuid();
 // Full path of the running executable.
 std::string ProgramPath();
 
+// The system's words for an error code it gave: errno here, a Windows error or
+// socket (WSA) error code there, where the C library has no text for most.
+std::string SystemErrorText(long code);
+
 // Sets a file's modification time; EInOutError when it cannot be set.
 void SetFileModified(std::string_view path, TDateTime when);
 

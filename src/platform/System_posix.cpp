@@ -33,6 +33,11 @@ std::string ProgramPath()
     return std::filesystem::read_symlink("/proc/self/exe", ec).string();
 }
 
+std::string SystemErrorText(long code)
+{
+    return std::generic_category().message(static_cast<int>(code));
+}
+
 std::string SetModifiedTime(std::string_view path, std::time_t seconds, int milliseconds)
 {
     const timespec times[2] = {{0, UTIME_OMIT}, {seconds, milliseconds * 1000000L}};

@@ -12,6 +12,7 @@
 #include "platform/System.h"
 #include "platform/VersionResource.h"
 
+#include "HeldFile_win.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -26,18 +27,10 @@
 namespace k4::platform {
 namespace {
 
+using test::HeldFile;
 using test::ReadFile;
+using test::TestChildProgram;
 using test::TempDir;
-
-// The test child program (tests/platform/win), as a Windows path.
-std::string ChildProgram()
-{
-    std::string path = K4_TEST_CHILD;
-    if (path.starts_with('/'))
-        path.insert(0, "Z:"); // a path of the Linux side, as wine shows it
-    std::replace(path.begin(), path.end(), '/', '\\');
-    return path;
-}
 
 bool Contains(const std::vector<std::string>& names, const std::string& name)
 {
@@ -49,7 +42,7 @@ class RunningCopy {
 public:
     explicit RunningCopy(const std::filesystem::path& exe)
     {
-        std::filesystem::copy_file(ChildProgram(), exe);
+        std::filesystem::copy_file(TestChildProgram(), exe);
         failure_ = StartProgram(exe.string(), {"sleep", "60000"}, 0, started_);
     }
     ~RunningCopy() { Stop(); }
@@ -95,7 +88,7 @@ TEST(WindowsPlatformTest, TheInstallationFoldersComeFromTheWindowsEnvironment)
 
 TEST(WindowsPlatformTest, ReadsTheVersionResourceOfARealProgram)
 {
-    EXPECT_EQ(ReadFileVersion(ChildProgram()), "4.2.0.17");
+    EXPECT_EQ(ReadFileVersion(TestChildProgram()), "4.2.0.17");
     EXPECT_TRUE(ProgramPath().ends_with("platform_tests.exe")) << ProgramPath();
 }
 
@@ -119,7 +112,7 @@ TEST(WindowsPlatformTest, ArgumentsArriveAsGivenAndTheExitCodeComesBack)
                                              "& echo injected"};
     std::vector<std::string> arguments = {"echo", out};
     arguments.insert(arguments.end(), tricky.begin(), tricky.end());
-    EXPECT_EQ(RunProgramAndWait(ChildProgram(), arguments, 20000), 7);
+    EXPECT_EQ(RunProgramAndWait(TestChildProgram(), arguments, 20000), 7);
     std::string expected;
     for (const std::string& argument : tricky)
         expected += argument + '\0';
@@ -131,7 +124,7 @@ TEST(WindowsPlatformTest, TheWholeTreeEndsAtTheTimeOut)
 {
     TempDir dir;
     const std::string pidFile = (dir.Path() / "grandchild").string();
-    EXPECT_EQ(RunProgramAndWait(ChildProgram(), {"tree", pidFile}, 10000), std::nullopt);
+    EXPECT_EQ(RunProgramAndWait(TestChildProgram(), {"tree", pidFile}, 10000), std::nullopt);
     const std::string written = ReadFile(pidFile);
     ASSERT_FALSE(written.empty()) << "the child started no grandchild in time";
     const DWORD pid = static_cast<DWORD>(std::stoul(written));
