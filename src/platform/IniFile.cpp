@@ -224,9 +224,8 @@ void IniFile::Update(Change change)
         const std::string current = ReadExisting(path_).value_or("");
         const DecodedText decoded = DecodeText(current);
         const std::string updated = change(IniDocument::Parse(decoded.text));
-        const std::string bytes = EncodeText(updated, decoded.encoding);
-        if (bytes != current)
-            WriteFileAtomically(path_, bytes);
+        if (updated != decoded.text)
+            WriteFileAtomically(path_, EncodeText(updated, decoded.encoding));
         doc_ = IniDocument::Parse(updated);
         problem_.clear();
     } catch (const Exception&) {

@@ -98,7 +98,7 @@ TEST(IniEncodingTest, AnAnsiFileGivenACharacterItsCodePageLacksBecomesUtf16)
 TEST(IniEncodingTest, BrokenUtf16ReadsWithReplacementCharacters)
 {
     // A lone surrogate, a pair for a character beyond 16 bits, an odd last byte.
-    const std::string bytes = std::string("\xFF\xFE" "A\0\x00\xD8" "B\0\x3D\xD8\x00\xDE" "C", 11);
+    const std::string bytes = std::string("\xFF\xFE" "A\0\x00\xD8" "B\0\x3D\xD8\x00\xDE" "C", 13);
     EXPECT_EQ(DecodeText(bytes).text, "A\uFFFDB\U0001F600\uFFFD");
     EXPECT_EQ(EncodeText("A\U0001F600", TextEncoding::Utf16Le), std::string("\xFF\xFE" "A\0\x3D\xD8\x00\xDE", 8));
 }

@@ -11,6 +11,7 @@
 #include "platform/StartProgram_win.h"
 #include "platform/System.h"
 #include "platform/VersionResource.h"
+#include "platform/Win32_win.h"
 
 #include "HeldFile_win.h"
 #include "TempDir.h"
@@ -22,6 +23,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <thread>
 
 namespace k4::platform {
@@ -153,6 +156,51 @@ TEST(WindowsPlatformTest, AReplacementIsAtomicAndReadersKeepWhatTheyOpened)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()), 1)
         << "a temporary copy stays";
     EXPECT_THROW(WriteFileAtomically(dir.Str(), "x"), EInOutError); // a folder is not replaced
+}
+
+// Another program holding a file: a replacement waits briefly for it to let
+// go; a holder that lets others write but not delete gets the new bytes in
+// the file it holds; one that lets nothing in is named with the system's reason.
+TEST(WindowsPlatformTest, WritesWaitForAHolderOrWriteIntoTheFileItHolds)
+{
+    TempDir dir;
+    const std::string path = dir.Write("reportEvents.lck", "PC1");
+    {
+        const HeldFile reader(path, "rw");
+        WriteFileAtomically(path, "");
+        EXPECT_EQ(ReadFile(path), "");
+        WriteFileAtomically(path, "PC2");
+        EXPECT_EQ(ReadFile(path), "PC2");
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()), 1)
+        << "a temporary copy stays";
+    auto briefReader = std::make_unique<HeldFile>(path, "r");
+    std::thread release([&] {
+        ::Sleep(300);
+        briefReader.reset();
+    });
+    WriteFileAtomically(path, "PC3");
+    release.join();
+    EXPECT_EQ(ReadFile(path), "PC3");
+
+    const HeldFile editor(path, "-");
+    for (const auto& attempt : std::vector<std::function<void()>>{[&] { ReadWholeFile(path); },
+                                                                  [&] { WriteFileAtomically(path, "PC4"); }}) {
+        try {
+            attempt();
+            ADD_FAILURE() << "a file held without sharing was used";
+        } catch (const Exception& e) {
+            EXPECT_NE(e.Message().find(path), std::string::npos) << e.Message();
+        }
+    }
+    EXPECT_NE(IniFile(path).ReadProblem().find(path), std::string::npos);
+}
+
+TEST(WindowsPlatformTest, SocketErrorsAreInTheSystemsWords)
+{
+    const std::string refused = SystemErrorText(WSAECONNREFUSED);
+    EXPECT_NE(refused.find("refused"), std::string::npos) << refused;
+    EXPECT_EQ(SystemErrorText(ERROR_SHARING_VIOLATION), ErrorText(ERROR_SHARING_VIOLATION));
 }
 
 // A second writer waits for the first, whether the file exists or not yet;
