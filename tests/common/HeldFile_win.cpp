@@ -22,8 +22,9 @@ HeldFile::HeldFile(const std::filesystem::path& file, const std::string& sharing
 {
     std::filesystem::path ready = file;
     ready += ".held";
-    const std::string failure =
-        platform::StartProgram(TestChildProgram(), {"hold", platform::Narrow(file.wstring()), sharing, platform::Narrow(ready.wstring())}, 0, holder_);
+    const std::string failure = platform::StartProgram(
+        TestChildProgram(), {"hold", platform::Narrow(file.wstring()), sharing, platform::Narrow(ready.wstring())}, 0,
+        holder_);
     if (!failure.empty())
         throw std::runtime_error("cannot start the holder: " + failure);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);

@@ -169,8 +169,8 @@ TEST_F(LogFilesTest, ADeleteWindowsRefusesSaysWhyInItsOwnWords)
     const std::string readOnly = dir.Write("DuvoroDuzo/K4/Client/readonly.log", "x");
     ASSERT_TRUE(::SetFileAttributesW(std::filesystem::path(readOnly).c_str(), FILE_ATTRIBUTE_READONLY));
     const test::HeldFile holder(held, "r");
-    for (const auto& [file, reason] : {std::pair{held, "The file is in use by another program"},
-                                       std::pair{readOnly, "The file is read-only"}}) {
+    for (const auto& [file, reason] :
+         {std::pair{held, "The file is in use by another program"}, std::pair{readOnly, "The file is read-only"}}) {
         Fill();
         for (int row = 0; row < data.cdsLogging.RecordCount(); ++row)
             if (data.cdsLogging.Text(row, 2) == file)

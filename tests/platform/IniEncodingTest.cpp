@@ -63,8 +63,8 @@ TEST(IniEncodingTest, EveryFormReadsTheSameNamesAndWritesBackInItsOwnForm)
             EXPECT_EQ(ini.ReadString("Praxis", "Path", ""), "C:\\Praxis Müller\\K4Support.INI");
             EXPECT_TRUE(ini.SectionExists("Leer"));
             ini.WriteString("Praxis", "Ort", "Köln");
-            EXPECT_EQ(ReadFile(path), form.bytes(Settings(eol).insert(Settings(eol).find("[Leer]"),
-                                                                          "Ort=Köln" + std::string(eol))));
+            EXPECT_EQ(ReadFile(path),
+                      form.bytes(Settings(eol).insert(Settings(eol).find("[Leer]"), "Ort=Köln" + std::string(eol))));
             EXPECT_EQ(IniFile(path).ReadString("Praxis", "Ort", ""), "Köln");
         }
     }
@@ -98,9 +98,15 @@ TEST(IniEncodingTest, AnAnsiFileGivenACharacterItsCodePageLacksBecomesUtf16)
 TEST(IniEncodingTest, BrokenUtf16ReadsWithReplacementCharacters)
 {
     // A lone surrogate, a pair for a character beyond 16 bits, an odd last byte.
-    const std::string bytes = std::string("\xFF\xFE" "A\0\x00\xD8" "B\0\x3D\xD8\x00\xDE" "C", 13);
+    const std::string bytes = std::string("\xFF\xFE"
+                                          "A\0\x00\xD8"
+                                          "B\0\x3D\xD8\x00\xDE"
+                                          "C",
+                                          13);
     EXPECT_EQ(DecodeText(bytes).text, "A\uFFFDB\U0001F600\uFFFD");
-    EXPECT_EQ(EncodeText("A\U0001F600", TextEncoding::Utf16Le), std::string("\xFF\xFE" "A\0\x3D\xD8\x00\xDE", 8));
+    EXPECT_EQ(EncodeText("A\U0001F600", TextEncoding::Utf16Le), std::string("\xFF\xFE"
+                                                                            "A\0\x3D\xD8\x00\xDE",
+                                                                            8));
 }
 
 TEST(IniEncodingTest, AFileThatCannotBeReadSaysWhyAndAMissingOneDoesNot)

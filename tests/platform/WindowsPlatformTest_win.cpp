@@ -184,8 +184,8 @@ TEST(WindowsPlatformTest, WritesWaitForAHolderOrWriteIntoTheFileItHolds)
     EXPECT_EQ(ReadFile(path), "PC3");
 
     const HeldFile editor(path, "-");
-    for (const auto& attempt : std::vector<std::function<void()>>{[&] { ReadWholeFile(path); },
-                                                                  [&] { WriteFileAtomically(path, "PC4"); }}) {
+    for (const auto& attempt :
+         std::vector<std::function<void()>>{[&] { ReadWholeFile(path); }, [&] { WriteFileAtomically(path, "PC4"); }}) {
         try {
             attempt();
             ADD_FAILURE() << "a file held without sharing was used";

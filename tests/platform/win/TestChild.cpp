@@ -52,7 +52,8 @@ int Hold(const wchar_t* path, const std::wstring& sharing, const wchar_t* ready)
     DWORD share = 0;
     for (const wchar_t c : sharing)
         share |= c == L'r' ? FILE_SHARE_READ : c == L'w' ? FILE_SHARE_WRITE : c == L'd' ? FILE_SHARE_DELETE : 0;
-    const HANDLE file = ::CreateFileW(path, GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file =
+        ::CreateFileW(path, GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE || !WriteTo(ready, "held"))
         return 2;
     ::Sleep(INFINITE);
