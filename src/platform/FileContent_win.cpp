@@ -16,13 +16,6 @@ namespace k4::platform {
 
 namespace {
 
-// The errors of replacing a file that another program holds open without
-// letting others delete it.
-bool IsHeldByAnother(DWORD error)
-{
-    return IsSharingViolation(error) || error == ERROR_ACCESS_DENIED || error == ERROR_UNABLE_TO_REMOVE_REPLACED;
-}
-
 [[noreturn]] void WriteFailed(std::string_view path, const std::string& reason)
 {
     throw EInOutError("Cannot write file \"" + std::string(path) + "\". " + reason);
@@ -98,32 +91,39 @@ public:
 
     // Closes the copy and puts it in the target's place; false with the
     // error set. A replaced file keeps its access list and attributes unless
-    // keepSecurity is false. Another program holding the target (a reader, a
-    // virus scanner) is waited for briefly; one that lets others write but
-    // not delete gets the bytes written into the file it holds, as replacing
-    // it cannot work then.
+    // keepSecurity is false. Another program holding the target without
+    // letting others delete it (a reader, a virus scanner) is waited for
+    // briefly; one that lets others write gets the bytes written into the file
+    // it holds, as replacing it cannot work then.
     bool Replace(bool existed, bool keepSecurity)
     {
         file_.Reset();
-        for (int attempt = 0;; ++attempt) {
-            if (PutInPlace(existed, keepSecurity)) {
-                name_.clear();
-                return true;
-            }
-            const DWORD error = ::GetLastError();
-            if (!existed || !IsHeldByAnother(error))
-                return false;
+        // Asked before replacing: a refused ReplaceFileW may leave a copy of
+        // its own behind (wine's does), once per try.
+        for (int attempt = 0; existed && HeldWithoutDeleteSharing(); ++attempt) {
             if (attempt == HeldRetries) {
                 if (keepSecurity && WriteInPlace())
                     return true; // the copy is removed when this ends
-                ::SetLastError(error);
+                ::SetLastError(ERROR_SHARING_VIOLATION);
                 return false;
             }
             ::Sleep(HeldRetryMs);
         }
+        if (!PutInPlace(existed, keepSecurity))
+            return false;
+        name_.clear();
+        return true;
     }
 
 private:
+    bool HeldWithoutDeleteSharing() const
+    {
+        const Handle probe(::CreateFileW(target_.c_str(), DELETE,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                         0, nullptr));
+        return !probe.Valid() && IsSharingViolation(::GetLastError());
+    }
+
     bool PutInPlace(bool existed, bool keepSecurity) const
     {
         return (existed && keepSecurity &&

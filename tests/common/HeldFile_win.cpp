@@ -27,8 +27,10 @@ HeldFile::HeldFile(const std::filesystem::path& file, const std::string& sharing
         holder_);
     if (!failure.empty())
         throw std::runtime_error("cannot start the holder: " + failure);
+    // Ready once the holder has written and closed its mark, which can then go.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!std::filesystem::exists(ready)) {
+    std::error_code ec;
+    while (!std::filesystem::remove(ready, ec)) {
         DWORD code = 0;
         if (std::chrono::steady_clock::now() > deadline ||
             (::GetExitCodeProcess(holder_.hProcess, &code) && code != STILL_ACTIVE)) {
@@ -37,7 +39,6 @@ HeldFile::HeldFile(const std::filesystem::path& file, const std::string& sharing
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    std::filesystem::remove(ready);
 }
 
 HeldFile::~HeldFile()
