@@ -4,6 +4,7 @@
 #include "SampleChecks.h"
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
+#include "platform/FileContent.h"
 
 #include <pugixml.hpp>
 
@@ -209,8 +210,11 @@ std::string QueueIndex(const fs::path& queue, const fs::path& output)
 // The service token: a deployment secret that only its owner may read.
 void WriteServiceToken(const fs::path& file)
 {
-    WriteText(file, "{5E0C7A3B-91D2-4F68-A4B7-C3D2E1F0A9B8}\n");
-    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_directories(file.parent_path());
+    const std::u8string path = file.u8string();
+    platform::WritePrivateFileAtomically(std::string(path.begin(), path.end()), [](const platform::ContentSink& sink) {
+        sink("{5E0C7A3B-91D2-4F68-A4B7-C3D2E1F0A9B8}\n");
+    });
 }
 
 // The stand-in for the Vellix event library: it records each call beside itself.

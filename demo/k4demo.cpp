@@ -7,17 +7,22 @@
 // checks file and the programs go to "Program Files/DuvoroDuzo/Support".
 #include "DemoInstallation.h"
 
+#include "platform/CommandLine.h"
+#include "platform/StandardOutput.h"
+
 #include <cstdio>
 #include <exception>
 
 int main(int argc, char** argv)
 {
-    if (argc != 2 && argc != 3) {
+    k4::platform::UseUtf8Console();
+    const std::vector<std::string> args = k4::platform::ProgramArguments(argc, argv);
+    if (args.size() != 1 && args.size() != 2) {
         std::fprintf(stderr, "usage: k4demo FOLDER [SERVICE-URL]\n");
         return 2;
     }
     try {
-        k4::demo::CreateDemoInstallation(argv[1], argc == 3 ? argv[2] : k4::demo::DefaultServiceUrl);
+        k4::demo::CreateDemoInstallation(args[0], args.size() == 2 ? args[1] : k4::demo::DefaultServiceUrl);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "k4demo: %s\n", e.what());
         return 1;

@@ -1,5 +1,6 @@
 // k4check: the dashboard's check run for scripts and monitoring systems.
 #include "app/MonitoringCheck.h"
+#include "platform/CommandLine.h"
 #include "platform/ProcessDeadline.h"
 #include "platform/StandardOutput.h"
 
@@ -30,7 +31,8 @@ int main(int argc, char** argv)
 #ifdef SIGPIPE // Windows has none: a write to a closed pipe fails there anyway.
     std::signal(SIGPIPE, SIG_IGN);
 #endif
-    const MonitoringOptions options = ParseMonitoringArguments(std::vector<std::string>(argv + 1, argv + argc));
+    platform::UseUtf8Console();
+    const MonitoringOptions options = ParseMonitoringArguments(platform::ProgramArguments(argc, argv));
     // Asking for help or the version is no verdict either.
     if (!options.Error.empty())
         return Finish(platform::WriteStandardOutput(ArgumentErrorOutput(options)), ExitUnknown);

@@ -3,6 +3,7 @@
 // error before the upload. See docs/upload.md.
 #include "send/ConsolePrompt.h"
 
+#include "platform/CommandLine.h"
 #include "platform/Exceptions.h"
 #include "platform/StandardOutput.h"
 
@@ -25,24 +26,24 @@ struct Options {
     std::exit(2);
 }
 
-Options ParseOptions(int argc, char** argv)
+Options ParseOptions(const std::vector<std::string>& args)
 {
     Options options;
     const std::map<std::string, std::string Options::*> texts = {{"--practice", &Options::practice},
                                                                  {"--key", &Options::key},
                                                                  {"--url", &Options::url},
                                                                  {"--name", &Options::name}};
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
         if (arg.rfind("--", 0) != 0) {
             if (!options.file.empty())
                 Usage("one file at a time");
             options.file = arg;
             continue;
         }
-        if (i + 1 >= argc)
+        if (i + 1 >= args.size())
             Usage(arg + " needs a value");
-        const std::string value = argv[++i];
+        const std::string& value = args[++i];
         if (arg == "--wait-seconds") {
             try {
                 std::size_t used = 0;
@@ -69,7 +70,8 @@ Options ParseOptions(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    const Options options = ParseOptions(argc, argv);
+    k4::platform::UseUtf8Console();
+    const Options options = ParseOptions(k4::platform::ProgramArguments(argc, argv));
 #ifdef SIGPIPE // Windows has none: a write to a closed pipe fails there anyway.
     std::signal(SIGPIPE, SIG_IGN);
 #endif

@@ -50,6 +50,15 @@ void FillLogFileList(Dashboard& dashboard, ICheckRunView&)
     FillLogFiles(dashboard.Data().cdsLogging, dashboard.FLogGroupResults);
 }
 
+// The run's rules; nothing when they cannot be read, which show is told.
+template <class Show>
+const TOwnerList<TReportRule>* ReadRunRules(Dashboard& dashboard, Show show)
+{
+    const TOwnerList<TReportRule>* rules = nullptr;
+    ReadRulesOrShow([&] { rules = &dashboard.RunRules(); }, show);
+    return rules;
+}
+
 // Two operations of two subsystems add to cdsHealthCheck, so the run empties it.
 void FillHealthCheck(Dashboard& dashboard, ICheckRunView& view)
 {
@@ -73,11 +82,9 @@ void FillHealthCheck(Dashboard& dashboard, ICheckRunView& view)
 void FillEventRows(Dashboard& dashboard, ICheckRunView&)
 {
     DataSet& events = dashboard.Data().cdsEvents;
-    try {
-        FillEvents(events, dashboard.RunRules());
-    } catch (const EXmlParseError& e) {
-        FillUnreadableRules(events, e);
-    }
+    if (const TOwnerList<TReportRule>* rules =
+            ReadRunRules(dashboard, [&](const Exception& e) { FillUnreadableRules(events, e); }))
+        FillEvents(events, *rules);
 }
 
 // The data set is thawed before the view hears that the step finished, so that

@@ -1,6 +1,7 @@
 #include "app/KeyFileChecks.h"
 
 #include "checks/Requirements.h"
+#include "events/EventsFill.h"
 #include "events/ReportEventConfiguration.h"
 #include "framework/QTXXmlUtils.h"
 #include "model/K4ClientConfiguration.h"
@@ -36,13 +37,17 @@ ThcFileReq KeyRequirement(std::string_view targetKey, KeyFileLookup& keys)
 
 void CheckKeyFiles(DataSet& cdsHealthCheck)
 {
+    // The Events page says why the rules cannot be read; the run goes on to it.
     TReportRuleList rules;
-    try {
-        ReadAllRules(rules);
-    } catch (const EXmlParseError&) {
-        return; // the Events page says why; the run goes on to it
-    }
-    CheckKeyFiles(cdsHealthCheck, rules);
+    bool read = false;
+    ReadRulesOrShow(
+        [&] {
+            ReadAllRules(rules);
+            read = true;
+        },
+        [](const Exception&) {});
+    if (read)
+        CheckKeyFiles(cdsHealthCheck, rules);
 }
 
 void CheckKeyFiles(DataSet& cdsHealthCheck, const TReportRuleList& rules)

@@ -97,6 +97,17 @@ void AddProcess(const platform::IniFile& ini, const std::string& section, const 
     AddRow(cds, req);
 }
 
+void AddUnreadableChecksFileRow(const std::string& checksFile, const std::string& problem, DataSet& cds)
+{
+    ThcFileReq req;
+    req.Group = "Checks file";
+    req.Name = checksFile;
+    req.Action = "Close the program that holds the file open, or give this account read access to it, then check "
+                 "again.";
+    Fail(req, problem, 2);
+    AddRow(cds, req);
+}
+
 } // namespace
 
 bool ProcessSnapshot::IsRunning(std::string_view processName, bool exactNameOnly)
@@ -196,6 +207,9 @@ void LoadRequirements(const std::string& checksFile, DataSet& cdsHealthCheck,
 {
     const platform::IniFile ini(checksFile);
     showCaption(ini.ReadString("Application", "Caption", DefaultCaption));
+    // A run without the file's requirements must not look like a shorter, healthy one.
+    if (!ini.ReadProblem().empty())
+        AddUnreadableChecksFileRow(checksFile, ini.ReadProblem(), cdsHealthCheck);
     ProcessSnapshot processes;
     platform::PathResolver paths;
     // Read once for every component row: the file may be large.

@@ -82,7 +82,9 @@ void AddCheckRow(DataSet& cdsHealthCheck, const ThcFileReq& req);
 // Reads the checks file once and adds one row per requirement, in section
 // order (so the data set holds them last section first). showCaption gets the
 // caption before any row is added, so an error in a later section leaves the
-// caption shown along with the rows added before it.
+// caption shown along with the rows added before it. A file there that
+// cannot be read (held open by another program, no access) is a failed row
+// of group "Checks file" naming it and the system's reason.
 void LoadRequirements(const std::string& checksFile, DataSet& cdsHealthCheck,
                       const std::function<void(const std::string&)>& showCaption);
 // The same, returning the caption.

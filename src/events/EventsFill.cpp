@@ -50,14 +50,20 @@ void AddEventRow(DataSet& cdsEvents, const TReportRule& rule, const EventAssessm
 
 } // namespace
 
-void FillUnreadableRules(DataSet& cdsEvents, const EXmlParseError& error)
+void FillUnreadableRules(DataSet& cdsEvents, const Exception& error)
 {
+    // A file error's message names the file and the system's reason.
+    const bool damaged = dynamic_cast<const EXmlParseError*>(&error) != nullptr;
     cdsEvents.EmptyDataSet();
     cdsEvents.Insert();
-    cdsEvents.SetField(EventField::PROJECT, std::string("reportEvents.xml"));
+    cdsEvents.SetField(EventField::PROJECT, std::string(damaged ? "reportEvents.xml" : "QTMStore"));
     cdsEvents.SetField(EventField::REPORTNAME, error.Message());
-    cdsEvents.SetField(EventField::TEXT, "Repair reportEvents.xml in the practice client's store " + QTMStoreFolder() +
-                                             ", or restore it from a backup\r\n");
+    cdsEvents.SetField(EventField::TEXT,
+                       (damaged ? "Repair reportEvents.xml in the practice client's store " + QTMStoreFolder() +
+                                      ", or restore it from a backup"
+                                : "Close the program that holds this file of the practice client's store open, "
+                                  "then refresh") +
+                           std::string("\r\n"));
     cdsEvents.SetField(EventField::RESULT, int32_t{rsProblem});
 }
 
@@ -84,13 +90,15 @@ void FillEvents(DataSet& cdsEvents)
 {
     cdsEvents.EmptyDataSet();
     TReportRuleList rules;
-    try {
-        ReadAllRules(rules);
-    } catch (const EXmlParseError& e) {
-        FillUnreadableRules(cdsEvents, e);
-        return;
-    }
-    FillEvents(cdsEvents, rules);
+    bool read = false;
+    ReadRulesOrShow(
+        [&] {
+            ReadAllRules(rules);
+            read = true;
+        },
+        [&](const Exception& e) { FillUnreadableRules(cdsEvents, e); });
+    if (read)
+        FillEvents(cdsEvents, rules);
 }
 
 void FillEvents(DataSet& cdsEvents, const TReportRuleList& rules)

@@ -5,6 +5,7 @@
 #include "framework/QTXCollections.h"
 #include "framework/QTXXmlUtils.h"
 #include "model/DataSet.h"
+#include "platform/Exceptions.h"
 
 #include <string>
 
@@ -25,13 +26,32 @@ struct EventAssessment {
 EventAssessment AssessRule(const TReportRule& rule, KeyFileLookup& keys);
 
 // Empties cdsEvents and adds one row per rule of the rules document. A rules
-// document that cannot be read gives one Problem row saying why; any other
-// error while reading the rules ends it before any row is added.
+// document that cannot be read, or a file of the store that another program
+// holds open, gives one Problem row saying why; any other error while reading
+// the rules ends it before any row is added.
 void FillEvents(DataSet& cdsEvents);
 // The same from rules already read (the check run reads them once).
 void FillEvents(DataSet& cdsEvents, const TOwnerList<TReportRule>& rules);
 // The page's one row when the rules cannot be read: a Problem that says why
-// and what to do, so that the Events box shows it too.
-void FillUnreadableRules(DataSet& cdsEvents, const EXmlParseError& error);
+// and what to do, so that the Events box shows it too. error is one that
+// ReadRulesOrShow hands on.
+void FillUnreadableRules(DataSet& cdsEvents, const Exception& error);
+
+// Runs read; the errors that the Events page shows as its row instead (a rules
+// document that cannot be read, EXmlParseError; a file of the store that
+// cannot be read or written, EFOpenError or EInOutError) go to show.
+template <class Read, class Show>
+void ReadRulesOrShow(Read read, Show show)
+{
+    try {
+        read();
+    } catch (const EXmlParseError& e) {
+        show(e);
+    } catch (const EFOpenError& e) {
+        show(e);
+    } catch (const EInOutError& e) {
+        show(e);
+    }
+}
 
 } // namespace k4

@@ -15,9 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
-#include <cerrno>
 #include <map>
-#include <system_error>
 
 namespace k4 {
 
@@ -144,8 +142,8 @@ bool DeleteCurrentLogFile(DataSet& cdsLogging, TVariantIndex& logGroupResults, I
                                "diagnose faults.\r\nDo you wish to delete it?",
                                {path})))
         return false;
-    const bool deleted = platform::DeleteFile(path);
-    const std::string reason = deleted ? "" : std::generic_category().message(errno);
+    std::string reason;
+    const bool deleted = platform::DeleteFile(path, reason);
     FillLogFiles(cdsLogging, logGroupResults);
     if (!deleted) {
         // The file stays listed; its row is the current one when the user is told why.

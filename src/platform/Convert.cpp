@@ -194,14 +194,19 @@ char32_t DecodeUtf8(std::string_view sequence)
     return code;
 }
 
-std::string AnsiFallbackToUtf8(std::string_view text)
+char32_t Windows1252ToUnicode(unsigned char byte)
 {
-    // Bytes 0x80 to 0x9F of Windows-1252; the five it leaves undefined keep
-    // their code, as Windows converts them.
+    // Bytes 0x80 to 0x9F; the five the code page leaves undefined keep their
+    // code, as Windows converts them.
     static constexpr char16_t High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
                                           0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
                                           0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                           0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    return byte >= 0x80 && byte < 0xA0 ? High[byte - 0x80] : byte;
+}
+
+std::string AnsiFallbackToUtf8(std::string_view text)
+{
     std::string out;
     out.reserve(text.size());
     for (std::size_t pos = 0; pos < text.size();) {
@@ -210,7 +215,7 @@ std::string AnsiFallbackToUtf8(std::string_view text)
         if (byte < 0x80 || length > 1)
             out.append(text.substr(pos, length));
         else
-            AppendUtf8(out, byte < 0xA0 ? High[byte - 0x80] : byte);
+            AppendUtf8(out, Windows1252ToUnicode(byte));
         pos += length;
     }
     return out;

@@ -45,6 +45,8 @@ char32_t DecodeUtf8(std::string_view sequence);
 // The text as valid UTF-8: valid sequences are kept, every other byte is read
 // as Windows-1252, the code page that the installation's files come from.
 std::string AnsiFallbackToUtf8(std::string_view text);
+// The character a byte of Windows-1252 stands for.
+char32_t Windows1252ToUnicode(unsigned char byte);
 // Appends the UTF-8 form of a code point.
 void AppendUtf8(std::string& out, char32_t code);
 

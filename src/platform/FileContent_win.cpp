@@ -91,21 +91,69 @@ public:
 
     // Closes the copy and puts it in the target's place; false with the
     // error set. A replaced file keeps its access list and attributes unless
-    // keepSecurity is false.
+    // keepSecurity is false. Another program holding the target without
+    // letting others delete it (a reader, a virus scanner) is waited for
+    // briefly; one that lets others write gets the bytes written into the file
+    // it holds, as replacing it cannot work then.
     bool Replace(bool existed, bool keepSecurity)
     {
         file_.Reset();
-        const bool replaced =
-            (existed && keepSecurity &&
-             ::ReplaceFileW(target_.c_str(), name_.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                            nullptr)) ||
-            ::MoveFileExW(name_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-        if (replaced)
-            name_.clear();
-        return replaced;
+        // Asked before replacing: a refused ReplaceFileW may leave a copy of
+        // its own behind (wine's does), once per try.
+        for (int attempt = 0; existed && HeldWithoutDeleteSharing(); ++attempt) {
+            if (attempt == HeldRetries) {
+                if (keepSecurity && WriteInPlace())
+                    return true; // the copy is removed when this ends
+                ::SetLastError(ERROR_SHARING_VIOLATION);
+                return false;
+            }
+            ::Sleep(HeldRetryMs);
+        }
+        if (!PutInPlace(existed, keepSecurity))
+            return false;
+        name_.clear();
+        return true;
     }
 
 private:
+    bool HeldWithoutDeleteSharing() const
+    {
+        const Handle probe(::CreateFileW(target_.c_str(), DELETE,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                         0, nullptr));
+        return !probe.Valid() && IsSharingViolation(::GetLastError());
+    }
+
+    bool PutInPlace(bool existed, bool keepSecurity) const
+    {
+        return (existed && keepSecurity &&
+                ::ReplaceFileW(target_.c_str(), name_.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                               nullptr)) ||
+               ::MoveFileExW(name_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    }
+
+    // The copy's bytes over the target's, in the target's own file.
+    bool WriteInPlace() const
+    {
+        const Handle source(OpenForReading(name_.wstring()));
+        const Handle target(::CreateFileW(target_.c_str(), GENERIC_WRITE,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!source.Valid() || !target.Valid())
+            return false;
+        std::string buffer(64 * 1024, '\0');
+        for (;;) {
+            DWORD got = 0;
+            if (!::ReadFile(source.Get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr))
+                return false;
+            if (got == 0)
+                break;
+            if (!WriteAll(target.Get(), std::string_view(buffer.data(), got)))
+                return false;
+        }
+        return ::SetEndOfFile(target.Get()) && ::FlushFileBuffers(target.Get());
+    }
+
     fs::path target_;
     Handle file_;
     fs::path name_;

@@ -4,6 +4,7 @@
 #include "platform/Exceptions.h"
 #include "platform/FileContent.h"
 #include "platform/Paths.h"
+#include "platform/TextEncoding.h"
 
 #include <filesystem>
 #include <system_error>
@@ -176,7 +177,7 @@ std::string IniDocument::WithoutSection(std::string_view section) const
 
 namespace {
 
-// The file's text; nothing when there is no file.
+// The file's bytes; nothing when there is no file.
 std::optional<std::string> ReadExisting(const std::string& path)
 {
     std::error_code ec;
@@ -190,9 +191,10 @@ std::optional<std::string> ReadExisting(const std::string& path)
 IniFile::IniFile(std::string path) : path_(std::move(path))
 {
     try {
-        doc_ = IniDocument::Parse(ReadExisting(path_).value_or(""));
-    } catch (const Exception&) {
-        // Like the Windows profile reader: a file that cannot be read gives defaults.
+        doc_ = IniDocument::Parse(DecodeText(ReadExisting(path_).value_or("")).text);
+    } catch (const Exception& e) {
+        // Defaults, as the system's profile reader gives; the caller may say why.
+        problem_ = e.Message();
     }
 }
 
@@ -220,10 +222,12 @@ void IniFile::Update(Change change)
         // may be changing it now.
         const FileUpdateLock lock(path_);
         const std::string current = ReadExisting(path_).value_or("");
-        std::string updated = change(IniDocument::Parse(current));
-        if (updated != current)
-            WriteFileAtomically(path_, updated);
+        const DecodedText decoded = DecodeText(current);
+        const std::string updated = change(IniDocument::Parse(decoded.text));
+        if (updated != decoded.text)
+            WriteFileAtomically(path_, EncodeText(updated, decoded.encoding));
         doc_ = IniDocument::Parse(updated);
+        problem_.clear();
     } catch (const Exception&) {
         throw EIniFileException("Unable to write to " + path_);
     }

@@ -3,7 +3,7 @@
 // regard to case, first occurrence wins, blanks trimmed, one pair of surrounding
 // quotes dropped, a missing file, section or key gives the default. A write
 // changes only its line (or adds it, creating section and file), keeps every
-// other byte and replaces the file atomically.
+// other byte (in the file's own encoding) and replaces the file atomically.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -58,8 +58,14 @@ private:
 
 class IniFile {
 public:
-    explicit IniFile(std::string path); // reads the file now; missing reads as empty
+    // Reads the file now, in the encoding a byte order mark names, else as
+    // UTF-8 when it is valid UTF-8, else in the ANSI code page. A missing file
+    // reads as empty; so does one that cannot be read, and ReadProblem says why.
+    explicit IniFile(std::string path);
     const std::string& FileName() const { return path_; }
+    // Why the file could not be read (the path in the system's words); empty
+    // when it was read or does not exist.
+    const std::string& ReadProblem() const { return problem_; }
 
     std::string ReadString(std::string_view section, std::string_view key, std::string_view def) const;
     // StrToIntDef of the value.
@@ -79,6 +85,7 @@ private:
     void Update(Change change);
     std::string path_;
     IniDocument doc_;
+    std::string problem_;
 };
 
 } // namespace k4::platform

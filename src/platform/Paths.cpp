@@ -1,5 +1,6 @@
 #include "platform/Paths.h"
 
+#include <algorithm>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -53,6 +54,14 @@ bool FolderLookup::FileExists(const std::string& name)
     const bool exists = name != "." && name != ".." && !name.empty() && resolver_.FileExists(folder_ + name);
     answers_.emplace(name, exists);
     return exists;
+}
+
+std::string WithNativeSeparators(std::string_view path)
+{
+    std::string native(path);
+    if (NativeSeparator() == '\\')
+        std::replace(native.begin(), native.end(), '/', '\\');
+    return native;
 }
 
 std::string ExtractFileName(std::string_view path)

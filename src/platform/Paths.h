@@ -56,6 +56,10 @@ private:
     std::unordered_map<std::string, bool> answers_;
 };
 
+// The path as the system writes it to the user: on Windows each '/' becomes
+// '\\'; elsewhere it stays as given.
+std::string WithNativeSeparators(std::string_view path);
+
 // The text after the last '\', '/' or ':'.
 std::string ExtractFileName(std::string_view path);
 // The path with its extension (from the last '.' of the file name) replaced.
@@ -63,6 +67,9 @@ std::string ChangeFileExt(std::string_view path, std::string_view extension);
 
 // Deletes a file; false when it did not go (the callers may not look).
 bool DeleteFile(std::string_view path);
+// The same, with the reason in the system's words when it did not go (on
+// Windows "The file is in use by another program", "The file is read-only").
+bool DeleteFile(std::string_view path, std::string& reason);
 // Creates one folder level; false when it could not be created.
 bool CreateDir(std::string_view path);
 

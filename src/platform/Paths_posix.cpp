@@ -3,6 +3,7 @@
 #include "platform/Convert.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 #include <system_error>
 #include <unistd.h>
@@ -134,6 +135,13 @@ const FoldedNames& PathResolver::Entries(const fs::path& folder)
 bool DeleteFile(std::string_view path)
 {
     return ::unlink(ResolvePath(path).c_str()) == 0;
+}
+
+bool DeleteFile(std::string_view path, std::string& reason)
+{
+    const bool deleted = DeleteFile(path);
+    reason = deleted ? "" : std::generic_category().message(errno);
+    return deleted;
 }
 
 bool CreateDir(std::string_view path)

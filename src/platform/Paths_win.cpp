@@ -31,6 +31,25 @@ bool DeleteFile(std::string_view path)
     return ::DeleteFileW(ResolvePath(path).c_str()) != 0;
 }
 
+bool DeleteFile(std::string_view path, std::string& reason)
+{
+    const fs::path onDisk = ResolvePath(path);
+    if (::DeleteFileW(onDisk.c_str())) {
+        reason.clear();
+        return true;
+    }
+    const DWORD error = ::GetLastError();
+    const DWORD attributes = ::GetFileAttributesW(onDisk.c_str());
+    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)
+        reason = "The file is in use by another program";
+    else if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+             (attributes & FILE_ATTRIBUTE_READONLY) != 0)
+        reason = "The file is read-only";
+    else
+        reason = ErrorText(error);
+    return false;
+}
+
 bool CreateDir(std::string_view path)
 {
     return ::CreateDirectoryW(ResolvePath(path).c_str(), nullptr) != 0;

@@ -11,6 +11,11 @@ namespace k4::platform {
 // closed pipe is an error only where SIGPIPE is ignored.
 int WriteStandardOutput(std::string_view text);
 
+// Makes a console show the programs' UTF-8 output as written (Windows gives
+// a console the OEM code page); the console's code page is given back when the
+// program ends. Elsewhere the terminal's own setting holds.
+void UseUtf8Console();
+
 enum class StandardStream { Input, Error };
 // Whether the stream is a terminal (on Windows a console; the NUL device is none).
 bool IsTerminal(StandardStream stream);

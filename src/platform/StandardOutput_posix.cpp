@@ -18,6 +18,8 @@ int WriteStandardOutput(std::string_view text)
     return 0;
 }
 
+void UseUtf8Console() {}
+
 bool IsTerminal(StandardStream stream)
 {
     return ::isatty(stream == StandardStream::Input ? STDIN_FILENO : STDERR_FILENO) == 1;

@@ -3,6 +3,7 @@
 #include "platform/Win32_win.h"
 
 #include <cerrno>
+#include <cstdlib>
 
 namespace k4::platform {
 
@@ -22,6 +23,26 @@ int WriteStandardOutput(std::string_view text)
         text.remove_prefix(written);
     }
     return 0;
+}
+
+namespace {
+
+UINT originalCodePage = 0;
+
+void RestoreCodePage()
+{
+    ::SetConsoleOutputCP(originalCodePage);
+}
+
+} // namespace
+
+void UseUtf8Console()
+{
+    const UINT current = ::GetConsoleOutputCP();
+    if (current == 0 || current == CP_UTF8 || !::SetConsoleOutputCP(CP_UTF8))
+        return; // no console, or already UTF-8
+    originalCodePage = current;
+    std::atexit(RestoreCodePage);
 }
 
 bool IsTerminal(StandardStream stream)

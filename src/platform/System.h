@@ -18,6 +18,10 @@ std::string ProgramPath();
 // "Windows 10.0.19045"); "" when it does not say.
 std::string OperatingSystemVersion();
 
+// The system's words for an error code it gave: errno here, a Windows error or
+// socket (WSA) error code there, where the C library has no text for most.
+std::string SystemErrorText(long code);
+
 // Sets a file's modification time; EInOutError when it cannot be set.
 void SetFileModified(std::string_view path, TDateTime when);
 // A moment in seconds since 1970 (UTC) as local time.

@@ -42,6 +42,11 @@ std::string OperatingSystemVersion()
     return std::string(name.sysname) + " " + name.release + " (" + name.version + ", " + name.machine + ")";
 }
 
+std::string SystemErrorText(long code)
+{
+    return std::generic_category().message(static_cast<int>(code));
+}
+
 std::string SetModifiedTime(std::string_view path, std::time_t seconds, int milliseconds)
 {
     const timespec times[2] = {{0, UTIME_OMIT}, {seconds, milliseconds * 1000000L}};

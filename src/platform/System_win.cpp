@@ -41,6 +41,11 @@ std::string ProgramPath()
     return Narrow(path);
 }
 
+std::string SystemErrorText(long code)
+{
+    return ErrorText(static_cast<DWORD>(code));
+}
+
 std::string SetModifiedTime(std::string_view path, std::time_t seconds, int milliseconds)
 {
     // FILETIME counts 100 ns from 1601.

@@ -67,8 +67,14 @@ int ErrorNumber(DWORD error)
 
 HANDLE OpenForReading(const std::wstring& path, DWORD flags)
 {
-    return ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | flags, nullptr);
+    for (int attempt = 0;; ++attempt) {
+        const HANDLE file =
+            ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | flags, nullptr);
+        if (file != INVALID_HANDLE_VALUE || attempt == HeldRetries || !IsSharingViolation(::GetLastError()))
+            return file;
+        ::Sleep(HeldRetryMs);
+    }
 }
 
 bool IsRegularFile(HANDLE file, std::string& reason)

@@ -68,8 +68,19 @@ private:
     HANDLE handle_;
 };
 
+// Another program may hold a file for a moment (the client saving it, a virus
+// scanner): what it refuses is tried again for about a second.
+constexpr int HeldRetries = 20;
+constexpr DWORD HeldRetryMs = 50;
+inline bool IsSharingViolation(DWORD error)
+{
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+
 // A file open for reading that is never waited on and that a writer may
 // replace or delete meanwhile. flags: FILE_FLAG_OPEN_REPARSE_POINT and the like.
+// A file another program holds without letting others read is tried again
+// briefly (see HeldRetries); the error is then ERROR_SHARING_VIOLATION.
 HANDLE OpenForReading(const std::wstring& path, DWORD flags = 0);
 
 // A regular file: on disk, not a folder. The reason when not.

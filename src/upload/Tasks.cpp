@@ -13,11 +13,9 @@
 #include "platform/Paths.h"
 #include "upload/K4Queue.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <optional>
-#include <system_error>
 #include <unordered_set>
 
 namespace k4 {
@@ -146,8 +144,9 @@ void AddTaskRow(DataSet& tasks, TK4ClientJob& job, const Findings& findings)
 
 void DeleteIfPresent(const std::string& path)
 {
-    if (platform::FileExists(path) && !platform::DeleteFile(path))
-        throw EInOutError("Cannot delete file \"" + path + "\". " + std::generic_category().message(errno));
+    std::string reason;
+    if (platform::FileExists(path) && !platform::DeleteFile(path, reason))
+        throw EInOutError("Cannot delete file \"" + path + "\". " + reason);
 }
 
 // The page's one row when the queue cannot be read: a Problem that says why

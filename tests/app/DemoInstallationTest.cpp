@@ -39,6 +39,7 @@ TEST(DemoInstallation, GivesResultsOfEveryLevel)
     EXPECT_EQ(checks["K4Uploader"], 2);      // below the minimum
     EXPECT_EQ(checks["VellixScheduler"], 0); // no version resource
     EXPECT_EQ(checks["QTMClient"], 2);       // missing
+    EXPECT_EQ(checks["service.token"], 0);   // owner-only on every system
     EXPECT_EQ(checks["Report templates"], 2);
     EXPECT_EQ(checks["Vellix scheduler running"], 2);
 

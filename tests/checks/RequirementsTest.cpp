@@ -7,11 +7,14 @@
 
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include "HeldFile_win.h"
+#else
 #include <sys/inotify.h>
 #include <unistd.h>
 #endif
 
+#include <filesystem>
 #include <vector>
 
 namespace k4 {
@@ -63,6 +66,35 @@ TEST_F(LoadRequirementsTest, MissingChecksFileGivesDefaultCaptionAndNoRows)
     EXPECT_EQ(LoadRequirements(ChecksFile(), data.cdsHealthCheck), "Orvane Application Dashboard");
     EXPECT_EQ(data.cdsHealthCheck.RecordCount(), 0);
 }
+
+// A checks file there that cannot be read gives a failed row naming it, not
+// a run that is silently shorter.
+TEST_F(LoadRequirementsTest, AChecksFileThatCannotBeReadIsAFailedRowNamingIt)
+{
+    std::filesystem::create_directory(ChecksFile());
+    EXPECT_EQ(LoadRequirements(ChecksFile(), data.cdsHealthCheck), "Orvane Application Dashboard");
+    const std::vector<Row> rows = Rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].Group, "Checks file");
+    EXPECT_EQ(rows[0].Name, ChecksFile());
+    EXPECT_EQ(rows[0].ResultText.rfind("Cannot open file \"" + ChecksFile() + "\". ", 0), 0u) << rows[0].ResultText;
+    EXPECT_EQ(rows[0].Result, 2);
+    EXPECT_NE(rows[0].Resolution, "");
+}
+
+#ifdef _WIN32
+TEST_F(LoadRequirementsTest, AChecksFileAnotherProgramHoldsIsWaitedForBrieflyThenAFailedRow)
+{
+    Load("[1]\nName=Marker\nType=2\nPath=%s\\absent\n");
+    const test::HeldFile editor(ChecksFile(), "-");
+    data.cdsHealthCheck.EmptyDataSet();
+    LoadRequirements(ChecksFile(), data.cdsHealthCheck);
+    const std::vector<Row> rows = Rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].Group, "Checks file");
+    EXPECT_EQ(rows[0].ResultText.rfind("Cannot open file \"" + ChecksFile() + "\". ", 0), 0u) << rows[0].ResultText;
+}
+#endif
 
 TEST_F(LoadRequirementsTest, SectionsAreReadInOrderUntilTheFirstWithoutName)
 {

@@ -7,6 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#ifdef _WIN32
+#include "HeldFile_win.h"
+#endif
+
 namespace k4 {
 namespace {
 
@@ -132,6 +138,46 @@ TEST_F(EventsFillTest, RulesThatCannotBeReadAreOneProblemRow)
     EXPECT_EQ(Text(0, EventField::TEXT), "Repair reportEvents.xml in the practice client's store " +
                                              store.StoreFolder().string() + ", or restore it from a backup\r\n");
 }
+
+// A store file that cannot be written (here a folder in the lock's place) is
+// one Problem row naming it, never the end of the check run.
+TEST_F(EventsFillTest, AStoreFileThatCannotBeWrittenIsOneProblemRowNamingIt)
+{
+    store.Write("reportEvents.xml", RulesXml(RuleXml({{"permission", "2"}})));
+    std::filesystem::create_directory(store.StoreFolder() / "reportEvents.lck");
+    FillEvents(data.cdsEvents);
+    ASSERT_EQ(data.cdsEvents.RecordCount(), 1);
+    EXPECT_EQ(Result(0), 2);
+    EXPECT_EQ(Text(0, EventField::PROJECT), "QTMStore");
+    EXPECT_NE(Text(0, EventField::REPORTNAME).find("reportEvents.lck"), std::string::npos)
+        << Text(0, EventField::REPORTNAME);
+    EXPECT_EQ(Text(0, EventField::TEXT),
+              "Close the program that holds this file of the practice client's store open, then refresh\r\n");
+}
+
+#ifdef _WIN32
+// Another program reading the lock: one that lets others write (as fopen
+// opens) gets the lock written into the file it holds; one that lets others
+// only read leaves the rules shown but says that the lock cannot be released.
+TEST_F(EventsFillTest, ALockHeldByAReaderStillGivesTheRulesOrARowNamingIt)
+{
+    store.Write("reportEvents.xml", RulesXml(RuleXml({{"permission", "2"}, {"reportName", "HbA1c"}})));
+    store.Write("reportEvents.lck", "");
+    {
+        const test::HeldFile reader(store.StoreFolder() / "reportEvents.lck", "rw");
+        FillEvents(data.cdsEvents);
+        ASSERT_EQ(data.cdsEvents.RecordCount(), 1);
+        EXPECT_EQ(Text(0, EventField::REPORTNAME), "HbA1c");
+        EXPECT_EQ(store.Read("reportEvents.lck"), "");
+    }
+    const test::HeldFile reader(store.StoreFolder() / "reportEvents.lck", "r");
+    FillEvents(data.cdsEvents);
+    ASSERT_EQ(data.cdsEvents.RecordCount(), 1);
+    EXPECT_EQ(Text(0, EventField::PROJECT), "QTMStore");
+    EXPECT_NE(Text(0, EventField::REPORTNAME).find("reportEvents.lck"), std::string::npos)
+        << Text(0, EventField::REPORTNAME);
+}
+#endif
 
 } // namespace
 } // namespace k4

@@ -13,6 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include "HeldFile_win.h"
+#endif
+
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -157,6 +161,36 @@ TEST_F(LogFilesTest, AFileThatCannotBeDeletedStaysCurrentAndTheErrorSaysWhy)
     EXPECT_EQ(Rows().size(), 2u);
     EXPECT_EQ(CurrentLogFilePath(data.cdsLogging), stuck);
 }
+
+#ifdef _WIN32
+// Windows refuses to delete a file another program holds open, or one marked
+// read-only; the reason is the system's, never a stale error number.
+TEST_F(LogFilesTest, ADeleteWindowsRefusesSaysWhyInItsOwnWords)
+{
+    const std::string held = dir.Write("DuvoroDuzo/K4/Client/held.log", "x");
+    const std::string readOnly = dir.Write("DuvoroDuzo/K4/Client/readonly.log", "x");
+    ASSERT_TRUE(::SetFileAttributesW(std::filesystem::path(readOnly).c_str(), FILE_ATTRIBUTE_READONLY));
+    const test::HeldFile holder(held, "r");
+    for (const auto& [file, reason] :
+         {std::pair{held, "The file is in use by another program"}, std::pair{readOnly, "The file is read-only"}}) {
+        Fill();
+        for (int row = 0; row < data.cdsLogging.RecordCount(); ++row)
+            if (data.cdsLogging.Text(row, 2) == file)
+                data.cdsLogging.SetCurrentRow(row);
+        ASSERT_EQ(CurrentLogFilePath(data.cdsLogging), file);
+        ScriptedPrompt yes;
+        yes.Answers = {true};
+        try {
+            DeleteCurrentLogFile(data.cdsLogging, results, yes);
+            ADD_FAILURE() << "deleted " << file;
+        } catch (const EInOutError& e) {
+            EXPECT_EQ(e.Message(), "Cannot delete file \"" + file + "\". " + reason);
+        }
+        EXPECT_TRUE(std::filesystem::exists(file));
+    }
+    ::SetFileAttributesW(std::filesystem::path(readOnly).c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+#endif
 
 TEST_F(LogFilesTest, EditOpensTheCurrentFile)
 {

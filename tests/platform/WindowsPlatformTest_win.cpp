@@ -11,7 +11,9 @@
 #include "platform/StartProgram_win.h"
 #include "platform/System.h"
 #include "platform/VersionResource.h"
+#include "platform/Win32_win.h"
 
+#include "HeldFile_win.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -21,23 +23,17 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <thread>
 
 namespace k4::platform {
 namespace {
 
+using test::HeldFile;
 using test::ReadFile;
+using test::TestChildProgram;
 using test::TempDir;
-
-// The test child program (tests/platform/win), as a Windows path.
-std::string ChildProgram()
-{
-    std::string path = K4_TEST_CHILD;
-    if (path.starts_with('/'))
-        path.insert(0, "Z:"); // a path of the Linux side, as wine shows it
-    std::replace(path.begin(), path.end(), '/', '\\');
-    return path;
-}
 
 bool Contains(const std::vector<std::string>& names, const std::string& name)
 {
@@ -49,7 +45,7 @@ class RunningCopy {
 public:
     explicit RunningCopy(const std::filesystem::path& exe)
     {
-        std::filesystem::copy_file(ChildProgram(), exe);
+        std::filesystem::copy_file(TestChildProgram(), exe);
         failure_ = StartProgram(exe.string(), {"sleep", "60000"}, 0, started_);
     }
     ~RunningCopy() { Stop(); }
@@ -95,7 +91,7 @@ TEST(WindowsPlatformTest, TheInstallationFoldersComeFromTheWindowsEnvironment)
 
 TEST(WindowsPlatformTest, ReadsTheVersionResourceOfARealProgram)
 {
-    EXPECT_EQ(ReadFileVersion(ChildProgram()), "4.2.0.17");
+    EXPECT_EQ(ReadFileVersion(TestChildProgram()), "4.2.0.17");
     EXPECT_TRUE(ProgramPath().ends_with("platform_tests.exe")) << ProgramPath();
 }
 
@@ -119,7 +115,7 @@ TEST(WindowsPlatformTest, ArgumentsArriveAsGivenAndTheExitCodeComesBack)
                                              "& echo injected"};
     std::vector<std::string> arguments = {"echo", out};
     arguments.insert(arguments.end(), tricky.begin(), tricky.end());
-    EXPECT_EQ(RunProgramAndWait(ChildProgram(), arguments, 20000), 7);
+    EXPECT_EQ(RunProgramAndWait(TestChildProgram(), arguments, 20000), 7);
     std::string expected;
     for (const std::string& argument : tricky)
         expected += argument + '\0';
@@ -131,7 +127,7 @@ TEST(WindowsPlatformTest, TheWholeTreeEndsAtTheTimeOut)
 {
     TempDir dir;
     const std::string pidFile = (dir.Path() / "grandchild").string();
-    EXPECT_EQ(RunProgramAndWait(ChildProgram(), {"tree", pidFile}, 10000), std::nullopt);
+    EXPECT_EQ(RunProgramAndWait(TestChildProgram(), {"tree", pidFile}, 10000), std::nullopt);
     const std::string written = ReadFile(pidFile);
     ASSERT_FALSE(written.empty()) << "the child started no grandchild in time";
     const DWORD pid = static_cast<DWORD>(std::stoul(written));
@@ -160,6 +156,51 @@ TEST(WindowsPlatformTest, AReplacementIsAtomicAndReadersKeepWhatTheyOpened)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()), 1)
         << "a temporary copy stays";
     EXPECT_THROW(WriteFileAtomically(dir.Str(), "x"), EInOutError); // a folder is not replaced
+}
+
+// Another program holding a file: a replacement waits briefly for it to let
+// go; a holder that lets others write but not delete gets the new bytes in
+// the file it holds; one that lets nothing in is named with the system's reason.
+TEST(WindowsPlatformTest, WritesWaitForAHolderOrWriteIntoTheFileItHolds)
+{
+    TempDir dir;
+    const std::string path = dir.Write("reportEvents.lck", "PC1");
+    {
+        const HeldFile reader(path, "rw");
+        WriteFileAtomically(path, "");
+        EXPECT_EQ(ReadFile(path), "");
+        WriteFileAtomically(path, "PC2");
+        EXPECT_EQ(ReadFile(path), "PC2");
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()), 1)
+        << "a temporary copy stays";
+    auto briefReader = std::make_unique<HeldFile>(path, "r");
+    std::thread release([&] {
+        ::Sleep(300);
+        briefReader.reset();
+    });
+    WriteFileAtomically(path, "PC3");
+    release.join();
+    EXPECT_EQ(ReadFile(path), "PC3");
+
+    const HeldFile editor(path, "-");
+    for (const auto& attempt :
+         std::vector<std::function<void()>>{[&] { ReadWholeFile(path); }, [&] { WriteFileAtomically(path, "PC4"); }}) {
+        try {
+            attempt();
+            ADD_FAILURE() << "a file held without sharing was used";
+        } catch (const Exception& e) {
+            EXPECT_NE(e.Message().find(path), std::string::npos) << e.Message();
+        }
+    }
+    EXPECT_NE(IniFile(path).ReadProblem().find(path), std::string::npos);
+}
+
+TEST(WindowsPlatformTest, SocketErrorsAreInTheSystemsWords)
+{
+    const std::string refused = SystemErrorText(WSAECONNREFUSED);
+    EXPECT_NE(refused.find("refused"), std::string::npos) << refused;
+    EXPECT_EQ(SystemErrorText(ERROR_SHARING_VIOLATION), ErrorText(ERROR_SHARING_VIOLATION));
 }
 
 // A second writer waits for the first, whether the file exists or not yet;

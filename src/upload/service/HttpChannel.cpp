@@ -3,12 +3,12 @@
 #include "model/K4ClientConfiguration.h"
 #include "platform/Format.h"
 #include "platform/IniFile.h"
+#include "platform/System.h"
 #include "upload/service/ROExceptions.h"
 
 #include <curl/curl.h>
 
 #include <cctype>
-#include <cstring>
 #include <mutex>
 
 namespace k4 {
@@ -59,7 +59,7 @@ std::string ConnectFailureReason(CURL* curl, CURLcode code)
 {
     long osError = 0;
     curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &osError);
-    std::string reason = osError != 0 ? std::strerror(static_cast<int>(osError)) : curl_easy_strerror(code);
+    std::string reason = osError != 0 ? platform::SystemErrorText(osError) : curl_easy_strerror(code);
     if (!reason.empty())
         reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
     return reason;

@@ -168,7 +168,7 @@ std::unique_ptr<IK4Security> CoK4Security::Create()
     return std::make_unique<K4Security>();
 }
 
-void GenerateKeyPair(const std::string& name, const std::string& dir)
+KeyPairFiles GenerateKeyPair(const std::string& name, const std::string& dir)
 {
     InitSodium();
     if (name.empty() || name.find_first_of("/\\:") != std::string::npos)
@@ -176,8 +176,9 @@ void GenerateKeyPair(const std::string& name, const std::string& dir)
     PublicKey publicKey{};
     SecretKey secretKey{};
     crypto_box_keypair(publicKey.data(), secretKey.data());
-    const std::string keyPath = FormatPath("%s\\%s.key", {dir, name});
-    const std::string pubPath = FormatPath("%s\\%s.pub", {dir, name});
+    const std::string folder = platform::WithNativeSeparators(dir);
+    const std::string keyPath = FormatPath("%s\\%s.key", {folder, name});
+    const std::string pubPath = FormatPath("%s\\%s.pub", {folder, name});
     if (platform::FileExists(keyPath) || platform::FileExists(pubPath))
         throw EK4SecurityError(Format("A key named %s exists already in %s", {name, dir}));
     std::string secretText = KeyText(secretKey.data(), secretKey.size());
@@ -187,9 +188,10 @@ void GenerateKeyPair(const std::string& name, const std::string& dir)
     try {
         platform::WriteNewFile(pubPath, KeyText(publicKey.data(), publicKey.size()), 0644);
     } catch (...) {
-        ::unlink(keyPath.c_str());
+        platform::DeleteFile(keyPath);
         throw;
     }
+    return {pubPath, keyPath};
 }
 
 void OpenUploadFile(const std::string& sealedFile, const std::string& destinationFile,

@@ -28,9 +28,12 @@ public:
     static std::unique_ptr<IK4Security> Create();
 };
 
+struct KeyPairFiles {
+    std::string Public, Private; // with the system's own separators
+};
 // Writes dir/name.pub and the private dir/name.key (mode 0600); refuses to
 // replace either.
-void GenerateKeyPair(const std::string& name, const std::string& dir);
+KeyPairFiles GenerateKeyPair(const std::string& name, const std::string& dir);
 
 // Writes the content of a sealed file to destinationFile (atomically) with the
 // first private key file that opens it; EK4SecurityError when none does or

@@ -2,6 +2,8 @@
 //   echo FILE ARG...   writes each ARG as it arrived, each ended by a NUL, then ends with 7
 //   sleep MS           sleeps
 //   tree PIDFILE       starts a sleeping copy of itself, writes its id, sleeps until killed
+//   hold FILE SHARING READY  opens FILE for reading, sharing what SHARING names
+//                      ("-", or letters of r, w, d), creates READY, sleeps until killed
 // Its version resource (TestChild.rc) is what the version reader reads.
 #include <windows.h>
 #include <shellapi.h>
@@ -44,6 +46,20 @@ int StartSleepingCopy(const wchar_t* pidFile)
     return 0;
 }
 
+// Another program holding a file open, as an editor or a reader does.
+int Hold(const wchar_t* path, const std::wstring& sharing, const wchar_t* ready)
+{
+    DWORD share = 0;
+    for (const wchar_t c : sharing)
+        share |= c == L'r' ? FILE_SHARE_READ : c == L'w' ? FILE_SHARE_WRITE : c == L'd' ? FILE_SHARE_DELETE : 0;
+    const HANDLE file =
+        ::CreateFileW(path, GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE || !WriteTo(ready, "held"))
+        return 2;
+    ::Sleep(INFINITE);
+    return 0;
+}
+
 } // namespace
 
 int main()
@@ -59,6 +75,8 @@ int main()
     }
     if (mode == L"tree")
         return StartSleepingCopy(argv[2]);
+    if (mode == L"hold" && count == 5)
+        return Hold(argv[2], argv[3], argv[4]);
     std::string echoed;
     for (int i = 3; i < count; ++i)
         echoed += Utf8(argv[i]);
