@@ -66,6 +66,8 @@ public:
     // because the store is not installed.
     void SetStoreEmptyText(const QString& none);
     DataSetView* Binding() const { return binding_; }
+    // The row buttons, once bound.
+    ButtonColumnDelegate* RowButtons() const;
 
 private:
     int DateTimeWidth() const;
