@@ -68,7 +68,7 @@ private:
     struct RowButton {
         GridButton Definition;
         QIcon Icon;
-        QString Unavailable; // why it cannot work; empty when it can
+        QString Unavailable = {}; // why it cannot work; empty when it can
     };
 
     QAbstractItemView* view_;
