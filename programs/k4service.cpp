@@ -21,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -73,25 +74,63 @@ private:
     std::size_t open_ = 0;
 };
 
-// Refuses, before reading it, a body larger than any request can be or one
-// whose size is not given in advance.
-httplib::Server::HandlerResponse RefuseUnreadBody(const httplib::Request& request, httplib::Response& response)
+// The status refusing a request's body unread: one larger than any request
+// can be, or one whose size is not given in advance; 0 for a body to read.
+int BodyRefusal(const httplib::Request& request)
 {
     const std::string length = request.get_header_value("Content-Length");
     std::size_t size = 0;
     const auto [end, error] = std::from_chars(length.data(), length.data() + length.size(), size);
     const bool sized = error == std::errc() && end == length.data() + length.size();
     if (request.has_header("Transfer-Encoding"))
-        response.status = 411;
-    else if (!length.empty() && !sized)
-        response.status = 400;
-    else if (size > MaxBodySize)
-        response.status = 413;
-    else
-        return httplib::Server::HandlerResponse::Unhandled;
-    // The body stays unread, so the connection cannot carry another request.
+        return 411;
+    if (!length.empty() && !sized)
+        return 400;
+    if (size > MaxBodySize)
+        return 413;
+    return 0;
+}
+
+// The unread body would be taken for the next requests, so the connection
+// ends with the answer. The library keeps a connection open after any answer
+// it could write, whatever its Connection header says, and closes the socket
+// after one whose body it could not: this body's provider writes the whole
+// text and then reports a failure.
+void RefuseUnread(httplib::Response& response, int status)
+{
+    static constexpr std::string_view Text = "The request's body is refused unread; the connection is closed.\n";
+    response.status = status;
     response.set_header("Connection", "close");
+    response.set_content_provider(Text.size(), "text/plain", [](size_t offset, size_t length, httplib::DataSink& sink) {
+        sink.write(Text.data() + offset, length);
+        return false;
+    });
+}
+
+httplib::Server::HandlerResponse RefuseUnreadBody(const httplib::Request& request, httplib::Response& response)
+{
+    const int status = BodyRefusal(request);
+    if (status == 0)
+        return httplib::Server::HandlerResponse::Unhandled;
+    RefuseUnread(response, status);
     return httplib::Server::HandlerResponse::Handled;
+}
+
+// An answer that ends its connection does not also offer to keep it open.
+void DropKeepAliveOnClose(const httplib::Request&, httplib::Response& response)
+{
+    if (response.get_header_value("Connection") == "close")
+        response.headers.erase("Keep-Alive");
+}
+
+// A client that waits for "100 Continue" before its body is refused at once.
+int ContinueOrRefuse(const httplib::Request& request, httplib::Response& response)
+{
+    const int status = BodyRefusal(request);
+    if (status == 0)
+        return 100;
+    RefuseUnread(response, status);
+    return status;
 }
 
 struct Options {
@@ -340,6 +379,8 @@ int main(int argc, char** argv)
     server.set_keep_alive_max_count(KeepAliveRequests);
     server.set_payload_max_length(MaxBodySize);
     server.set_pre_routing_handler(RefuseUnreadBody);
+    server.set_expect_100_continue_handler(ContinueOrRefuse);
+    server.set_post_routing_handler(DropKeepAliveOnClose);
     server.Post(".*", [&](const httplib::Request& request, httplib::Response& response) {
         service->Handle(request, response);
     });

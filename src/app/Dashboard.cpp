@@ -79,8 +79,9 @@ void FillHealthCheck(Dashboard& dashboard, ICheckRunView& view)
     dashboard.UpdateCheckGroupResults();
 }
 
-void FillEventRows(Dashboard& dashboard, ICheckRunView&)
+void FillEventRows(Dashboard& dashboard, ICheckRunView& view)
 {
+    OnExit readOnly([&] { view.ShowRulesReadOnly(dashboard.RunRulesReadOnly()); });
     DataSet& events = dashboard.Data().cdsEvents;
     if (const TOwnerList<TReportRule>* rules =
             ReadRunRules(dashboard, [&](const Exception& e) { FillUnreadableRules(events, e); }))
@@ -158,9 +159,11 @@ void Dashboard::RunChecks(ICheckRunView& view)
     runRules_.reset();
     runRulesError_ = nullptr;
     failures_.clear();
+    runRulesReadOnly_.clear();
     OnExit forget([this] {
         runRules_.reset();
         runRulesError_ = nullptr;
+        runRulesReadOnly_.clear();
     });
     // The log search and the lookups of missing files read each folder once.
     const platform::ListingScope listings;
@@ -174,7 +177,7 @@ const TOwnerList<TReportRule>& Dashboard::RunRules()
     if (!runRules_ && !runRulesError_) {
         try {
             auto rules = std::make_unique<TOwnerList<TReportRule>>();
-            ReadAllRules(*rules);
+            runRulesReadOnly_ = ReadAllRules(*rules);
             runRules_ = std::move(rules);
         } catch (...) {
             runRulesError_ = std::current_exception();

@@ -33,6 +33,9 @@ public:
     // Sets the level box and the switch, then attaches the change handlers;
     // filters the components grid to TestGroup "Components".
     virtual void ShowLoggingSettings(int level, bool appSpecific) = 0;
+    // After the Events step: why the user may read the rules but not change
+    // them, or empty when they may.
+    virtual void ShowRulesReadOnly(const std::string& reason) = 0;
 };
 
 class NullCheckRunView : public ICheckRunView {
@@ -43,6 +46,7 @@ public:
     void ShowPracticeStatus(const PaneText&, const PaneText&) override {}
     void ShowSystemInfo(const std::string&, const std::string&, const std::string&) override {}
     void ShowLoggingSettings(int, bool) override {}
+    void ShowRulesReadOnly(const std::string&) override {}
 };
 
 // A step that fills a data set and could not finish: its data set then ends
@@ -109,6 +113,9 @@ public:
     // Events page: read and parsed once, under one take of the rules' lock, so
     // that both pages show the same document.
     const TOwnerList<TReportRule>& RunRules();
+    // Why the running check run's rules may be read but not changed; empty
+    // when they may be, or have not been read.
+    const std::string& RunRulesReadOnly() const { return runRulesReadOnly_; }
 
     TVariantIndex FCheckGroupResults;
     TVariantIndex FLogGroupResults;
@@ -122,6 +129,7 @@ private:
     AbandonedTasks abandoned_;
     std::unique_ptr<TOwnerList<TReportRule>> runRules_; // while a run has read them
     std::exception_ptr runRulesError_;                  // while a run could not read them
+    std::string runRulesReadOnly_;
 };
 
 } // namespace k4

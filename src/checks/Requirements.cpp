@@ -165,8 +165,12 @@ void EvaluateBinary(ThcBinReq& req, platform::PathResolver& paths)
         Fail(req, "Missing", 2);
         return;
     }
-    const std::string version =
-        (file ? platform::ReadFileVersionOf(*file) : std::nullopt).value_or("Value Not Available");
+    if (!file) {
+        // Its version is unknown, not absent: it cannot pass, and fails a minimum.
+        Fail(req, "Cannot read the version: " + platform::LowerCaseFirst(reason), req.MinimumVersion.empty() ? 1 : 2);
+        return;
+    }
+    const std::string version = platform::ReadFileVersionOf(*file).value_or("Value Not Available");
     if (CompareVersionText(version, req.MinimumVersion) < 0)
         Fail(req, Format("%s  [upgrade to %s]", {version, req.LatestVersion}), 2);
     else if (CompareVersionText(version, req.LatestVersion) < 0)

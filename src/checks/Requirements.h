@@ -69,6 +69,8 @@ std::string ExpandPath(std::string_view pattern);
 // digits are not read as numbers. <0, 0, >0.
 int CompareVersionText(std::string_view a, std::string_view b);
 
+// An executable that is there but cannot be opened gives "Cannot read the
+// version: <why>", a Warning, or a Problem where a minimum version is set.
 void EvaluateBinary(ThcBinReq& req);
 void EvaluateFile(ThcFileReq& req);
 // The same with the paths of one check run: each folder listed at most once.

@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "platform/Environment.h"
 
+#include <cerrno>
 #include <chrono>
 #include <string>
 
@@ -103,6 +104,7 @@ void TReportEventConfigurationBase::GetRules(TReportRuleList& list, std::string_
 // take it. The guard is let go between the waits.
 void TReportEventConfiguration::Lock()
 {
+    readOnly_.clear();
     try {
         std::unique_ptr<IQTMLib> store = OpenStore();
         for (int waits = 0;; ++waits) {
@@ -124,11 +126,16 @@ void TReportEventConfiguration::Lock()
         }
     } catch (const std::exception& e) {
         LogFmt("[%s] %s", {ExceptionClassName(e), e.what()}, LogLevel::Debug);
+        if (const auto* refused = dynamic_cast<const EInOutError*>(&e); refused && refused->AccessDenied())
+            readOnly_ = refused->Message();
     }
 }
 
 void TReportEventConfiguration::Unlock()
 {
+    // Nothing was taken, and the write would be refused as the lock's was.
+    if (!readOnly_.empty())
+        return;
     OpenStore()->WriteText(LockItem, "");
 }
 
@@ -148,10 +155,11 @@ void TReportEventConfiguration::GetAllRules(TReportRuleList& list)
     GetRules(list, "");
 }
 
-void ReadAllRules(TReportRuleList& rules)
+std::string ReadAllRules(TReportRuleList& rules)
 {
     TReportEventConfiguration configuration;
     configuration.GetAllRules(rules);
+    return configuration.ReadOnlyReason();
 }
 
 // The id and the practice code are bound as XPath variables, never pasted in.
@@ -170,6 +178,9 @@ pugi::xml_node TReportEventConfiguration::FindRule(std::string_view practiceCode
 void TReportEventConfiguration::DeleteRule(std::string_view practiceCode, std::string_view ruleId)
 {
     Locked([&] {
+        // Never written without the lock; the write would be refused as well.
+        if (!readOnly_.empty())
+            throw EInOutError("The report event rules cannot be changed: " + readOnly_, EACCES);
         Load();
         const pugi::xml_node rule = FindRule(practiceCode, ruleId);
         if (!Document().document_element().remove_child(rule))

@@ -57,9 +57,15 @@ class TReportEventConfiguration : public TReportEventConfigurationBase {
 public:
     // Waits up to 11 times 500 ms for a held lock, then takes it over as stale;
     // stores this computer's name. Errors are logged and swallowed: the caller
-    // goes on without the lock.
+    // goes on without the lock. A lock the user may not write makes the
+    // rules read-only (ReadOnlyReason).
     void Lock() override;
+    // Frees the lock; nothing when the user may not write it.
     void Unlock() override;
+    // Why this user may read the rules but not change them: the lock could not
+    // be written for lack of rights, so they are read without it (each write
+    // of them is atomic). Empty when the lock was taken.
+    const std::string& ReadOnlyReason() const { return readOnly_; }
     // An empty item reads as the empty ReportEvents document; a text that does
     // not parse raises EXmlParseError (see LoadDocument).
     void Load() override;
@@ -70,12 +76,17 @@ public:
     // "Rule not found" or "More than one rule found".
     pugi::xml_node FindRule(std::string_view practiceCode, std::string_view ruleId);
     // Removes the rule and stores the document; nothing is written when the
-    // rule is not found or cannot be removed.
+    // rule is not found or cannot be removed, or when the rules are read-only
+    // (EInOutError saying why).
     void DeleteRule(std::string_view practiceCode, std::string_view ruleId);
+
+private:
+    std::string readOnly_;
 };
 
 // Every rule of the rules document, read by a configuration object made for
-// this one read: the document is freed before the rules are used.
-void ReadAllRules(TReportRuleList& rules);
+// this one read: the document is freed before the rules are used. Answers
+// why the user may not change them, empty when they may.
+std::string ReadAllRules(TReportRuleList& rules);
 
 } // namespace k4

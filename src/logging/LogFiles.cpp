@@ -6,6 +6,7 @@
 #include "platform/Desktop.h"
 #include "platform/Environment.h"
 #include "platform/FolderSearch.h"
+#include "platform/Convert.h"
 #include "platform/Format.h"
 #include "platform/CollectedFile.h"
 #include "platform/DateTime.h"
@@ -34,6 +35,9 @@ constexpr const char* PlainLog = "A log file: worth a look for errors";
 
 // A crash report is a problem anywhere; a structured log is expected from the
 // reporting product but not from the K4 client; a plain log is worth a look.
+// The group of the rows of folders that could not be listed.
+constexpr std::string_view UnlistedFolderGroup = "Unlisted folder";
+
 constexpr std::array<LogFolder, 6> LogFolders{{
     {"%s\\DuvoroDuzo\\K4\\Client", "*.elf", "Eureka Log", 2, CrashReport},
     {"%s\\DuvoroDuzo\\K4\\Client", "*.csl", "CodeSite", 1,
@@ -72,6 +76,22 @@ void AddLogRows(DataSet& cdsLogging, const std::string& folder, const std::vecto
     }
 }
 
+// A folder the user may not list could hold any log: its row says so, so
+// that an empty list never stands for one that could not be read.
+void AddUnlistedFolderRow(DataSet& cdsLogging, const std::string& folder, const std::string& reason)
+{
+    cdsLogging.Insert();
+    cdsLogging.SetField(LogField::Group, std::string(UnlistedFolderGroup));
+    cdsLogging.SetField(LogField::Text, folder);
+    cdsLogging.SetField(LogField::Name, "Cannot list the folder " + folder + ": " + platform::LowerCaseFirst(reason));
+    cdsLogging.SetField(LogField::Result, int32_t{rsWarning});
+}
+
+bool IsUnlistedFolderRow(const DataSet& cdsLogging)
+{
+    return cdsLogging.AsString(LogField::Group) == UnlistedFolderGroup;
+}
+
 } // namespace
 
 void FillLogFiles(DataSet& cdsLogging, TVariantIndex& logGroupResults)
@@ -82,16 +102,21 @@ void FillLogFiles(DataSet& cdsLogging, TVariantIndex& logGroupResults)
     // counted before the first row, so that the rows' store is made once.
     std::map<std::string, platform::FolderListing> listings;
     std::vector<std::pair<std::string, std::vector<std::string_view>>> found;
+    std::vector<std::pair<std::string, std::string>> unlisted; // folder, why
     std::size_t rows = 0;
     for (const LogFolder& row : LogFolders) {
         std::string folder = FormatPath(row.Folder, {programFiles});
-        const auto& listing = listings.try_emplace(folder, folder).first->second;
-        found.emplace_back(std::move(folder), listing.Matches(row.Pattern));
+        const auto [listing, first] = listings.try_emplace(folder, folder);
+        if (first && !listing->second.Failure().empty())
+            unlisted.emplace_back(folder, listing->second.Failure());
+        found.emplace_back(std::move(folder), listing->second.Matches(row.Pattern));
         rows += found.back().second.size();
     }
-    cdsLogging.Reserve(static_cast<int>(rows));
+    cdsLogging.Reserve(static_cast<int>(rows + unlisted.size()));
     for (std::size_t i = 0; i < LogFolders.size(); ++i)
         AddLogRows(cdsLogging, found[i].first, found[i].second, LogFolders[i].Group, LogFolders[i].Result);
+    for (const auto& [folder, reason] : unlisted)
+        AddUnlistedFolderRow(cdsLogging, folder, reason);
     UpdateGroupResults(cdsLogging, "Group", "Result", logGroupResults);
 }
 
@@ -135,6 +160,8 @@ std::string CurrentLogFilePath(const DataSet& cdsLogging)
 
 bool DeleteCurrentLogFile(DataSet& cdsLogging, TVariantIndex& logGroupResults, IPrompt& prompt)
 {
+    if (cdsLogging.CurrentRow() >= 0 && IsUnlistedFolderRow(cdsLogging))
+        throw EQTXException("There is no log file on this row to delete: " + cdsLogging.AsString(LogField::Name));
     const std::string path = CurrentLogFilePath(cdsLogging);
     if (path.empty())
         return false;
@@ -158,7 +185,10 @@ bool DeleteCurrentLogFile(DataSet& cdsLogging, TVariantIndex& logGroupResults, I
 
 void EditCurrentLogFile(const DataSet& cdsLogging)
 {
-    const std::string path = CurrentLogFilePath(cdsLogging);
+    // On an unlisted folder's row, the folder: the desktop may offer to gain access to it.
+    const bool folderRow = cdsLogging.CurrentRow() >= 0 && IsUnlistedFolderRow(cdsLogging);
+    const std::string path =
+        folderRow ? cdsLogging.UncutText(cdsLogging.CurrentRow(), LogField::Text) : CurrentLogFilePath(cdsLogging);
     if (!path.empty())
         platform::Desktop().Open(path);
 }

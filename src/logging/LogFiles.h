@@ -13,7 +13,9 @@
 namespace k4 {
 
 // Empties cdsLogging, lists the log files of every known folder and recomputes
-// the worst result per group.
+// the worst result per group. A folder that is there but cannot be listed is a
+// Warning row of the group "Unlisted folder": Name says which and why, Text is
+// the folder.
 void FillLogFiles(DataSet& cdsLogging, TVariantIndex& logGroupResults);
 
 // What a row's name and light do not say: why its light is as it is, and the
@@ -29,10 +31,11 @@ std::string CurrentLogFilePath(const DataSet& cdsLogging);
 // Asks before deleting the current row's file; on Yes deletes it and lists
 // the files again. True when the user said Yes. A file that cannot be deleted
 // stays listed, its row current, and EInOutError says why (the error report
-// logs and shows it).
+// logs and shows it). An unlisted folder's row has no file: EQTXException.
 bool DeleteCurrentLogFile(DataSet& cdsLogging, TVariantIndex& logGroupResults, IPrompt& prompt);
 
-// Opens the current row's file with the desktop's program, not waited for.
+// Opens the current row's file (an unlisted folder's row: the folder) with
+// the desktop's program, not waited for.
 void EditCurrentLogFile(const DataSet& cdsLogging);
 
 struct LoggingSettings {

@@ -103,6 +103,14 @@ std::string LowerCaseAscii(std::string_view text)
     return result;
 }
 
+std::string LowerCaseFirst(std::string_view text)
+{
+    std::string result(text);
+    if (!result.empty())
+        result[0] = LowerCaseAscii(result[0]);
+    return result;
+}
+
 bool SameTextAscii(std::string_view a, std::string_view b)
 {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),

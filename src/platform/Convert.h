@@ -31,6 +31,9 @@ inline char LowerCaseAscii(char c)
 std::string UpperCaseAscii(std::string_view text);
 std::string LowerCaseAscii(std::string_view text);
 bool SameTextAscii(std::string_view a, std::string_view b);
+// The system's words about an error, to follow a colon in a sentence of ours:
+// "Permission denied" becomes "permission denied".
+std::string LowerCaseFirst(std::string_view text);
 // Removes leading and trailing characters of code 32 or less.
 std::string Trim(std::string_view text);
 

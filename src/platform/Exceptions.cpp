@@ -1,5 +1,6 @@
 #include "platform/Exceptions.h"
 
+#include <cerrno>
 #include <string_view>
 
 namespace k4 {
@@ -9,6 +10,11 @@ std::string ExceptionClassName(const std::exception& e)
     if (auto* own = dynamic_cast<const Exception*>(&e))
         return own->ClassName();
     return "Exception";
+}
+
+bool EInOutError::AccessDenied() const noexcept
+{
+    return errorCode_ == EACCES || errorCode_ == EPERM || errorCode_ == EROFS;
 }
 
 void AssertionFailed(const char* text, const char* file, int line)

@@ -26,8 +26,26 @@ private:
         std::string ClassName() const override { return #Name; }                                                       \
     };
 
-K4_DECLARE_EXCEPTION(EConvertError, Exception)     // a value or format pattern that does not convert
-K4_DECLARE_EXCEPTION(EInOutError, Exception)       // a file operation the OS refused
+K4_DECLARE_EXCEPTION(EConvertError, Exception) // a value or format pattern that does not convert
+
+// A file operation the OS refused. ErrorCode is the system's error number
+// (errno; a Windows error as the platform maps it) where the refusal gave
+// one, else 0.
+class EInOutError : public Exception {
+public:
+    explicit EInOutError(std::string message, int errorCode = 0) : Exception(std::move(message)), errorCode_(errorCode)
+    {
+    }
+    std::string ClassName() const override { return "EInOutError"; }
+    int ErrorCode() const noexcept { return errorCode_; }
+    // The user may not make this change there (no right to, or a read-only
+    // medium), as opposed to a change that failed.
+    bool AccessDenied() const noexcept;
+
+private:
+    int errorCode_;
+};
+
 K4_DECLARE_EXCEPTION(EFOpenError, Exception)       // a file that cannot be opened or does not exist
 K4_DECLARE_EXCEPTION(EIniFileException, Exception) // "Unable to write to %s"
 K4_DECLARE_EXCEPTION(EAssertionFailed, Exception)  // "%s (%s, line %d)"

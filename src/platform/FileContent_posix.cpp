@@ -29,14 +29,14 @@ std::string Reason(int error)
     return std::generic_category().message(error);
 }
 
-[[noreturn]] void WriteFailed(std::string_view path, const std::string& reason)
+[[noreturn]] void WriteFailed(std::string_view path, const std::string& reason, int error = 0)
 {
-    throw EInOutError("Cannot write file \"" + std::string(path) + "\". " + reason);
+    throw EInOutError("Cannot write file \"" + std::string(path) + "\". " + reason, error);
 }
 
 [[noreturn]] void WriteFailed(std::string_view path, int error)
 {
-    WriteFailed(path, Reason(error));
+    WriteFailed(path, Reason(error), error);
 }
 
 // Closes a descriptor when the scope ends.

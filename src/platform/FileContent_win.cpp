@@ -7,6 +7,7 @@
 #include "platform/Paths.h"
 #include "platform/TemporaryCopies.h"
 
+#include <cerrno>
 #include <cwctype>
 #include <filesystem>
 
@@ -16,9 +17,18 @@ namespace k4::platform {
 
 namespace {
 
-[[noreturn]] void WriteFailed(std::string_view path, const std::string& reason)
+[[noreturn]] void WriteFailed(std::string_view path, const std::string& reason, int error = 0)
 {
-    throw EInOutError("Cannot write file \"" + std::string(path) + "\". " + reason);
+    throw EInOutError("Cannot write file \"" + std::string(path) + "\". " + reason, error);
+}
+
+// The thread's last error: its words and its number. A file another program
+// holds open is busy, not closed to the user.
+[[noreturn]] void WriteFailed(std::string_view path)
+{
+    const DWORD error = ::GetLastError();
+    const bool busy = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+    WriteFailed(path, ErrorText(error), busy ? EBUSY : error == ERROR_WRITE_PROTECT ? EROFS : ErrorNumber(error));
 }
 
 bool WriteAll(HANDLE file, std::string_view content)
@@ -166,7 +176,7 @@ void ReplaceWholeFile(std::string_view path, const std::function<bool(HANDLE)>& 
 {
     if (IsStandardOutput(path)) {
         if (!fill(::GetStdHandle(STD_OUTPUT_HANDLE)))
-            WriteFailed(path, LastErrorText());
+            WriteFailed(path);
         return;
     }
     const fs::path target = FindWriteTarget(path);
@@ -181,7 +191,7 @@ void ReplaceWholeFile(std::string_view path, const std::function<bool(HANDLE)>& 
     const bool ok = temporary.Get() != INVALID_HANDLE_VALUE && fill(temporary.Get()) &&
                     ::FlushFileBuffers(temporary.Get()) && temporary.Replace(existed, !privateFile);
     if (!ok)
-        WriteFailed(path, LastErrorText());
+        WriteFailed(path);
     RemoveOrphanedCopies(target);
 }
 

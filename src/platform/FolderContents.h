@@ -27,6 +27,10 @@ public:
     std::size_t Size() const { return entries_.size(); }
     std::string_view Name(std::size_t i) const { return {names_.data() + entries_[i].Start, entries_[i].Length}; }
     std::optional<bool> PlainFile(std::size_t i) const;
+    // Why the folder could not be listed: empty when it was, or when there is
+    // no such folder. A folder the user may not list is not an empty one.
+    const std::string& Failure() const { return failure_; }
+    void SetFailure(std::string reason) { failure_ = std::move(reason); }
 
 private:
     enum EntryKind : uint32_t { Other, Plain, NotTold };
@@ -37,11 +41,12 @@ private:
     };
     std::string names_;
     std::vector<Entry> entries_; // every entry but "." and "..", in the listing's order
+    std::string failure_;
 };
 
 // The folder's entries (folder as on disk, "." for the current one), listed
 // now or, in an open scope, at their first use there. A folder that cannot
-// be read has none.
+// be read has none, and says why (Failure).
 std::shared_ptr<const FolderContents> ListFolder(const std::filesystem::path& onDisk);
 // The folder read from the system, as ListFolder lists it.
 FolderContents ReadFolder(const std::filesystem::path& onDisk);

@@ -23,10 +23,11 @@ inline int64_t SizeOf(DWORD high, DWORD low)
     return (static_cast<int64_t>(high) << 32) | low;
 }
 
-// Calls back with each entry of the folder (a path in UTF-16) but "." and "..";
-// nothing for a folder that cannot be read.
+// Calls back with each entry of the folder (a path in UTF-16) but "." and "..".
+// Answers why the folder could not be listed: empty when it was, or when there
+// is no such folder.
 template <class OnEntry>
-void ForEachEntry(const std::wstring& folder, OnEntry onEntry)
+std::string ForEachEntry(const std::wstring& folder, OnEntry onEntry)
 {
     std::wstring pattern = folder;
     if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/' && pattern.back() != L':')
@@ -35,14 +36,19 @@ void ForEachEntry(const std::wstring& folder, OnEntry onEntry)
     WIN32_FIND_DATAW entry{};
     const HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr,
                                              FIND_FIRST_EX_LARGE_FETCH);
-    if (search == INVALID_HANDLE_VALUE)
-        return;
+    if (search == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        const bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+                             error == ERROR_DIRECTORY || error == ERROR_INVALID_NAME;
+        return missing ? std::string() : ErrorText(error);
+    }
     do {
         const std::wstring_view name = entry.cFileName;
         if (name != L"." && name != L"..")
             onEntry(entry);
     } while (::FindNextFileW(search, &entry));
     ::FindClose(search);
+    return {};
 }
 
 } // namespace k4::platform

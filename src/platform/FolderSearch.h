@@ -32,6 +32,8 @@ public:
     std::vector<std::string> Find(std::string_view pattern) const;
     // The same names where the listing keeps them, while it lives.
     std::vector<std::string_view> Matches(std::string_view pattern) const;
+    // Why the folder could not be listed; empty when it was or does not exist.
+    const std::string& Failure() const { return contents_->Failure(); }
 
 private:
     std::shared_ptr<const FolderContents> contents_;

@@ -54,8 +54,8 @@ FolderContents ReadFolder(const std::filesystem::path& onDisk)
     FolderContents contents;
     // The type as the listing gives it: links and file systems without types
     // are asked about only when a search wants to know.
-    ForEachEntry(onDisk.c_str(),
-                 [&contents](int, const dirent& entry) { contents.Add(entry.d_name, RegularByType(entry)); });
+    contents.SetFailure(ForEachEntry(
+        onDisk.c_str(), [&contents](int, const dirent& entry) { contents.Add(entry.d_name, RegularByType(entry)); }));
     return contents;
 }
 

@@ -43,9 +43,9 @@ std::vector<std::string> FileNamesIn(std::string_view folder)
 FolderContents ReadFolder(const std::filesystem::path& onDisk)
 {
     FolderContents contents;
-    ForEachEntry(onDisk.wstring(), [&contents](const WIN32_FIND_DATAW& entry) {
+    contents.SetFailure(ForEachEntry(onDisk.wstring(), [&contents](const WIN32_FIND_DATAW& entry) {
         contents.Add(Narrow(entry.cFileName), IsVisiblePlainFile(entry.dwFileAttributes));
-    });
+    }));
     return contents;
 }
 

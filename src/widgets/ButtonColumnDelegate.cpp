@@ -68,6 +68,29 @@ int ButtonColumnDelegate::ButtonOfColumn(int column) const
                                                                          : columns_[static_cast<std::size_t>(position)];
 }
 
+void ButtonColumnDelegate::Press(int button) const
+{
+    if (Available(button))
+        handler_(button);
+}
+
+void ButtonColumnDelegate::SetUnavailable(int button, const QString& why)
+{
+    buttons_[static_cast<std::size_t>(button)].Unavailable = why;
+    view_->viewport()->update();
+}
+
+bool ButtonColumnDelegate::Available(int button) const
+{
+    return buttons_[static_cast<std::size_t>(button)].Unavailable.isEmpty();
+}
+
+QString ButtonColumnDelegate::Hint(int button) const
+{
+    const RowButton& row = buttons_[static_cast<std::size_t>(button)];
+    return row.Unavailable.isEmpty() ? row.Definition.Caption : row.Definition.Caption + ": " + row.Unavailable;
+}
+
 QRect ButtonColumnDelegate::ButtonRect(const QRect& cell)
 {
     const int height = std::min(ButtonHeight, cell.height() - 2);
@@ -92,7 +115,8 @@ void ButtonColumnDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
         button.palette = option.palette;
         const bool pressed = pressedIndex_.isValid() && pressedIndex_ == index;
         const bool focused = view_->hasFocus() && view_->currentIndex() == index;
-        button.state = QStyle::State_Enabled | (pressed ? QStyle::State_Sunken : QStyle::State_Raised) |
+        button.state = (Available(i) ? QStyle::State_Enabled : QStyle::State_None) |
+                       (pressed ? QStyle::State_Sunken : QStyle::State_Raised) |
                        (focused ? QStyle::State_HasFocus : QStyle::State_None);
         if (i == defaultButton_)
             button.features |= QStyleOptionButton::DefaultButton;
@@ -133,7 +157,7 @@ bool ButtonColumnDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const
         return false;
     view_->setCurrentIndex(index);
     if (click)
-        handler_(button);
+        Press(button);
     return true;
 }
 
@@ -146,7 +170,7 @@ bool ButtonColumnDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
     if (button < 0 || index.data(GroupRowRole).toBool() || !ButtonRect(option.rect).contains(event->pos()))
         QToolTip::hideText();
     else
-        QToolTip::showText(event->globalPos(), Button(button).Caption, view, ButtonRect(option.rect));
+        QToolTip::showText(event->globalPos(), Hint(button), view, ButtonRect(option.rect));
     return true;
 }
 

@@ -54,13 +54,21 @@ public:
     int ButtonOfColumn(int column) const; // -1 for another column
     int DefaultButton() const { return defaultButton_; }
     const GridButton& Button(int button) const { return buttons_[static_cast<std::size_t>(button)].Definition; }
-    // Presses a button for the view's current row.
-    void Press(int button) const { handler_(button); }
+    // Presses a button for the view's current row; an unavailable one does nothing.
+    void Press(int button) const;
+    // A button that can work on no row for now, why saying so in its hint, or
+    // with an empty why available again: drawn disabled, and its click, key and
+    // menu entry do nothing.
+    void SetUnavailable(int button, const QString& why);
+    bool Available(int button) const;
+    // Its caption, and why it cannot work while it cannot.
+    QString Hint(int button) const;
 
 private:
     struct RowButton {
         GridButton Definition;
         QIcon Icon;
+        QString Unavailable = {}; // why it cannot work; empty when it can
     };
 
     QAbstractItemView* view_;

@@ -49,6 +49,11 @@ QTreeView* GridPage::View() const
     return view_;
 }
 
+ButtonColumnDelegate* GridPage::RowButtons() const
+{
+    return view_->RowButtons();
+}
+
 void GridPage::SetEmptyText(const QString& text)
 {
     view_->SetEmptyText(text);

@@ -70,6 +70,8 @@ public:
     void SetStoreEmptyText(const QString& none);
     DataSetView* Binding() const { return binding_; }
     RowPreview* Preview() const { return preview_; }
+    // The row buttons, once bound.
+    ButtonColumnDelegate* RowButtons() const;
 
 private:
     int DateTimeWidth() const;

@@ -285,10 +285,12 @@ QMenu* GridView::NewRowMenu()
              ++column) {
             const int button = buttons_->ButtonOfColumn(column);
             const GridButton& definition = buttons_->Button(button);
-            AddMenuAction(menu, definition.Caption,
-                          button == buttons_->DefaultButton() ? QKeySequence(Qt::Key_Return) : definition.Shortcut,
-                          [this, button] { buttons_->Press(button); })
-                ->setIcon(Picture(definition.Picture));
+            QAction* action =
+                AddMenuAction(menu, definition.Caption,
+                              button == buttons_->DefaultButton() ? QKeySequence(Qt::Key_Return) : definition.Shortcut,
+                              [this, button] { buttons_->Press(button); });
+            action->setIcon(Picture(definition.Picture));
+            action->setEnabled(buttons_->Available(button));
         }
         menu->addSeparator();
     } else if (GroupRowDelegate::IsGroupRow(current)) {

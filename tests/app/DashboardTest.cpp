@@ -2,6 +2,7 @@
 
 #include "RulesStore.h"
 #include "TempDir.h"
+#include "Unprivileged.h"
 #include "framework/QTXExceptions.h"
 #include "framework/QTXLogging.h"
 
@@ -43,6 +44,10 @@ public:
     void ShowLoggingSettings(int level, bool appSpecific) override
     {
         calls.push_back("logging " + std::to_string(level) + (appSpecific ? " on" : " off"));
+    }
+    void ShowRulesReadOnly(const std::string& reason) override
+    {
+        calls.push_back(reason.empty() ? "rules writable" : "rules read-only: " + reason);
     }
 
     std::vector<std::string> calls;
@@ -100,6 +105,7 @@ TEST_F(DashboardTest, TheRunCallsItsStepsInTheFixedOrder)
                               "caption Test dashboard (frozen)",
                               "finished HealthCheck",
                               "started Events",
+                              "rules writable",
                               "finished Events",
                               "started Tasks",
                               "finished Tasks",
@@ -143,6 +149,32 @@ TEST_F(DashboardTest, KeyRowsFollowTheRequirementsAndEveryRuleIsAnEventRow)
     EXPECT_EQ(data.cdsHealthCheck.Text(1, HealthCheckField::TestName), "Gone");
     EXPECT_EQ(dashboard.CheckGroupResult("Keys"), 2);
     EXPECT_EQ(data.cdsEvents.RecordCount(), 2);
+}
+
+// A support engineer who may read the store but not write its lock: the run
+// reads the rules without it, goes on to the queue, and tells the window why
+// the rules are read-only.
+TEST_F(DashboardTest, RulesTheUserMayNotLockAreReadAndMarkedReadOnly)
+{
+    dir.Write("K4Support.INI", "[1]\nName=Gone\nType=2\nGroup=Files\nPath=%s\\gone.dat\n");
+    store.Write("reportEvents.xml", test::RulesXml(test::RuleXml({{"targetKey", "NDA"}, {"provider", "K4"}})));
+    store.Write("indexSnapshot.xml",
+                "<?xml version=\"1.0\" encoding=\"utf-8\"?><K4QueueIndex><job fileId=\"1\"/></K4QueueIndex>");
+    test::Unprivileged user({dir.Path(), store.dir.Path()});
+    if (!user.Held())
+        GTEST_SKIP() << "wine runs as one Linux user and grants it every folder";
+    std::filesystem::permissions(store.StoreFolder(),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    Dashboard dashboard(data, {ChecksFile()});
+    ASSERT_NO_THROW(dashboard.RunChecks(view));
+    EXPECT_EQ(data.cdsEvents.RecordCount(), 1);
+    EXPECT_EQ(data.cdsHealthCheck.RecordCount(), 2); // the key row too
+    EXPECT_EQ(data.cdsTasks.RecordCount(), 1);
+    const auto marked = std::find_if(view.calls.begin(), view.calls.end(),
+                                     [](const std::string& call) { return call.starts_with("rules "); });
+    ASSERT_NE(marked, view.calls.end());
+    EXPECT_EQ(marked->rfind("rules read-only: Cannot write file \"", 0), 0u) << *marked;
+    EXPECT_NE(marked->find("reportEvents.lck"), std::string::npos) << *marked;
 }
 
 TEST_F(DashboardTest, GroupResultsAreUnspecifiedBeforeTheFirstRun)

@@ -4,6 +4,7 @@
 
 #include "PeBuilder.h"
 #include "TempDir.h"
+#include "Unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -94,6 +95,36 @@ TEST_F(EvaluateBinaryTest, OnlyARegularFileIsThereToReadAVersionFrom)
         ThcBinReq req{"Component", "App", path, "", "1.0", "2.0", "", 0};
         EvaluateBinary(req);
         EXPECT_EQ(req.ResultText, text) << path;
+    }
+}
+
+// A file there but closed to the user has a version no one can tell: never
+// OK, and a minimum it cannot be shown to meet is a Problem. A readable file
+// without a version resource keeps its rule.
+TEST_F(EvaluateBinaryTest, AnExecutableTheUserMayNotReadIsNeverOk)
+{
+    test::Unprivileged user({dir.Path()});
+    if (!user.Held())
+        GTEST_SKIP() << "wine runs as one Linux user and grants it every file";
+    pe::WritePe(dir.Path(), "closed.exe", Version("9.0"));
+    pe::WritePe(dir.Path(), "plain.exe", NoResource());
+    std::filesystem::permissions(dir.Path() / "closed.exe", std::filesystem::perms::none);
+    const struct {
+        const char* name;
+        const char* minimum;
+        const char* text;
+        int code;
+    } cases[] = {
+        {"closed.exe", "5.0.0.0", "Cannot read the version: permission denied", 2},
+        {"closed.exe", "", "Cannot read the version: permission denied", 1},
+        {"plain.exe", "5.0.0.0", "Value Not Available", 0},
+    };
+    for (const auto& c : cases) {
+        ThcBinReq req{"Component", "App", std::string("%s\\") + c.name, "", c.minimum, "", "Reinstall it", 0};
+        EvaluateBinary(req);
+        EXPECT_EQ(req.ResultText, c.text) << c.name << " " << c.minimum;
+        EXPECT_EQ(req.ResultCode, c.code) << c.name << " " << c.minimum;
+        EXPECT_EQ(req.Action, c.code == 0 ? "" : "Reinstall it") << c.name;
     }
 }
 

@@ -6,6 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <fstream>
 
 namespace k4::test {
 
@@ -121,6 +124,52 @@ int PortOf(const std::string& url)
 {
     const auto colon = url.rfind(':');
     return std::stoi(url.substr(colon + 1));
+}
+
+Flood FloodBody(int port, const std::string& head, std::size_t limit, const std::string& next,
+                const std::function<void()>& whileSending)
+{
+    Flood flood;
+    const int socket = Connect(port);
+    if (socket < 0 || !SendText(socket, head))
+        return flood;
+    const std::string zeros(std::size_t{1} << 20, '\0');
+    while (flood.Sent < limit) {
+        pollfd entry{socket, POLLOUT, 0};
+        if (::poll(&entry, 1, 2000) <= 0)
+            break; // no longer taken
+        const ssize_t sent =
+            ::send(socket, zeros.data(), std::min(zeros.size(), limit - flood.Sent), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent < 0 && (errno == EAGAIN || errno == EINTR))
+            continue;
+        if (sent <= 0)
+            break;
+        flood.Sent += static_cast<std::size_t>(sent);
+        whileSending();
+    }
+    SendText(socket, next);
+    char buffer[4096];
+    while (Readable(socket, std::chrono::seconds(3))) {
+        const ssize_t got = ::recv(socket, buffer, sizeof buffer, 0);
+        if (got <= 0) {
+            flood.Closed = true;
+            break;
+        }
+        flood.Answers.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(socket);
+    return flood;
+}
+
+long ResidentKiB(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string key;
+    long value = -1;
+    while (status >> key)
+        if (key == "VmRSS:" && status >> value)
+            return value;
+    return -1;
 }
 
 std::string Exchange(int port, const std::string& request, std::chrono::seconds quiet)

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,6 +46,21 @@ private:
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
+
+// What a peer saw that declared a body and sent zeros for it, up to a limit
+// or until the connection stopped taking them, and then sent another request
+// on the same connection.
+struct Flood {
+    std::size_t Sent = 0; // bytes of the body the connection took
+    std::string Answers;  // everything that came back
+    bool Closed = false;  // the other end closed or reset the connection
+};
+// whileSending is called after each mebibyte sent.
+Flood FloodBody(int port, const std::string& head, std::size_t limit, const std::string& next,
+                const std::function<void()>& whileSending);
+
+// The resident memory of a process in KiB, from /proc; -1 when unknown.
+long ResidentKiB(pid_t pid);
 
 // The port of a URL like http://127.0.0.1:PORT/.
 int PortOf(const std::string& url);

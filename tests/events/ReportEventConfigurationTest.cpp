@@ -1,6 +1,7 @@
 #include "events/ReportEventConfiguration.h"
 
 #include "RulesStore.h"
+#include "Unprivileged.h"
 #include "framework/QTXExceptions.h"
 #include "framework/QTXLogging.h"
 #include "framework/QTXXmlUtils.h"
@@ -10,6 +11,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <iterator>
 
 namespace k4 {
 namespace {
@@ -305,6 +307,39 @@ TEST_F(ReportEventConfigurationTest, LockErrorsAreSwallowedButAFailingUnlockRepl
     } catch (const Exception& e) {
         SUCCEED() << e.ClassName();
     }
+}
+
+// A user who may read the store but not write in it: the rules are read
+// without the lock, which stays as it was, and said to be read-only; a
+// Delete writes nothing and says why.
+TEST_F(ReportEventConfigurationTest, AStoreTheUserMayNotWriteIsReadWithoutTheLock)
+{
+    const std::string document = RulesXml(RuleXml({{"ruleId", "A1"}, {"practiceCode", "P1"}}) +
+                                          RuleXml({{"ruleId", "B2"}, {"practiceCode", "P1"}}));
+    store.Write(Rules, document);
+    store.Write(LockFile, "");
+    test::Unprivileged user({store.dir.Path()});
+    if (!user.Held())
+        GTEST_SKIP() << "wine runs as one Linux user and grants it every folder";
+    namespace fs = std::filesystem;
+    fs::permissions(store.StoreFolder(), fs::perms::owner_read | fs::perms::owner_exec);
+
+    const std::string readOnly = ReadAllRules(rules);
+    ASSERT_EQ(rules.Count(), 2);
+    EXPECT_EQ(rules[1].ruleId, "{B2}");
+    EXPECT_EQ(readOnly.rfind("Cannot write file \"", 0), 0u) << readOnly;
+    EXPECT_NE(readOnly.find(LockFile), std::string::npos) << readOnly;
+    EXPECT_NE(readOnly.find("Permission denied"), std::string::npos) << readOnly;
+
+    try {
+        Delete("P1", "{A1}");
+        ADD_FAILURE() << "deleted";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(e.Message(), "The report event rules cannot be changed: " + readOnly);
+    }
+    EXPECT_EQ(store.Read(Rules), document);
+    EXPECT_EQ(store.Read(LockFile), "");
+    EXPECT_EQ(std::distance(fs::directory_iterator(store.StoreFolder()), fs::directory_iterator()), 2);
 }
 
 TEST_F(ReportEventConfigurationTest, WithoutTheStoreReadingFails)

@@ -4,6 +4,7 @@
 
 #include "RulesStore.h"
 #include "ServiceProcess.h"
+#include "Unprivileged.h"
 #include "app/gui/SummaryPage.h"
 #include "events/EventActions.h"
 #include "events/gui/EventDetailsWindow.h"
@@ -317,6 +318,45 @@ TEST_F(EventsPageTest, EachRowButtonActsOnItsOwnRow)
     EXPECT_TRUE(Cell("Alpha", "REPORTNAME").isValid());
     EXPECT_EQ(ReadFile(dir.Path() / "Windows/QTMStore/reportEvents.xml").find("Zeta"), std::string::npos);
     EXPECT_EQ(prompt.Informs.size(), 1u); // no error report
+}
+
+// Reading the rules needs no change to the store: a user who may not write
+// its lock sees every rule, the page says it is read-only and why, and Delete
+// is not offered.
+TEST_F(EventsPageTest, AStoreTheUserMayNotWriteShowsTheRulesReadOnly)
+{
+    const std::filesystem::path store = dir.Path() / "Windows/QTMStore";
+    const std::string document = ReadFile(store / "reportEvents.xml");
+    Unprivileged user({dir.Path()});
+    std::filesystem::permissions(store, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    Start();
+    ShowPage("tsEvents");
+    auto* mark = Find<QLabel>("lblEventsReadOnly");
+    ASSERT_NE(mark, nullptr);
+    EXPECT_TRUE(mark->isVisible());
+    const QString prefix = "Read-only: you may read the report event rules but not change them. Cannot write file \"";
+    EXPECT_TRUE(mark->text().startsWith(prefix)) << mark->text().toStdString();
+    EXPECT_TRUE(mark->text().contains("reportEvents.lck")) << mark->text().toStdString();
+    ASSERT_TRUE(Cell("Zeta", "REPORTNAME").isValid());
+    EXPECT_TRUE(Cell("Alpha", "REPORTNAME").isValid());
+
+    QTreeView* view = View("tvEvents");
+    const QModelIndex cell = ButtonCell(view, Cell("Zeta", "REPORTNAME"), EventDeleteButton);
+    EXPECT_TRUE(HintAt(view, cell, ButtonCentre(view, cell)).startsWith("Delete: read-only. Cannot write file"));
+    prompt.Answers = {true};
+    ClickRowButton("tsEvents", "tvEvents", "REPORTNAME", "Zeta", EventDeleteButton);
+    QTest::keyClick(view, Qt::Key_Delete);
+    EXPECT_TRUE(prompt.Questions.empty());
+    EXPECT_TRUE(Cell("Zeta", "REPORTNAME").isValid());
+    EXPECT_EQ(ReadFile(store / "reportEvents.xml"), document);
+
+    // Given the right to write, a refresh takes the mark away and offers Delete again.
+    std::filesystem::permissions(store, std::filesystem::perms::owner_all);
+    ClickButton("cxButton2");
+    EXPECT_FALSE(mark->isVisible());
+    ClickRowButton("tsEvents", "tvEvents", "REPORTNAME", "Zeta", EventDeleteButton);
+    EXPECT_EQ(prompt.Questions.size(), 1u);
+    EXPECT_FALSE(Cell("Zeta", "REPORTNAME").isValid());
 }
 
 TEST_F(EventsPageTest, SendTestUploadsTryMeThroughARealService)

@@ -10,6 +10,7 @@
 #include "ImmutableFolder.h"
 #include "TempDir.h"
 #include "TestDoubles.h"
+#include "Unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -109,6 +110,34 @@ TEST_F(LogFilesTest, OnlyPlainVisibleFilesAreListed)
     Fill(); // a refill replaces the rows
     ASSERT_EQ(Rows().size(), 1u);
     EXPECT_EQ(Rows()[0].Name, "shown.log");
+}
+
+// A folder the user may not list is a Warning that names it and says why,
+// never the empty list of a folder without logs; its row has no file to
+// delete, and Edit opens the folder.
+TEST_F(LogFilesTest, AFolderThatCannotBeListedIsARowSayingWhy)
+{
+    dir.Write("DuvoroDuzo/K4/Client/crash.elf", "x");
+    dir.Write("DuvoroDuzo/Vellix/x.log", "x");
+    test::Unprivileged user({dir.Path()});
+    if (!user.Held())
+        GTEST_SKIP() << "wine runs as one Linux user and grants it every folder";
+    std::filesystem::permissions(client, std::filesystem::perms::owner_exec);
+    Fill();
+    EXPECT_EQ(Rows(), (std::vector<Row>{
+                          {"Unlisted folder", "Cannot list the folder " + client + ": permission denied", client, 1},
+                          {"Other", "x.log", Native(vellix + "/x.log"), 1},
+                      }));
+    EXPECT_EQ(Worst("Unlisted folder"), 1);
+
+    data.cdsLogging.SetCurrentRow(0);
+    ScriptedPrompt yes;
+    yes.Answers = {true};
+    EXPECT_THROW(DeleteCurrentLogFile(data.cdsLogging, results, yes), EQTXException);
+    EXPECT_TRUE(yes.Questions.empty());
+    RecordingDesktop desktop;
+    EditCurrentLogFile(data.cdsLogging);
+    EXPECT_EQ(desktop.Opened, std::vector<std::string>{client});
 }
 
 TEST_F(LogFilesTest, DeleteAsksFirst)

@@ -212,11 +212,34 @@ TEST_F(ServiceClientTest, ABodyLargerThanAnyRequestOrOfUnknownSizeIsRefusedUnrea
         const char* status;
     };
     for (const Case& c : {Case{"Content-Length: 400000000\r\n", "HTTP/1.1 413 "},
+                          Case{"Content-Length: 400000000\r\nExpect: 100-continue\r\n", "HTTP/1.1 413 "},
                           Case{"Transfer-Encoding: chunked\r\n", "HTTP/1.1 411 "}}) {
         const std::string answer =
             test::Exchange(test::PortOf(server->Url()), head + c.headers + "\r\n" + start, std::chrono::seconds(3));
         EXPECT_EQ(answer.rfind(c.status, 0), 0u) << c.headers << answer;
     }
+}
+
+// A 2 GB declaration followed by zeros: the answer refuses it, the service
+// reads no more of it, its memory stays where it was, and what comes after
+// it on the connection is never taken for another request.
+TEST_F(ServiceClientTest, ARefusedBodyEndsItsConnectionUnread)
+{
+    auto server = Start();
+    const long before = test::ResidentKiB(server->Pid());
+    ASSERT_GT(before, 0);
+    long most = before;
+    const std::size_t limit = std::size_t{128} << 20;
+    const test::Flood flood = test::FloodBody(
+        test::PortOf(server->Url()), "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 2147483648\r\n\r\n", limit,
+        "\r\nPOST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\n\r\n",
+        [&] { most = std::max(most, test::ResidentKiB(server->Pid())); });
+    EXPECT_EQ(flood.Answers.rfind("HTTP/1.1 413 ", 0), 0u) << flood.Answers.substr(0, 200);
+    EXPECT_EQ(flood.Answers.find("HTTP/1.1 ", 1), std::string::npos) << "a second answer: " << flood.Answers;
+    EXPECT_EQ(flood.Answers.find("Keep-Alive"), std::string::npos) << flood.Answers;
+    EXPECT_TRUE(flood.Closed);
+    EXPECT_LT(flood.Sent, limit / 2) << "the body was read on";
+    EXPECT_LT(most - before, 32 * 1024) << "KiB more held while the body came";
 }
 
 TEST_F(ServiceClientTest, FileNamesOfTheLongestLengthAreReceived)

@@ -398,4 +398,9 @@ void TfrmK4Support2::ShowLoggingSettings(int level, bool appSpecific)
     loggingPage_->ShowLoggingSettings(level, appSpecific);
 }
 
+void TfrmK4Support2::ShowRulesReadOnly(const std::string& reason)
+{
+    eventsPage_->ShowReadOnly(reason);
+}
+
 } // namespace k4::gui

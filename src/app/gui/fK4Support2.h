@@ -53,6 +53,7 @@ public:
     void ShowPracticeStatus(const PaneText& practice, const PaneText& clinical) override;
     void ShowSystemInfo(const std::string& user, const std::string& computer, const std::string& os) override;
     void ShowLoggingSettings(int level, bool appSpecific) override;
+    void ShowRulesReadOnly(const std::string& reason) override;
 
     SummaryPage* Summary() const { return summaryPage_; }
     LoggingPage* Logging() const { return loggingPage_; }

@@ -5,13 +5,23 @@
 #include "widgets/ErrorReport.h"
 
 #include <QApplication>
+#include <QBoxLayout>
+#include <QLabel>
 #include <QTreeView>
 
 #include <filesystem>
 
 namespace k4::gui {
 
-EventsPage::EventsPage(QWidget* parent) : GridPage(parent, "grdEvents", "tvEvents", "edtFilterEvents") {}
+EventsPage::EventsPage(QWidget* parent)
+    : GridPage(parent, "grdEvents", "tvEvents", "edtFilterEvents"), readOnlyMark_(new QLabel(this))
+{
+    readOnlyMark_->setObjectName("lblEventsReadOnly");
+    readOnlyMark_->setWordWrap(true);
+    readOnlyMark_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    readOnlyMark_->hide();
+    static_cast<QBoxLayout*>(layout())->insertWidget(0, readOnlyMark_);
+}
 
 EventsPage::~EventsPage() = default;
 
@@ -29,6 +39,17 @@ void EventsPage::Bind(DataSet& events, EventDetailsWindow& details, IPrompt& pro
 void EventsPage::ExplainEmpty()
 {
     SetStoreEmptyText("There are no report event rules");
+}
+
+// Reading needs no change to the store, so the rules are shown; Delete could
+// not write them.
+void EventsPage::ShowReadOnly(const std::string& reason)
+{
+    const QString why = QString::fromStdString(reason);
+    readOnlyMark_->setText("Read-only: you may read the report event rules but not change them. " + why);
+    readOnlyMark_->setVisible(!reason.empty());
+    if (ButtonColumnDelegate* buttons = RowButtons())
+        buttons->SetUnavailable(EventDeleteButton, reason.empty() ? QString() : "read-only. " + why);
 }
 
 void EventsPage::EventRowButtonClicked(int button)

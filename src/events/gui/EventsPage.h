@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+class QLabel;
+
 namespace k4::gui {
 
 class EventDetailsWindow;
@@ -24,12 +26,16 @@ public:
               const std::string& checksFile);
     // What the grid says when it has no rows.
     void ExplainEmpty();
+    // Marks the page read-only, saying why, and takes Delete away; an empty
+    // reason gives both back.
+    void ShowReadOnly(const std::string& reason);
     void EventRowButtonClicked(int button);
 
 private:
     void ShowEventDetails() override;
     void SetBusy(bool busy) override;
 
+    QLabel* readOnlyMark_;
     EventDetailsWindow* details_ = nullptr;
     IPrompt* prompt_ = nullptr;
     std::unique_ptr<EventActions> actions_;
