@@ -56,6 +56,11 @@ public:
     const GridButton& Button(int button) const { return buttons_[static_cast<std::size_t>(button)].Definition; }
     // Presses a button for the view's current row.
     void Press(int button) const { handler_(button); }
+    // Which data rows the buttons can act on; every row where none is set.
+    // Elsewhere they are not drawn nor listed, and a key that presses one
+    // leaves it to the handler to say why nothing can be done.
+    void SetOffered(std::function<bool(int dataRow)> offered) { offered_ = std::move(offered); }
+    bool Offered(const QModelIndex& index) const;
 
 private:
     struct RowButton {
@@ -69,6 +74,7 @@ private:
     int firstColumn_ = -1;
     int defaultButton_;
     ClickHandler handler_;
+    std::function<bool(int dataRow)> offered_;
     QPersistentModelIndex pressedIndex_;
 };
 

@@ -373,7 +373,8 @@ TEST_F(MainWindowTest, FailingStepReachesTheErrorReportAndTheWindowStaysUsable)
     Start({EventsStep(events), failing});
 
     ASSERT_EQ(prompt.Informs.size(), 1u);
-    EXPECT_EQ(prompt.Informs[0], "'x' is not a valid integer value\r\n\r\nEConvertError");
+    EXPECT_EQ(prompt.Informs[0], "'x' is not a valid integer value\r\n\r\nA value could not be read. Correct it "
+                                 "where it is set, then try again.\r\n\r\nDetails: EConvertError");
     EXPECT_NE(ReadFile(dir.Path() / "K4Support.log").find("EConvertError ('x' is not a valid integer value)"),
               std::string::npos);
     EXPECT_TRUE(Find<QWidget>("grdTasks")->updatesEnabled());

@@ -1,6 +1,7 @@
 // One QApplication for the whole program, created before and deleted after all
 // tests (a function-local static one crashes at exit).
 #include <QApplication>
+#include <QFont>
 #include <gtest/gtest.h>
 
 namespace {
@@ -12,6 +13,11 @@ public:
         static char name[] = "gui_tests";
         static char* argv[] = {name, nullptr};
         app_ = new QApplication(argc, argv);
+        // A desktop whose font is 8 points, the size the window's layout was
+        // drawn for; the offscreen platform's own is larger.
+        QFont font = QApplication::font();
+        font.setPointSize(8);
+        QApplication::setFont(font);
     }
     void TearDown() override
     {

@@ -62,6 +62,7 @@ TEST_F(SupportReportTest, ReportHoldsTheSystemAndEveryRowOfTheFourDataSets)
                             "key1", "https://k4.example/up", 1, "First problem\r\nSecond problem", 2, "Monthly"});
     AddRow(data.cdsLogging, {"Other", "a.log", "/pf/a.log", 1});
     AddRow(data.cdsLogging, {"Eureka Log", "b.elf", "/pf/b.elf", 2});
+    data.cdsLogging.SetCurrentRow(0);
 
     const std::string path = WriteSupportReport(facts, data);
     EXPECT_EQ(path, (Folder() / "report.xml").string());
@@ -119,7 +120,7 @@ TEST_F(SupportReportTest, ReportHoldsTheSystemAndEveryRowOfTheFourDataSets)
                               "    </log>\n"
                               "  </logList>\n"
                               "</ovSupportDashboardReport>\n");
-    EXPECT_EQ(data.cdsLogging.CurrentRow(), 1); // where a walk over the rows ends
+    EXPECT_EQ(data.cdsLogging.CurrentRow(), 0); // where the user left it
 }
 
 // Values as a hostile installation gives them: a checks file saved in the

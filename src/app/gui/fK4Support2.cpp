@@ -4,6 +4,7 @@
 #include "app/SupportBundleRequest.h"
 #include "app/gui/BundleProgressDialog.h"
 #include "app/gui/ConfigurationPage.h"
+#include "app/gui/NoticeLine.h"
 #include "app/gui/NoticePrompt.h"
 #include "app/gui/StatusPane.h"
 #include "app/gui/SummaryPage.h"
@@ -11,6 +12,8 @@
 #include "framework/QTXExceptions.h"
 #include "logging/gui/LoggingPage.h"
 #include "platform/Desktop.h"
+#include "platform/Exceptions.h"
+#include "platform/Paths.h"
 #include "support/FileCollection.h"
 #include "support/SupportReport.h"
 #include "upload/gui/TasksPage.h"
@@ -27,6 +30,7 @@
 #include "widgets/WindowSettings.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -35,6 +39,8 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <filesystem>
 
 namespace k4::gui {
 
@@ -57,21 +63,6 @@ QToolButton* NewCommandButton(QWidget* parent, const char* name, const QString& 
     return button;
 }
 
-// A line above the status row for what the last action did.
-QLabel* NewNoticeLine(QWidget* parent)
-{
-    auto* line = new QLabel(parent);
-    line->setObjectName("lblNotice");
-    line->setStyleSheet("QLabel { background: #eef5fc; border: 1px solid #b9d1ea; padding: 3px 6px; }");
-    line->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    // a long text wraps, or is cut (its whole is the hint), rather than widen
-    // the window
-    line->setWordWrap(true);
-    line->setMinimumWidth(1);
-    line->hide();
-    return line;
-}
-
 QLabel* NewStatusLabel(QWidget* parent, const QString& caption)
 {
     auto* label = new QLabel(caption, parent);
@@ -82,7 +73,8 @@ QLabel* NewStatusLabel(QWidget* parent, const QString& caption)
 } // namespace
 
 TfrmK4Support2::TfrmK4Support2(IPrompt& prompt)
-    : prompt_(prompt), noticeLine_(NewNoticeLine(this)), notices_(std::make_unique<NoticePrompt>(prompt, noticeLine_))
+    : prompt_(prompt), noticeLine_(new NoticeLine(this)),
+      notices_(std::make_unique<NoticePrompt>(prompt, noticeLine_))
 {
     setObjectName("frmK4Support2");
     setWindowTitle("Orvane Application Dashboard");
@@ -130,6 +122,7 @@ TfrmK4Support2::TfrmK4Support2(IPrompt& prompt)
         if (auto* filter = pages_->currentWidget()->findChild<GridFilterBox*>())
             filter->Focus();
     });
+    AddZoomKeys(this, [this](int percent) { notices_->Notify("Text size " + std::to_string(percent) + "%"); });
     // An opener that fails does so after its action has ended, on a thread of
     // its own: its reason reaches the notice line through the event loop.
     platform::SetOpenFailureHandler([window = QPointer<TfrmK4Support2>(this)](const std::string& text) {
@@ -216,7 +209,7 @@ void TfrmK4Support2::Bind(Dashboard& dashboard, EventDetailsWindow& eventDetails
         [this](const UploadRequest& request) { UploadWithProgress(this, prompt_, request); },
         dashboard.Settings().ChecksFile);
     tasksPage_->Bind(data.cdsTasks, taskDetails, *notices_, RunningProcessCheck());
-    loggingPage_->Bind(data, dashboard.FLogGroupResults, prompt_);
+    loggingPage_->Bind(data, dashboard.FLogGroupResults, *notices_);
     connect(summaryPage_, &SummaryPage::RowOpened, this, &TfrmK4Support2::OpenSummaryRow);
     // A copy is otherwise invisible: the notice says what went to the clipboard.
     for (GridView* grid : findChildren<GridView*>())
@@ -225,6 +218,12 @@ void TfrmK4Support2::Bind(Dashboard& dashboard, EventDetailsWindow& eventDetails
                                        : "Copied " + std::to_string(rows) + (rows == 1 ? " row" : " rows") +
                                              " to the clipboard");
         });
+    // a box of the Problems page reads as what it lists
+    for (const auto& [dataSet, name] : {std::pair{DataSetId::HealthCheck, "Configuration problems"},
+                                        {DataSetId::Events, "Event problems"},
+                                        {DataSetId::Tasks, "Task problems"},
+                                        {DataSetId::Logging, "Log file problems"}})
+        summaryPage_->View(dataSet)->setAccessibleName(name);
     NameForAccessibility(this);
     RestoreWindowState(this, pages_);
 }
@@ -237,6 +236,7 @@ void TfrmK4Support2::showEvent(QShowEvent* event)
     if (shown_ || !dashboard_)
         return;
     shown_ = true;
+    FitToScreen(this);
     RunChecks(this);
 }
 
@@ -261,7 +261,12 @@ void TfrmK4Support2::ExplainEmptyPages()
 void TfrmK4Support2::ReportClicked()
 {
     Guarded(
-        sender(), [this] { ShowSupportReport(dashboard_->Facts(), dashboard_->Data()); }, Duration::Long);
+        sender(),
+        [this] {
+            const std::string html = WriteSupportReportFiles(dashboard_->Facts(), dashboard_->Data());
+            OpenWritten(html, "Report written: " + html + " (report.xml beside it)", FileActions(html));
+        },
+        Duration::Long);
 }
 
 // "Save files": the loose files, then the bundle beside them; the folder
@@ -272,13 +277,43 @@ void TfrmK4Support2::SaveFilesClicked()
         sender(),
         [this] {
             const std::string folder = CollectFiles();
-            if (!WriteBundleWithProgress(this, MakeBundleRequest(*dashboard_, folder))) {
+            const std::optional<BundleResult> bundle =
+                WriteBundleWithProgress(this, MakeBundleRequest(*dashboard_, folder));
+            if (!bundle) {
                 prompt_.Inform("Saving files was cancelled: no support bundle was written.");
                 return;
             }
-            platform::Desktop().Open(folder);
+            OpenWritten(folder,
+                        "Support bundle saved: " + platform::ExtractFileName(bundle->Path) + " in " + folder,
+                        FileActions(bundle->Path));
         },
         Duration::Long);
+}
+
+// The file was written whether or not a program opens it: the notice says so
+// either way, instead of an error report.
+void TfrmK4Support2::OpenWritten(const std::string& target, const std::string& written,
+                                 const std::vector<NoticeAction>& actions)
+{
+    try {
+        platform::Desktop().Open(target);
+        notices_->NotifyWithActions(written, actions);
+    } catch (const EInOutError& e) {
+        notices_->NotifyWithActions(written + ". It could not be opened: " + e.Message(), actions);
+    }
+}
+
+std::vector<NoticeAction> TfrmK4Support2::FileActions(const std::string& file)
+{
+    const std::string folder = std::filesystem::path(file).parent_path().string();
+    return {{"Copy path",
+             [this, file] {
+                 QGuiApplication::clipboard()->setText(QString::fromStdString(file));
+                 notices_->NotifyWithActions("Copied to the clipboard: " + file, FileActions(file));
+             }},
+            {"Open folder", [this, folder] {
+                 Guarded(nullptr, [&folder] { platform::Desktop().Open(folder); });
+             }}};
 }
 
 void TfrmK4Support2::OpenSummaryRow(DataSetId dataSet, int row)
@@ -334,6 +369,7 @@ void TfrmK4Support2::SetCaption(const std::string& caption)
 {
     QApplication::setApplicationDisplayName(QString::fromStdString(caption));
     setWindowTitle(QString::fromStdString(caption));
+    setAccessibleName(windowTitle());
 }
 
 void TfrmK4Support2::ShowPracticeStatus(const PaneText& practice, const PaneText& clinical)
