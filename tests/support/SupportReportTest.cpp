@@ -169,10 +169,10 @@ TEST_F(SupportReportTest, ASecondReportReplacesTheFirst)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Folder()), std::filesystem::directory_iterator()), 1);
 }
 
-TEST_F(SupportReportTest, ShowingTheReportWritesBothAndOpensTheHtml)
+TEST_F(SupportReportTest, TheReportFilesAreBothWrittenAndTheHtmlNamed)
 {
-    ShowSupportReport(facts, data);
-    EXPECT_EQ(desktop.Opened, (std::vector<std::string>{(Folder() / "report.html").string()}));
+    EXPECT_EQ(WriteSupportReportFiles(facts, data), (Folder() / "report.html").string());
+    EXPECT_TRUE(desktop.Opened.empty()); // the window opens it, and says so
     EXPECT_TRUE(std::filesystem::is_regular_file(Folder() / "report.xml"));
     EXPECT_TRUE(std::filesystem::is_regular_file(Folder() / "report.html"));
 }
@@ -253,7 +253,7 @@ TEST_F(SupportReportTest, AFolderThatCannotBeCreatedStopsTheReport)
     ScopedEnv missing("Temp", test::Native(dir.Str() + "/no/such").c_str());
     const std::string folder = test::Native(dir.Str() + "/no/such/K4");
     try {
-        ShowSupportReport(facts, data);
+        WriteSupportReportFiles(facts, data);
         FAIL() << "no error";
     } catch (const EInOutError& e) {
         EXPECT_NE(std::string(e.what()).find(folder), std::string::npos) << e.what();
