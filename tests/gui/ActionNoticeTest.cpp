@@ -46,8 +46,7 @@ private:
     static void Record(QAccessibleEvent* event)
     {
         if (event->type() == QAccessible::NameChanged && event->object())
-            seen().emplace_back(event->object()->objectName(),
-                                event->accessibleInterface()->text(QAccessible::Name));
+            seen().emplace_back(event->object()->objectName(), event->accessibleInterface()->text(QAccessible::Name));
     }
 };
 
@@ -122,8 +121,9 @@ TEST_F(ActionNoticeTest, AReportNoProgramCanOpenIsStillNamed)
     ClickButton("cxButton1");
     EXPECT_TRUE(prompt.Informs.empty());
     const std::string html = Folder() + "/report.html";
-    EXPECT_EQ(NoticeText(), "Report written: " + html + " (report.xml beside it). It could not be opened: Cannot open \"" +
-                                html + "\": no opener installed");
+    EXPECT_EQ(NoticeText(), "Report written: " + html +
+                                " (report.xml beside it). It could not be opened: Cannot open \"" + html +
+                                "\": no opener installed");
     EXPECT_TRUE(std::filesystem::exists(html));
 }
 

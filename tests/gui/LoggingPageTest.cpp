@@ -119,8 +119,7 @@ TEST_F(LoggingPageTest, TheLevelBoxWritesOnlyWhatTheUserCommits)
     const QString shown = level->currentText();
     QTest::keyClick(level, Qt::Key_Return);
     const std::string written = Settings();
-    EXPECT_NE(written.find("Level=" + std::to_string(4 - level->currentData().toInt())), std::string::npos)
-        << written;
+    EXPECT_NE(written.find("Level=" + std::to_string(4 - level->currentData().toInt())), std::string::npos) << written;
     EXPECT_EQ(Find<QLabel>("lblNotice")->text(), "Logging level set to " + shown);
     QTest::keyClick(level, Qt::Key_Return); // nothing new to write
     QTest::keyClick(level, Qt::Key_Up);

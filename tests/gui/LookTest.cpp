@@ -25,11 +25,16 @@ QPalette DarkPalette()
 {
     QPalette dark;
     for (const auto& [role, colour] : std::initializer_list<std::pair<QPalette::ColorRole, QColor>>{
-             {QPalette::Window, QColor(0x2b, 0x2b, 0x2b)},     {QPalette::WindowText, QColor(0xe6, 0xe6, 0xe6)},
-             {QPalette::Base, QColor(0x1e, 0x1e, 0x1e)},       {QPalette::AlternateBase, QColor(0x33, 0x33, 0x33)},
-             {QPalette::Text, QColor(0xe6, 0xe6, 0xe6)},       {QPalette::Button, QColor(0x35, 0x35, 0x35)},
-             {QPalette::ButtonText, QColor(0xe6, 0xe6, 0xe6)}, {QPalette::Highlight, QColor(0x3a, 0x6e, 0xa5)},
-             {QPalette::HighlightedText, Qt::white},           {QPalette::PlaceholderText, QColor(0xa0, 0xa0, 0xa0)}})
+             {QPalette::Window, QColor(0x2b, 0x2b, 0x2b)},
+             {QPalette::WindowText, QColor(0xe6, 0xe6, 0xe6)},
+             {QPalette::Base, QColor(0x1e, 0x1e, 0x1e)},
+             {QPalette::AlternateBase, QColor(0x33, 0x33, 0x33)},
+             {QPalette::Text, QColor(0xe6, 0xe6, 0xe6)},
+             {QPalette::Button, QColor(0x35, 0x35, 0x35)},
+             {QPalette::ButtonText, QColor(0xe6, 0xe6, 0xe6)},
+             {QPalette::Highlight, QColor(0x3a, 0x6e, 0xa5)},
+             {QPalette::HighlightedText, Qt::white},
+             {QPalette::PlaceholderText, QColor(0xa0, 0xa0, 0xa0)}})
         dark.setColor(role, colour);
     return dark;
 }
@@ -154,8 +159,8 @@ TEST_F(LookTest, ScaledWindowFitsItsScreen)
 TEST(ScaleTest, AtOneAndAHalfAndTwiceTheWindowsFrameIsOnA1600x1000Screen)
 {
     TempDir dir;
-    const std::string config = dir.Write(
-        "screen.json", R"({"screens": [{"name": "wide", "x": 0, "y": 0, "width": 1600, "height": 1000,
+    const std::string config =
+        dir.Write("screen.json", R"({"screens": [{"name": "wide", "x": 0, "y": 0, "width": 1600, "height": 1000,
                            "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     for (const std::string scale : {"1.5", "2"}) {

@@ -223,8 +223,7 @@ TEST_F(MonitorTest, AStoppedUploadSaysWhyAndLeavesNoSealedCopy)
         ASSERT_EQ(answers.Informs.size(), 1u);
         EXPECT_EQ(answers.Informs[0], "File upload timed out after 10000 milliseconds\r\nStopped at your request "
                                       "after 10 seconds.\r\n\r\n" +
-                                          Texts() +
-                                          "\r\nLast failure:     " + c.cause);
+                                          Texts() + "\r\nLast failure:     " + c.cause);
         EXPECT_GE(progress.failures, 1);
         EXPECT_EQ(progress.causes.back(), c.cause);
         EXPECT_EQ(progress.fileBytes, 14); // "report content"

@@ -39,7 +39,8 @@ void StatusPane::SetPane(const PaneText& pane)
     // draws its text in Text, not WindowText.
     QPalette colours = palette();
     for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text})
-        colours.setColor(role, pane.Red ? AlertTextColour(QApplication::palette()) : QApplication::palette().color(role));
+        colours.setColor(role,
+                         pane.Red ? AlertTextColour(QApplication::palette()) : QApplication::palette().color(role));
     setPalette(colours);
     hint_ = QString::fromStdString(pane.Hint);
     setToolTip(showHint_ ? hint_ : QString());

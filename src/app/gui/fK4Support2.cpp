@@ -73,8 +73,7 @@ QLabel* NewStatusLabel(QWidget* parent, const QString& caption)
 } // namespace
 
 TfrmK4Support2::TfrmK4Support2(IPrompt& prompt)
-    : prompt_(prompt), noticeLine_(new NoticeLine(this)),
-      notices_(std::make_unique<NoticePrompt>(prompt, noticeLine_))
+    : prompt_(prompt), noticeLine_(new NoticeLine(this)), notices_(std::make_unique<NoticePrompt>(prompt, noticeLine_))
 {
     setObjectName("frmK4Support2");
     setWindowTitle("Orvane Application Dashboard");
@@ -283,8 +282,7 @@ void TfrmK4Support2::SaveFilesClicked()
                 prompt_.Inform("Saving files was cancelled: no support bundle was written.");
                 return;
             }
-            OpenWritten(folder,
-                        "Support bundle saved: " + platform::ExtractFileName(bundle->Path) + " in " + folder,
+            OpenWritten(folder, "Support bundle saved: " + platform::ExtractFileName(bundle->Path) + " in " + folder,
                         FileActions(bundle->Path));
         },
         Duration::Long);
@@ -311,9 +309,7 @@ std::vector<NoticeAction> TfrmK4Support2::FileActions(const std::string& file)
                  QGuiApplication::clipboard()->setText(QString::fromStdString(file));
                  notices_->NotifyWithActions("Copied to the clipboard: " + file, FileActions(file));
              }},
-            {"Open folder", [this, folder] {
-                 Guarded(nullptr, [&folder] { platform::Desktop().Open(folder); });
-             }}};
+            {"Open folder", [this, folder] { Guarded(nullptr, [&folder] { platform::Desktop().Open(folder); }); }}};
 }
 
 void TfrmK4Support2::OpenSummaryRow(DataSetId dataSet, int row)

@@ -123,9 +123,9 @@ void LoggingPage::BindComponents(DataSet& cdsHealthCheck)
     components_->StretchColumn(ComponentName);
     components_->FixColumn(ComponentLevel, LevelColumnWidth);
     componentsView_->setItemDelegateForColumn(
-        ComponentLevel, new LevelComboDelegate(componentsView_, ComponentName, [this](const QModelIndex& index, int level) {
-            LevelChosen(index, level);
-        }));
+        ComponentLevel,
+        new LevelComboDelegate(componentsView_, ComponentName,
+                               [this](const QModelIndex& index, int level) { LevelChosen(index, level); }));
     componentsView_->setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::SelectedClicked |
                                      QAbstractItemView::EditKeyPressed);
     componentsView_->installEventFilter(this);
@@ -237,7 +237,8 @@ bool LoggingPage::eventFilter(QObject* watched, QEvent* event)
     if (watched != componentsView_ || event->type() != QEvent::KeyPress || !componentsView_->hasFocus())
         return QWidget::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);
-    const bool listKey = key->key() == Qt::Key_F4 || (key->key() == Qt::Key_Down && key->modifiers() == Qt::AltModifier);
+    const bool listKey =
+        key->key() == Qt::Key_F4 || (key->key() == Qt::Key_Down && key->modifiers() == Qt::AltModifier);
     const bool editKey = key->modifiers() == Qt::NoModifier &&
                          (key->key() == Qt::Key_Right || key->key() == Qt::Key_F2 || key->key() == Qt::Key_Return ||
                           key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space);

@@ -59,9 +59,7 @@ std::string PlainDuration(int64_t milliseconds)
     const int64_t seconds = (milliseconds + 500) / 1000;
     if (seconds == 0)
         return "less than a second";
-    const auto count = [](int64_t n, const char* unit) {
-        return std::to_string(n) + " " + unit + (n == 1 ? "" : "s");
-    };
+    const auto count = [](int64_t n, const char* unit) { return std::to_string(n) + " " + unit + (n == 1 ? "" : "s"); };
     const int64_t minutes = seconds / 60;
     if (minutes == 0)
         return count(seconds, "second");
