@@ -80,24 +80,26 @@ protected:
 
 TEST_F(ActionNoticeTest, ReportNamesTheFileItWroteAndIsHeardAndLogged)
 {
-    AnnouncedNames announced;
-    QAccessible::setActive(true);
     events = {{"P1", "Flu", "Alpha", 2}, {"P1", "Flu", "Beta", 1}, {"P1", "Flu", "Gamma", 0}};
     Start({EventsStep(events)});
+    AnnouncedNames announced;
     ShowPage("tsEvents");
     QTreeView* grid = View("tvEvents");
     const QModelIndex beta = FindRow(grid, ColumnOf(grid, "REPORTNAME"), "Beta");
     grid->setCurrentIndex(beta);
     QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier); // an earlier notice, which the next replaces
 
+    QAccessible::setActive(true);
     ClickButton("cxButton1");
     const std::string html = Folder() + "/report.html";
     EXPECT_EQ(NoticeText(), "Report written: " + html + " (report.xml beside it)");
     EXPECT_TRUE(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d$").match(Find<QLabel>("lblNoticeTime")->text()).hasMatch())
         << Find<QLabel>("lblNoticeTime")->text().toStdString();
     EXPECT_EQ(Notice()->accessibleName(), Notice()->text());
-    if (QAccessible::isActive()) // the platform may have no accessibility at all
+    if (QAccessible::isActive()) { // the offscreen platform does not always keep it on
+        ASSERT_FALSE(announced.seen().empty());
         EXPECT_EQ(announced.seen().back(), std::make_pair(QString("lblNotice"), Notice()->text()));
+    }
     EXPECT_NE(ReadFile(dir.Path() / "K4Support.log").find("Notice: Report written: " + html), std::string::npos);
     // the row the user chose stays current
     EXPECT_EQ(grid->currentIndex().siblingAtColumn(ColumnOf(grid, "REPORTNAME")).data().toString(), "Beta");

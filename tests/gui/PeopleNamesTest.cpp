@@ -89,6 +89,14 @@ TEST_F(PeopleNamesTest, GridsOnHiddenPagesRaiseNoSelectionEvents)
     Start({EventsStep(events)});
     const SelectionEvents raised;
     QAccessible::setActive(true);
+    if (!QAccessible::isActive())
+        GTEST_SKIP() << "the offscreen platform did not keep accessibility on";
+    ShowPage("tsEvents"); // shown, a selection is announced
+    QTreeView* shown = View("tvEvents");
+    shown->selectionModel()->select(FindRow(shown, ColumnOf(shown, "REPORTNAME"), "Alpha"),
+                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    EXPECT_TRUE(SelectionEvents::grids().contains("tvEvents"));
+    SelectionEvents::grids().clear();
     ShowPage("tsTasks");
     QTreeView* grid = View("tvEvents");
     grid->selectionModel()->select(FindRow(grid, ColumnOf(grid, "REPORTNAME"), "Beta"),
