@@ -178,7 +178,7 @@ QString GridCell::RowName() const
     // a picture's cell shows a value, not a name: its words differ from it
     for (int column = 0; column < view_->model()->columnCount(index_.parent()); ++column) {
         const QModelIndex cell = QModelIndex(index_).siblingAtColumn(column);
-        const QString text = cell.data(Qt::DisplayRole).toString();
+        QString text = cell.data(Qt::DisplayRole).toString();
         if (!view_->isColumnHidden(column) && !text.isEmpty() && text == cell.data(Qt::AccessibleTextRole).toString())
             return text;
     }
