@@ -3,6 +3,7 @@
 #include "events/ReportEventConfiguration.h"
 #include "events/ReportEventHandler.h"
 #include "framework/QTXExceptions.h"
+#include "model/K4ClientConfiguration.h"
 #include "model/dmK4Support.h"
 #include "platform/Clock.h"
 #include "platform/Convert.h"
@@ -69,8 +70,17 @@ EventActions::EventActions(DataSet& events, IPrompt& prompt, IEventActionsHost& 
 {
 }
 
+bool EventActions::ButtonsOffered(const DataSet& events, int row)
+{
+    return row >= 0 && row < events.RecordCount() && !events.UncutText(row, EventField::RULEID).empty();
+}
+
 void EventActions::EventRowButtonClicked(int button)
 {
+    if (button >= EventEditButton && button <= EventDeleteButton && !ButtonsOffered(events_, events_.CurrentRow())) {
+        prompt_.Notify("This row is not a report event rule: there is nothing to act on");
+        return;
+    }
     switch (button) {
     case EventEditButton:
         return host_.ShowEventDetails();
@@ -172,14 +182,29 @@ void EventActions::TriggerEvent()
                           {practiceCode, Field(EventField::REPORTNAME), folderText}));
 }
 
+bool EventActions::TargetKeyMissing()
+{
+    const std::string key = Field(EventField::TARGETKEY);
+    if (KeyFileLookup().Exists(key))
+        return false;
+    prompt_.Inform(Format("Cannot send to this rule's target: key %s missing\r\n\r\nKey file:         %s\r\n\r\n"
+                          "Put the target's public key file in the Keys folder, then try again.",
+                          {key, FormatPath("%s\\%s.pub", {K4KeysFolder(), key})}));
+    return true;
+}
+
 void EventActions::SendTest()
 {
+    if (TargetKeyMissing())
+        return;
     OfferUpload("Dummy file upload requested", "Dummy file not found", FormatPath("%s\\%s", {tryMeFolder_, TryMeName}),
                 TryMeName);
 }
 
 void EventActions::SendLatest()
 {
+    if (TargetKeyMissing())
+        return;
     const std::string file = OutputFile(AskOutputFolder().value_or(""));
     OfferUpload("File upload requested", "Vellix output not found", file, Field(EventField::FRIENDLYFILENAME));
 }
@@ -216,7 +241,9 @@ void EventActions::Delete()
         return;
     TReportEventConfiguration configuration;
     configuration.DeleteRule(practiceCode, ruleId);
+    const std::string reportName = Field(EventField::REPORTNAME);
     events_.Delete();
+    prompt_.Notify("Rule deleted: " + (reportName.empty() ? ruleId : reportName) + " (" + practiceCode + ")");
 }
 
 } // namespace k4

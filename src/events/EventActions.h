@@ -39,7 +39,13 @@ public:
                  std::string checksFile, std::string tryMeFolder);
 
     // Any other index does nothing. Errors pass to the caller's error report.
+    // A row that is not a rule (the one that says the rules cannot be read)
+    // gets a notice instead.
     void EventRowButtonClicked(int button);
+
+    // Whether a row's buttons can act on it: only a rule's row, one with a
+    // rule id, can be looked at, sent from or deleted.
+    static bool ButtonsOffered(const DataSet& events, int row);
 
     // The folder the user picks, without a trailing separator; nothing when
     // cancelled. The picker starts in the installation's Vellix output folder
@@ -54,6 +60,8 @@ private:
     void TriggerEvent();
     void SendTest();
     void SendLatest();
+    // Says why an upload to the row's target cannot work, before any question.
+    bool TargetKeyMissing();
     void OfferUpload(const char* request, const char* notFound, const std::string& file,
                      const std::string& friendlyName);
     void Upload(const std::string& file, const std::string& friendlyName);

@@ -164,9 +164,14 @@ bool StructuredLoggingInstalled()
 
 void Log(std::string_view text, LogLevel level)
 {
+    StructuredMessageType(level); // an unknown level fails here, below the threshold too
+    if (level >= LogThreshold)
+        LogPastThreshold(text, level);
+}
+
+void LogPastThreshold(std::string_view text, LogLevel level)
+{
     const int messageType = StructuredMessageType(level);
-    if (level < LogThreshold)
-        return;
     if (StructuredLoggingInstalled())
         SendStructuredEntry(ProcessStructuredLogger(), messageType, text);
     else

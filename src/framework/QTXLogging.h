@@ -39,6 +39,9 @@ void WriteComponentLoggingLevel(std::string_view component, int level); // -1 er
 constexpr LogLevel LogThreshold = LogLevel::Error;
 
 void Log(std::string_view text, LogLevel level);
+// The same whatever the threshold: what the window told the user (its
+// notices) is kept, so that a support call can go back over it.
+void LogPastThreshold(std::string_view text, LogLevel level);
 void LogFmt(std::string_view format, const std::vector<FormatArg>& args, LogLevel level);
 
 // The text log file: the executable's path with ".log"; tests point it elsewhere.

@@ -180,6 +180,7 @@ bool DeleteCurrentLogFile(DataSet& cdsLogging, TVariantIndex& logGroupResults, I
                 cdsLogging.SetCurrentRow(row);
         throw EInOutError(Format("Cannot delete file \"%s\". %s", {path, reason}));
     }
+    prompt.Notify("Log file deleted: " + path);
     return true;
 }
 

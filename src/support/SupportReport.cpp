@@ -4,7 +4,6 @@
 
 #include "framework/QTXXmlUtils.h"
 #include "platform/Clock.h"
-#include "platform/Desktop.h"
 #include "platform/Environment.h"
 #include "platform/Exceptions.h"
 #include "platform/FileContent.h"
@@ -101,8 +100,8 @@ void WriteRow(ReportWriter& out, const DataSet& data, int row, const std::string
 
 // One element per row in the data set's order, one child per field in field
 // order, each row written as it is made, so that a large data set is never
-// held twice. Reads rows by position and moves the current row once, to the
-// last row where a walk would leave it, so that bound views hear one change.
+// held twice. Reads rows by position, so that the current row stays where
+// the user put it.
 void WriteDataSetList(ReportWriter& out, DataSet& data, const std::string& rowName)
 {
     const std::string listName = rowName + "List";
@@ -115,7 +114,6 @@ void WriteDataSetList(ReportWriter& out, DataSet& data, const std::string& rowNa
     for (int row = 0; row < data.RecordCount(); ++row)
         WriteRow(out, data, row, rowName, formats);
     out.Write(std::string(Indent) + "</" + listName + ">\n");
-    data.SetCurrentRow(data.RecordCount() - 1);
 }
 
 } // namespace
@@ -155,14 +153,14 @@ std::string WriteSupportReport(const SystemFacts& facts, TdataK4Support& data)
     return FormatPath("%s\\report.xml", {folder});
 }
 
-void ShowSupportReport(const SystemFacts& facts, TdataK4Support& data)
+std::string WriteSupportReportFiles(const SystemFacts& facts, TdataK4Support& data)
 {
     WriteSupportReport(facts, data);
     const std::string folder = CollectionFolder();
     platform::ReplacePrivateFile(folder, "report.html",
                                  [&](const platform::ContentSink& sink) { WriteHtmlReport(facts, data, sink); });
     const std::string html = FormatPath("%s\\report.html", {folder});
-    platform::Desktop().Open(html);
+    return html;
 }
 
 } // namespace k4

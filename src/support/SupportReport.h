@@ -19,15 +19,14 @@ std::string CollectionFolder();
 // Hands the report to the sink piece by piece.
 void WriteSupportReport(const SystemFacts& facts, TdataK4Support& data, const platform::ContentSink& sink);
 // Writes the report to the path, replacing any earlier file atomically,
-// readable by its owner only. Each
-// data set is left on its last row.
+// readable by its owner only. No data set's current row moves.
 void WriteSupportReport(const SystemFacts& facts, TdataK4Support& data, const std::string& path);
 // Writes report.xml into the collection folder, replacing the entry of that
 // name (a link there is replaced, not followed); returns its path.
 std::string WriteSupportReport(const SystemFacts& facts, TdataK4Support& data);
 
-// Writes report.xml and report.html into the collection folder and opens
-// report.html with the desktop's program, not waited for.
-void ShowSupportReport(const SystemFacts& facts, TdataK4Support& data);
+// Writes report.xml and report.html into the collection folder; returns
+// report.html's path, for the caller to open with the desktop's program.
+std::string WriteSupportReportFiles(const SystemFacts& facts, TdataK4Support& data);
 
 } // namespace k4

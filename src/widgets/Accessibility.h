@@ -6,8 +6,10 @@ class QWidget;
 namespace k4::gui {
 
 // Gives every widget below root (root included) that has no accessible name
-// one: a field its label's text, a button or box its caption, any other its
-// object name. Widgets without any of these stay unnamed.
+// one a person understands: a field its label's text, a button or box its
+// caption, a window its title, a page its tab's text, a grid its box's title
+// or its page's tab. Another control keeps its object name; a container
+// without words stays unnamed.
 void NameForAccessibility(QWidget* root);
 
 } // namespace k4::gui

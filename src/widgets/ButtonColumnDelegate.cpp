@@ -91,6 +91,12 @@ QString ButtonColumnDelegate::Hint(int button) const
     return row.Unavailable.isEmpty() ? row.Definition.Caption : row.Definition.Caption + ": " + row.Unavailable;
 }
 
+bool ButtonColumnDelegate::Offered(const QModelIndex& index) const
+{
+    const QVariant row = index.data(DataRowRole);
+    return row.isValid() && row.toInt() >= 0 && (!offered_ || offered_(row.toInt()));
+}
+
 QRect ButtonColumnDelegate::ButtonRect(const QRect& cell)
 {
     const int height = std::min(ButtonHeight, cell.height() - 2);
@@ -107,7 +113,7 @@ void ButtonColumnDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     QStyle* style = widget ? widget->style() : QApplication::style();
     style->drawPrimitive(QStyle::PE_PanelItemViewItem, &cell, painter, widget);
     const int i = ButtonOfColumn(index.column());
-    if (i >= 0 && !index.data(GroupRowRole).toBool()) {
+    if (i >= 0 && Offered(index)) {
         QStyleOptionButton button;
         button.rect = ButtonRect(option.rect);
         button.icon = buttons_[static_cast<std::size_t>(i)].Icon;
@@ -147,7 +153,7 @@ bool ButtonColumnDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const
         return false;
     const auto* mouse = static_cast<QMouseEvent*>(event);
     const int button = ButtonOfColumn(index.column());
-    const bool onButton = mouse->button() == Qt::LeftButton && button >= 0 && !index.data(GroupRowRole).toBool() &&
+    const bool onButton = mouse->button() == Qt::LeftButton && button >= 0 && Offered(index) &&
                           ButtonRect(option.rect).contains(mouse->position().toPoint());
     const bool click = type == QEvent::MouseButtonRelease && onButton && pressedIndex_ == index;
     pressedIndex_ =
@@ -167,7 +173,7 @@ bool ButtonColumnDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
     if (event->type() != QEvent::ToolTip)
         return GridCellDelegate::helpEvent(event, view, option, index);
     const int button = ButtonOfColumn(index.column());
-    if (button < 0 || index.data(GroupRowRole).toBool() || !ButtonRect(option.rect).contains(event->pos()))
+    if (button < 0 || !Offered(index) || !ButtonRect(option.rect).contains(event->pos()))
         QToolTip::hideText();
     else
         QToolTip::showText(event->globalPos(), Hint(button), view, ButtonRect(option.rect));

@@ -63,6 +63,11 @@ public:
     bool Available(int button) const;
     // Its caption, and why it cannot work while it cannot.
     QString Hint(int button) const;
+    // Which data rows the buttons can act on; every row where none is set.
+    // Elsewhere they are not drawn nor listed, and a key that presses one
+    // leaves it to the handler to say why nothing can be done.
+    void SetOffered(std::function<bool(int dataRow)> offered) { offered_ = std::move(offered); }
+    bool Offered(const QModelIndex& index) const;
 
 private:
     struct RowButton {
@@ -77,6 +82,7 @@ private:
     int firstColumn_ = -1;
     int defaultButton_;
     ClickHandler handler_;
+    std::function<bool(int dataRow)> offered_;
     QPersistentModelIndex pressedIndex_;
 };
 

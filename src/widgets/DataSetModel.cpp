@@ -287,6 +287,23 @@ QString DataSetModel::RowLine(int row) const
     return texts.join('\t');
 }
 
+QString DataSetModel::HeaderLine() const
+{
+    QStringList names;
+    const auto fieldName = [this](int field) {
+        return QString::fromStdString(data_.Fields()[static_cast<std::size_t>(field)].Name);
+    };
+    for (const int field : groupFields_)
+        names << fieldName(field);
+    for (std::size_t column = 0; column < columnFields_.size(); ++column) {
+        if (columnFields_[column] < 0)
+            continue;
+        const QString caption = headerData(static_cast<int>(column), Qt::Horizontal).toString();
+        names << (caption.isEmpty() ? fieldName(columnFields_[column]) : caption);
+    }
+    return names.join('\t');
+}
+
 void DataSetModel::SetFilterText(const QString& text)
 {
     const QStringList words = text.toLower().split(' ', Qt::SkipEmptyParts);

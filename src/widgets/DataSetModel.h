@@ -82,6 +82,9 @@ public:
     // A data row as one line for the clipboard: its groups' values, then its
     // columns' texts (pictures as their descriptions), tab-separated.
     QString RowLine(int row) const;
+    // The names of RowLine's texts, as the line above the rows: a column's
+    // caption, else its field's name.
+    QString HeaderLine() const;
 
     int DataRow(const QModelIndex& index) const; // -1 for group rows and invalid
     QModelIndex IndexOfDataRow(int row, int column = 0) const;

@@ -21,7 +21,7 @@ namespace k4::gui {
 namespace {
 
 constexpr int CaptionColumnWidth = 127;
-const QColor CaptionColour(0xf1, 0xf4, 0xf8);
+constexpr double CaptionShade = 0.06;
 
 // The field names on a shaded ground, as a vertical grid shows its captions.
 class CaptionDelegate : public GridCellDelegate {
@@ -29,7 +29,7 @@ public:
     using GridCellDelegate::GridCellDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        painter->fillRect(option.rect, CaptionColour);
+        painter->fillRect(option.rect, BaseToward(option.palette, QPalette::Highlight, CaptionShade));
         GridCellDelegate::paint(painter, option, index);
     }
 };

@@ -1,7 +1,7 @@
 #pragma once
 // The one guard around every handler the user triggers: an error that escapes
 // the handler is logged and shown to the user as the error report, with the
-// error's class and message, and the program goes on.
+// error's message, what to do, and its class, and the program goes on.
 #include "framework/Prompt.h"
 
 #include <exception>
@@ -12,7 +12,8 @@ class QObject;
 
 namespace k4::gui {
 
-// The report's text: the message, an empty line, the error's class.
+// The report's text: what happened (the message), what to do in plain words,
+// and a details line with the error's class, which support desks search for.
 std::string ErrorReportText(const std::exception& e);
 
 // Whether the handler may take more than a moment: the busy cursor shows

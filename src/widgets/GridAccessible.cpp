@@ -1,5 +1,7 @@
 #include "widgets/GridAccessible.h"
 
+#include "widgets/ButtonColumnDelegate.h"
+#include "widgets/DataSetModel.h"
 #include "widgets/GridView.h"
 
 #include <QAccessibleWidget>
@@ -19,7 +21,8 @@ namespace {
 class GridTable;
 
 // A cell, or with an invalid index the header of a column.
-class GridCell : public QAccessibleInterface, public QAccessibleTableCellInterface {
+// A row button's cell is a button whose action presses it.
+class GridCell : public QAccessibleInterface, public QAccessibleTableCellInterface, public QAccessibleActionInterface {
 public:
     // A header with an invalid index.
     GridCell(const GridTable& table, GridView* view, const QModelIndex& index, int column)
@@ -37,13 +40,23 @@ public:
     QString text(QAccessible::Text t) const override;
     void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override;
-    QAccessible::Role role() const override { return Header() ? QAccessible::ColumnHeader : QAccessible::TreeItem; }
+    QAccessible::Role role() const override
+    {
+        return Header() ? QAccessible::ColumnHeader : Button() >= 0 ? QAccessible::Button : QAccessible::TreeItem;
+    }
     QAccessible::State state() const override;
     void* interface_cast(QAccessible::InterfaceType type) override
     {
-        return type == QAccessible::TableCellInterface && !Header() ? static_cast<QAccessibleTableCellInterface*>(this)
-                                                                    : nullptr;
+        if (type == QAccessible::TableCellInterface && !Header())
+            return static_cast<QAccessibleTableCellInterface*>(this);
+        if (type == QAccessible::ActionInterface && Button() >= 0)
+            return static_cast<QAccessibleActionInterface*>(this);
+        return nullptr;
     }
+
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& action) override;
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
     bool isSelected() const override { return view_->selectionModel()->isSelected(index_); }
     QList<QAccessibleInterface*> columnHeaderCells() const override { return {}; }
@@ -57,6 +70,14 @@ public:
 
 private:
     bool Header() const { return header_; }
+    // The row button of the cell; -1 for none or one not offered on its row.
+    int Button() const
+    {
+        const ButtonColumnDelegate* buttons = Header() ? nullptr : view_->RowButtons();
+        return buttons && buttons->Offered(index_) ? buttons->ButtonOfColumn(index_.column()) : -1;
+    }
+    // The first plain text of a data row, which names it.
+    QString RowName() const;
     bool Spanned() const { return view_->isFirstColumnSpanned(index_.row(), index_.parent()); }
 
     const GridTable& table_;
@@ -143,8 +164,34 @@ QString GridCell::text(QAccessible::Text t) const
         return index_.data(Qt::AccessibleDescriptionRole).toString();
     if (t != QAccessible::Name)
         return {};
-    const QString name = index_.data(Qt::AccessibleTextRole).toString();
-    return name.isEmpty() ? index_.data(Qt::DisplayRole).toString() : name;
+    QString name = index_.data(Qt::AccessibleTextRole).toString();
+    if (name.isEmpty())
+        name = index_.data(Qt::DisplayRole).toString();
+    return name.isEmpty() && index_.column() == 0 ? RowName() : name;
+}
+
+// An empty cell of a data row (the grid's indentation) is read as its row's name.
+QString GridCell::RowName() const
+{
+    if (index_.data(DataRowRole).toInt() < 0)
+        return {};
+    // a picture's cell shows a value, not a name: its words differ from it
+    for (int column = 0; column < view_->model()->columnCount(index_.parent()); ++column) {
+        const QModelIndex cell = QModelIndex(index_).siblingAtColumn(column);
+        QString text = cell.data(Qt::DisplayRole).toString();
+        if (!view_->isColumnHidden(column) && !text.isEmpty() && text == cell.data(Qt::AccessibleTextRole).toString())
+            return text;
+    }
+    return {};
+}
+
+void GridCell::doAction(const QString& action)
+{
+    const int button = Button();
+    if (action != pressAction() || button < 0)
+        return;
+    view_->setCurrentIndex(index_);
+    view_->RowButtons()->Press(button);
 }
 
 QRect GridCell::rect() const

@@ -1,5 +1,7 @@
 #include "widgets/GridCellDelegate.h"
 
+#include "widgets/Look.h"
+
 #include <QAbstractItemView>
 #include <QHelpEvent>
 #include <QPainter>
@@ -9,14 +11,15 @@
 namespace k4::gui {
 
 namespace {
-const QColor GridLineColour(0xdd, 0xe1, 0xe6);
-const QColor QuietSelectionColour(0xd6, 0xe4, 0xf5);
+constexpr double GridLineShade = 0.13;
+constexpr double QuietSelectionShade = 0.2;
 constexpr int RowPadding = 4;
 } // namespace
 
 QBrush SelectionBrush(const QWidget* view)
 {
-    return view->hasFocus() ? view->palette().brush(QPalette::Highlight) : QBrush(QuietSelectionColour);
+    return view->hasFocus() ? view->palette().brush(QPalette::Highlight)
+                            : QBrush(BaseToward(view->palette(), QPalette::Highlight, QuietSelectionShade));
 }
 
 GridCellDelegate::GridCellDelegate(QObject* parent, bool horizontalLines)
@@ -58,7 +61,7 @@ void GridCellDelegate::PaintGridLine(QPainter* painter, const QStyleOptionViewIt
     if (!horizontalLines_)
         return;
     painter->save();
-    painter->setPen(GridLineColour);
+    painter->setPen(BaseToward(option.palette, QPalette::Text, GridLineShade));
     painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
     painter->restore();
 }

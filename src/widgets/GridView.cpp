@@ -120,7 +120,7 @@ void GridView::drawBranches(QPainter* painter, const QRect& rect, const QModelIn
         QTreeView::drawBranches(painter, rect, index);
         return;
     }
-    GroupRowDelegate::PaintBand(painter, rect, selected);
+    GroupRowDelegate::PaintBand(painter, rect, selected, palette());
     QRect button = rect;
     if (rect.height() > GridRowHeight) // a tall group row: its text sits low
         button = QRect(rect.left(), rect.top() + GroupRowDelegate::TextFromTop, rect.width(), fontMetrics().height());
@@ -149,7 +149,8 @@ QString GridView::SelectedRowsText() const
         return {};
     QStringList lines;
     AddRowLines(*data, rootIndex(), false, lines);
-    return lines.isEmpty() ? QString() : lines.join('\n') + '\n';
+    // a header line first, so that the pasted columns say what they hold
+    return lines.isEmpty() ? QString() : data->HeaderLine() + '\n' + lines.join('\n') + '\n';
 }
 
 void GridView::AddRowLines(const DataSetModel& data, const QModelIndex& parent, bool groupSelected,
@@ -171,7 +172,7 @@ void GridView::CopySelectedRows()
     const QString text = SelectedRowsText();
     if (!text.isEmpty())
         QGuiApplication::clipboard()->setText(text);
-    emit RowsCopied(static_cast<int>(text.split('\n', Qt::SkipEmptyParts).size()));
+    emit RowsCopied(std::max(0, static_cast<int>(text.split('\n', Qt::SkipEmptyParts).size()) - 1));
 }
 
 bool GridView::OnDataRow() const
@@ -242,6 +243,16 @@ void GridView::keyPressEvent(QKeyEvent* event)
     event->accept();
 }
 
+// A grid on a page not shown is not announced: the tree view's own handling
+// only adds the accessibility event to the item view's.
+void GridView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
+{
+    if (isVisible())
+        QTreeView::selectionChanged(selected, deselected);
+    else
+        QAbstractItemView::selectionChanged(selected, deselected); // NOLINT(bugprone-parent-virtual-call)
+}
+
 void GridView::contextMenuEvent(QContextMenuEvent* event)
 {
     if (event->reason() == QContextMenuEvent::Mouse) {
@@ -280,7 +291,7 @@ QMenu* GridView::NewRowMenu()
     const QModelIndex current = currentIndex();
     if (!current.isValid())
         return menu;
-    if (buttons_ && OnDataRow()) {
+    if (buttons_ && OnDataRow() && buttons_->Offered(current)) {
         for (int column = buttons_->FirstColumn(); column < buttons_->FirstColumn() + buttons_->ColumnCount();
              ++column) {
             const int button = buttons_->ButtonOfColumn(column);

@@ -39,7 +39,7 @@ public:
     // The data set model behind the view (through any proxy).
     DataSetModel* DataModel() const;
     // The selected data rows (a selected group row: its rows), one line each,
-    // tab-separated.
+    // tab-separated, under a line naming the columns; empty for none.
     QString SelectedRowsText() const;
     // Puts them on the clipboard and says how many went (RowsCopied, 0 for none).
     void CopySelectedRows();
@@ -60,6 +60,7 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:

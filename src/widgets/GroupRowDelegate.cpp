@@ -1,6 +1,7 @@
 #include "widgets/GroupRowDelegate.h"
 
 #include "widgets/DataSetModel.h"
+#include "widgets/Look.h"
 #include "widgets/Pictures.h"
 
 #include <QPainter>
@@ -8,9 +9,9 @@
 namespace k4::gui {
 
 namespace {
-const QColor BandColour(0xe9, 0xee, 0xf4);
-const QColor BandLineColour(0xc6, 0xd0, 0xdb);
-const QColor SelectedBandColour(0xd0, 0xdf, 0xf1);
+constexpr double BandShade = 0.1;
+constexpr double SelectedBandShade = 0.22;
+constexpr double BandLineShade = 0.22;
 constexpr int PlainTextIndent = 4;
 } // namespace
 
@@ -24,11 +25,11 @@ bool GroupRowDelegate::IsGroupRow(const QModelIndex& index)
     return index.data(GroupRowRole).toBool();
 }
 
-void GroupRowDelegate::PaintBand(QPainter* painter, const QRect& rect, bool selected)
+void GroupRowDelegate::PaintBand(QPainter* painter, const QRect& rect, bool selected, const QPalette& palette)
 {
     painter->save();
-    painter->fillRect(rect, selected ? SelectedBandColour : BandColour);
-    painter->setPen(BandLineColour);
+    painter->fillRect(rect, BaseToward(palette, QPalette::Highlight, selected ? SelectedBandShade : BandShade));
+    painter->setPen(BaseToward(palette, QPalette::Text, BandLineShade));
     painter->drawLine(rect.bottomLeft(), rect.bottomRight());
     painter->restore();
 }
@@ -47,7 +48,7 @@ void GroupRowDelegate::PaintGroupRow(QPainter* painter, const QStyleOptionViewIt
 {
     const QString text = index.data(Qt::DisplayRole).toString();
     const QRect& content = option.rect;
-    PaintBand(painter, content, option.state & QStyle::State_Selected);
+    PaintBand(painter, content, option.state & QStyle::State_Selected, option.palette);
     painter->save();
     QFont font = option.font;
     font.setBold(true);

@@ -21,7 +21,7 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
     // The band behind a group row, also under its expand button.
-    static void PaintBand(QPainter* painter, const QRect& rect, bool selected);
+    static void PaintBand(QPainter* painter, const QRect& rect, bool selected, const QPalette& palette);
     static bool IsGroupRow(const QModelIndex& index);
 
     // Offsets of the LED and the text from the content area of a group row

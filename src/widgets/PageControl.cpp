@@ -37,6 +37,12 @@ QSize PageControl::minimumSizeHint() const
     return least;
 }
 
+void PageControl::resizeEvent(QResizeEvent* event)
+{
+    tabBar()->setUsesScrollButtons(height() < tabBar()->y() + tabBar()->sizeHint().height());
+    QTabWidget::resizeEvent(event);
+}
+
 QSize PageTabBar::tabSizeHint(int index) const
 {
     QFont bold = font(); // the current tab's text is bold

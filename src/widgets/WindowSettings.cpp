@@ -4,6 +4,7 @@
 #include "widgets/GridView.h"
 
 #include <QHeaderView>
+#include <QScreen>
 #include <QSettings>
 #include <QTabWidget>
 #include <QWidget>
@@ -46,6 +47,29 @@ void RestoreWindowState(QWidget* window, QTabWidget* pages)
         page && pages->indexOf(page) >= 0)
         pages->setCurrentWidget(page);
     RestoreColumns(settings, window);
+    FitToScreen(window);
+}
+
+void FitToScreen(QWidget* window)
+{
+    const QScreen* screen = window->screen();
+    if (!screen || window->isMaximized() || window->isFullScreen())
+        return;
+    const QRect available = screen->availableGeometry();
+    // the frame's own size is known once the window system has framed it
+    const QSize frame = window->frameGeometry().size() - window->size();
+    const QSize room = available.size() - frame;
+    // a layout that needs more than the screen has is squeezed rather than cut off
+    if (const QSize least = window->minimumSizeHint(); least.width() > room.width() || least.height() > room.height())
+        window->setMinimumSize(least.boundedTo(room));
+    // only where needed: a window that fits keeps the place Qt restored for it
+    if (const QSize fitting = window->size().boundedTo(room); fitting != window->size())
+        window->resize(fitting);
+    const QSize outer = window->size() + frame;
+    const QPoint place(std::clamp(window->x(), available.left(), available.right() + 1 - outer.width()),
+                       std::clamp(window->y(), available.top(), available.bottom() + 1 - outer.height()));
+    if (place != window->pos())
+        window->move(place);
 }
 
 void SaveWindowState(const QWidget* window, const QTabWidget* pages)

@@ -11,5 +11,9 @@ namespace k4::gui {
 // Leaves the window as it is where nothing is remembered.
 void RestoreWindowState(QWidget* window, QTabWidget* pages);
 void SaveWindowState(const QWidget* window, const QTabWidget* pages);
+// Keeps the window's frame on its screen's available area (without the task
+// bar): no larger than that area, and placed on it, so that at a large scale
+// neither its top nor its status row is off screen.
+void FitToScreen(QWidget* window);
 
 } // namespace k4::gui

@@ -27,8 +27,12 @@ TEST(ErrorReportTest, ShowsTheErrorsClassAndMessageEvenWhenTheLogCannotBeWritten
     gui::RunGuarded(&sender, prompt, [] { throw std::runtime_error("not one of ours"); });
     gui::RunGuarded(&sender, prompt, [] {});
     SetTextLogPath("");
+    // what happened, what to do, and the class on a details line of its own
     EXPECT_EQ(prompt.Informs,
-              (std::vector<std::string>{"Disk full\r\n\r\nEInOutError", "not one of ours\r\n\r\nException"}));
+              (std::vector<std::string>{"Disk full\r\n\r\nThe system refused a file operation. Check that you may "
+                                        "write there and that the disk has room.\r\n\r\nDetails: EInOutError",
+                                        "not one of ours\r\n\r\nTry again. If it happens again, give support the "
+                                        "details line below.\r\n\r\nDetails: Exception"}));
 }
 
 // What the user sees: a critical message that leads with the error, and no
@@ -60,7 +64,8 @@ TEST(ErrorReportTest, TheDialogIsCriticalAndTheBusyCursorIsGone)
         gui::Duration::Long));
     EXPECT_EQ(busyDuringRun, Qt::WaitCursor);
     EXPECT_EQ(icon, QMessageBox::Critical);
-    EXPECT_EQ(text, "Disk full\n\nEInOutError");
+    EXPECT_TRUE(text.startsWith("Disk full\n\nThe system refused")) << text.toStdString();
+    EXPECT_TRUE(text.endsWith("\n\nDetails: EInOutError")) << text.toStdString();
     EXPECT_FALSE(busyDuringDialog);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     SetTextLogPath("");

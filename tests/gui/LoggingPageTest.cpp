@@ -5,10 +5,13 @@
 
 #include "app/gui/SummaryPage.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHelpEvent>
+#include <QLabel>
+#include <QTest>
 #include <QToolTip>
 #include <QTreeView>
 
@@ -40,6 +43,14 @@ protected:
         emit box->activated(item);
         QApplication::processEvents();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the closed editor goes
+    }
+    // Chooses a level in the machine-wide box as a mouse does: in its open list.
+    static void ChooseLevel(QComboBox* box, const QString& level)
+    {
+        const int item = box->findText(level);
+        ASSERT_GE(item, 0);
+        box->setCurrentIndex(item);
+        emit box->activated(item);
     }
     std::vector<std::string> Names(QTreeView* grid, const char* field)
     {
@@ -76,7 +87,7 @@ TEST_F(LoggingPageTest, UserChangesAreWrittenAtOnceButTheCheckRunWritesNothing)
 
     auto* level = Find<QComboBox>("cmbLoggingLevel");
     ASSERT_EQ(level->count(), 4);
-    level->setCurrentIndex(level->findText("Warning"));
+    ChooseLevel(level, "Warning");
     EXPECT_NE(Settings().find("Level=2"), std::string::npos) << Settings();
     Find<QCheckBox>("chkAppSpecificLogging")->click();
     EXPECT_NE(Settings().find("AppSpecificLogging=1"), std::string::npos) << Settings();
@@ -92,6 +103,62 @@ TEST_F(LoggingPageTest, UserChangesAreWrittenAtOnceButTheCheckRunWritesNothing)
     EXPECT_NE(Settings().find("AppSpecificLogging=0"), std::string::npos) << Settings();
 }
 
+// Browsing the levels with the arrow keys writes nothing; Enter, or leaving
+// the box, writes the level shown, once, and says so.
+TEST_F(LoggingPageTest, TheLevelBoxWritesOnlyWhatTheUserCommits)
+{
+    Start();
+    ShowPage("tsLogging");
+    Main().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Main()));
+    auto* level = Find<QComboBox>("cmbLoggingLevel");
+    level->setFocus();
+    QTest::keyClick(level, Qt::Key_Down);
+    QTest::keyClick(level, Qt::Key_Down);
+    EXPECT_FALSE(std::filesystem::exists(SettingsFile()));
+    const QString shown = level->currentText();
+    QTest::keyClick(level, Qt::Key_Return);
+    const std::string written = Settings();
+    EXPECT_NE(written.find("Level=" + std::to_string(4 - level->currentData().toInt())), std::string::npos) << written;
+    EXPECT_EQ(Find<QLabel>("lblNotice")->text(), "Logging level set to " + shown);
+    QTest::keyClick(level, Qt::Key_Return); // nothing new to write
+    QTest::keyClick(level, Qt::Key_Up);
+    EXPECT_EQ(Settings(), written);
+    Find<QCheckBox>("chkAppSpecificLogging")->setFocus(); // leaving commits
+    QApplication::processEvents();
+    EXPECT_NE(Settings(), written);
+    EXPECT_EQ(Find<QLabel>("lblNotice")->text(), "Logging level set to " + level->currentText());
+}
+
+// A component's level is reached from the keyboard: Right opens its editor,
+// the arrows browse, Enter writes once; the editor names its component
+// (the description: on Linux a drop-down's name is its value).
+TEST_F(LoggingPageTest, AComponentsLevelIsChangedFromTheKeyboard)
+{
+    dir.Write("K4Support.INI", "[1]\r\nName=Vellix\r\nType=1\r\nGroup=Components\r\nPath=%s\\Vellix.exe\r\n");
+    Start();
+    ShowPage("tsLogging");
+    Main().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Main()));
+    QTreeView* grid = View("tvAppSpecificLogging");
+    grid->setFocus();
+    grid->setCurrentIndex(FindRow(grid, ColumnOf(grid, "TestName"), "Vellix"));
+    QTest::keyClick(grid, Qt::Key_Right);
+    auto* box = qobject_cast<QComboBox*>(QApplication::focusWidget());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->objectName(), "cmbComponentLevel");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(box)->text(QAccessible::Description), "Logging level of Vellix");
+    QTest::keyClick(box, Qt::Key_Up); // from <unspecified>, the last
+    QTest::keyClick(box, Qt::Key_Up);
+    EXPECT_FALSE(std::filesystem::exists(SettingsFile()));
+    const QString chosen = box->currentText();
+    QTest::keyClick(box, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_NE(Settings().find("[Vellix]\r\nLevel="), std::string::npos) << Settings();
+    EXPECT_EQ(Find<QLabel>("lblNotice")->text(), "Logging level of Vellix set to " + chosen);
+    EXPECT_TRUE(prompt.Informs.empty());
+}
+
 TEST_F(LoggingPageTest, RefusedSettingsWriteReachesTheErrorReport)
 {
     // A folder where the settings file should be: it reads as defaults and
@@ -101,9 +168,11 @@ TEST_F(LoggingPageTest, RefusedSettingsWriteReachesTheErrorReport)
     auto* level = Find<QComboBox>("cmbLoggingLevel");
     auto* appSpecific = Find<QCheckBox>("chkAppSpecificLogging");
     ASSERT_EQ(level->currentText(), "Information"); // the default
-    level->setCurrentIndex(level->findText("Debug"));
+    ChooseLevel(level, "Debug");
     ASSERT_EQ(prompt.Informs.size(), 1u);
-    EXPECT_EQ(prompt.Informs[0], "Unable to write to " + SettingsFile() + "\r\n\r\nEIniFileException");
+    EXPECT_EQ(prompt.Informs[0], "Unable to write to " + SettingsFile() +
+                                     "\r\n\r\nA settings file could not be written. Check that you may write to "
+                                     "its folder.\r\n\r\nDetails: EIniFileException");
     EXPECT_EQ(level->currentText(), "Information"); // what the file holds, not what was refused
     appSpecific->click();
     EXPECT_EQ(prompt.Informs.size(), 2u);
@@ -173,6 +242,7 @@ TEST_F(LoggingPageTest, DeleteAsksFirstAndEditOpensTheFile)
     ClickRowButton("tsLogging", "tvLogFiles", "Name", "crash.elf", 0);
     EXPECT_FALSE(std::filesystem::exists(crash));
     EXPECT_EQ(Names(grid, "Name"), (std::vector<std::string>{"upload.log"}));
+    EXPECT_EQ(Find<QLabel>("lblNotice")->text().toStdString(), "Log file deleted: " + crash);
     EXPECT_FALSE(FindRow(grid, 0, "Eureka Log").isValid());
     EXPECT_TRUE(grid->isExpanded(FindRow(grid, 0, "Other")));
     EXPECT_EQ(Names(Main().Summary()->View(DataSetId::Logging), "Name"), (std::vector<std::string>{"upload.log"}));

@@ -479,7 +479,7 @@ TEST_F(MainWindowTest, ObfuscateBoxPutsPseudonymsIntoTheBundle)
         keys += entry.path().filename().string().ends_with(".zip.pseudonyms.txt") ? 1 : 0;
     EXPECT_EQ(keys, 1);
     const QString notice = Find<QLabel>("lblNotice")->text();
-    EXPECT_TRUE(notice.contains("saved with pseudonyms")) << notice.toStdString();
+    EXPECT_TRUE(notice.contains("with pseudonyms; their key")) << notice.toStdString();
 }
 
 } // namespace

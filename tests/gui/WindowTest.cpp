@@ -200,7 +200,7 @@ TEST_F(WindowTest, ThePageTabsStayWholeBesideANoticeAtEverySize)
 TEST_F(WindowTest, RemembersPlaceSizePageAndColumnWidthsBetweenRuns)
 {
     StartWithRows();
-    Main().setGeometry(40, 50, 1000, 700);
+    Main().setGeometry(40, 50, 720, 700); // on the test screen (800x800)
     const QPoint place = Main().pos();
     ShowPage("tsTasks");
     const int created = ColumnOf(View("tvTasks"), "CREATED");
@@ -209,7 +209,7 @@ TEST_F(WindowTest, RemembersPlaceSizePageAndColumnWidthsBetweenRuns)
     program.reset();
 
     StartWithRows();
-    EXPECT_EQ(Main().size(), QSize(1000, 700));
+    EXPECT_EQ(Main().size(), QSize(720, 700));
     EXPECT_EQ(Main().pos(), place);
     EXPECT_EQ(Find<QTabWidget>("pgSupport")->currentWidget(), Find<QWidget>("tsTasks"));
     EXPECT_EQ(View("tvTasks")->columnWidth(created), 190);
@@ -314,8 +314,10 @@ TEST_F(WindowTest, CtrlCCopiesTheSelectedRowsWithTheirReason)
     view->selectionModel()->select(flu, QItemSelectionModel::Select | QItemSelectionModel::Rows);
     QApplication::clipboard()->clear();
     QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
-    const QStringList lines = QApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 2);
+    QStringList lines = QApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3);
+    // a header line names what each text is
+    EXPECT_TRUE(lines.takeFirst().startsWith("PRACTICECODE\tPROJECT\tPermission\tReport\t"));
     EXPECT_TRUE(lines[0].startsWith("P12345\tAudit\tAlways send\tMonthly audit extract\t")) << lines[0].toStdString();
     // the reason follows its light, its lines joined
     EXPECT_TRUE(lines[0].contains("\tProblem\tKey file missing; second line\t")) << lines[0].toStdString();
@@ -390,7 +392,8 @@ TEST_F(WindowTest, ArrowKeysReachTheRowButtonsAndEnterPressesTheOneFocused)
     EXPECT_EQ(view->currentIndex().data(Qt::AccessibleTextRole).toString(), "Send test");
     QTest::keyClick(view, Qt::Key_Return);
     ASSERT_EQ(prompt.Informs.size(), 1u);
-    EXPECT_NE(prompt.Informs[0].find("Dummy file not found"), std::string::npos);
+    // Send test it was: these rules' target has no key, which it says before asking
+    EXPECT_EQ(prompt.Informs[0].rfind("Cannot send to this rule's target: key  missing", 0), 0u) << prompt.Informs[0];
     EXPECT_FALSE(program->EventDetails().isVisible());
     EXPECT_EQ(Data().cdsEvents.AsString("REPORTNAME"), "Flu vaccinations");
 
@@ -439,8 +442,8 @@ TEST_F(WindowTest, TheContextMenuListsTheRowsActionsOnEachPage)
     QApplication::clipboard()->clear();
     menu->actions().back()->trigger(); // a collapsed group's rows too
     const QStringList lines = QApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 2);
-    EXPECT_TRUE(lines[0].contains("Monthly audit extract") && lines[1].contains("Quarterly audit extract"));
+    ASSERT_EQ(lines.size(), 3); // the header line, then the group's rows
+    EXPECT_TRUE(lines[1].contains("Monthly audit extract") && lines[2].contains("Quarterly audit extract"));
 
     ShowPage("tsTasks");
     gui::GridView* tasksView = Grid("tvTasks");

@@ -1,6 +1,7 @@
 // One QApplication for the whole program, created before and deleted after all
 // tests (a function-local static one crashes at exit).
 #include <QApplication>
+#include <QFont>
 #include <gtest/gtest.h>
 
 #ifdef _WIN32
@@ -37,6 +38,11 @@ public:
         static char* argv[] = {name, nullptr};
         ChooseThePlatform();
         app_ = new QApplication(argc, argv);
+        // A desktop whose font is 8 points, the size the window's layout was
+        // drawn for; the offscreen platform's own is larger.
+        QFont font = QApplication::font();
+        font.setPointSize(8);
+        QApplication::setFont(font);
     }
     void TearDown() override
     {

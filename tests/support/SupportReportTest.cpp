@@ -65,6 +65,7 @@ TEST_F(SupportReportTest, ReportHoldsTheSystemAndEveryRowOfTheFourDataSets)
                             "key1", "https://k4.example/up", 1, "First problem\r\nSecond problem", 2, "Monthly"});
     AddRow(data.cdsLogging, {"Other", "a.log", "/pf/a.log", 1});
     AddRow(data.cdsLogging, {"Eureka Log", "b.elf", "/pf/b.elf", 2});
+    data.cdsLogging.SetCurrentRow(0);
 
     const std::string path = WriteSupportReport(facts, data);
     EXPECT_EQ(path, (Folder() / "report.xml").string());
@@ -122,7 +123,7 @@ TEST_F(SupportReportTest, ReportHoldsTheSystemAndEveryRowOfTheFourDataSets)
                               "    </log>\n"
                               "  </logList>\n"
                               "</ovSupportDashboardReport>\n");
-    EXPECT_EQ(data.cdsLogging.CurrentRow(), 1); // where a walk over the rows ends
+    EXPECT_EQ(data.cdsLogging.CurrentRow(), 0); // where the user left it
 }
 
 // Values as a hostile installation gives them: a checks file saved in the
@@ -171,10 +172,10 @@ TEST_F(SupportReportTest, ASecondReportReplacesTheFirst)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Folder()), std::filesystem::directory_iterator()), 1);
 }
 
-TEST_F(SupportReportTest, ShowingTheReportWritesBothAndOpensTheHtml)
+TEST_F(SupportReportTest, TheReportFilesAreBothWrittenAndTheHtmlNamed)
 {
-    ShowSupportReport(facts, data);
-    EXPECT_EQ(desktop.Opened, (std::vector<std::string>{(Folder() / "report.html").string()}));
+    EXPECT_EQ(WriteSupportReportFiles(facts, data), (Folder() / "report.html").string());
+    EXPECT_TRUE(desktop.Opened.empty()); // the window opens it, and says so
     EXPECT_TRUE(std::filesystem::is_regular_file(Folder() / "report.xml"));
     EXPECT_TRUE(std::filesystem::is_regular_file(Folder() / "report.html"));
 }
@@ -335,7 +336,7 @@ TEST_F(SupportReportTest, AFolderThatCannotBeCreatedStopsTheReport)
     ScopedEnv missing("Temp", test::Native(dir.Str() + "/no/such").c_str());
     const std::string folder = test::Native(dir.Str() + "/no/such/K4");
     try {
-        ShowSupportReport(facts, data);
+        WriteSupportReportFiles(facts, data);
         FAIL() << "no error";
     } catch (const EInOutError& e) {
         EXPECT_NE(std::string(e.what()).find(folder), std::string::npos) << e.what();

@@ -101,9 +101,13 @@ TEST_F(MonitorTest, PromptsComeAtTheCountedTimesAndNoStopsTheUpload)
     struct Case {
         std::deque<bool> answers;
         std::vector<std::string> limits;
+        std::vector<std::string> plain; // the limits in words
     };
-    for (const Case& c : {Case{{false}, {"10000"}}, Case{{true, false}, {"10000", "310000"}},
-                          Case{{true, true, false}, {"10000", "310000", "610000"}}}) {
+    for (const Case& c : {Case{{false}, {"10000"}, {"10 seconds"}},
+                          Case{{true, false}, {"10000", "310000"}, {"10 seconds", "5 minutes 10 seconds"}},
+                          Case{{true, true, false},
+                               {"10000", "310000", "610000"},
+                               {"10 seconds", "5 minutes 10 seconds", "10 minutes 10 seconds"}}}) {
         test::FixedClock clock;
         script.calls.clear();
         HoldTheFirstBlock();
@@ -116,11 +120,13 @@ TEST_F(MonitorTest, PromptsComeAtTheCountedTimesAndNoStopsTheUpload)
         }
         ASSERT_EQ(answers.Questions.size(), c.limits.size());
         for (std::size_t i = 0; i < c.limits.size(); ++i)
-            EXPECT_EQ(answers.Questions[i], "File upload running for " + c.limits[i] + " milliseconds\r\n\r\n" +
+            EXPECT_EQ(answers.Questions[i], "File upload running for " + c.limits[i] + " milliseconds\r\nRunning for " +
+                                                c.plain[i] + " so far; Yes waits 5 minutes more, No stops it.\r\n\r\n" +
                                                 Texts() + "\r\n\r\nDo you want to continue upload?");
         ASSERT_EQ(answers.Informs.size(), 1u);
-        EXPECT_EQ(answers.Informs[0],
-                  "File upload timed out after " + c.limits.back() + " milliseconds\r\n\r\n" + Texts());
+        EXPECT_EQ(answers.Informs[0], "File upload timed out after " + c.limits.back() +
+                                          " milliseconds\r\nStopped at your request after " + c.plain.back() +
+                                          ".\r\n\r\n" + Texts());
         EXPECT_EQ(clock.Slept, std::chrono::milliseconds(std::stoi(c.limits.back())));
         EXPECT_TRUE(script.Calls("PostFile").empty()); // stopped before the post
         gate = {};
@@ -215,8 +221,9 @@ TEST_F(MonitorTest, AStoppedUploadSaysWhyAndLeavesNoSealedCopy)
             EXPECT_EQ(Upload(upload), UploadOutcome::TimedOut);
         }
         ASSERT_EQ(answers.Informs.size(), 1u);
-        EXPECT_EQ(answers.Informs[0], "File upload timed out after 10000 milliseconds\r\n\r\n" + Texts() +
-                                          "\r\nLast failure:     " + c.cause);
+        EXPECT_EQ(answers.Informs[0], "File upload timed out after 10000 milliseconds\r\nStopped at your request "
+                                      "after 10 seconds.\r\n\r\n" +
+                                          Texts() + "\r\nLast failure:     " + c.cause);
         EXPECT_GE(progress.failures, 1);
         EXPECT_EQ(progress.causes.back(), c.cause);
         EXPECT_EQ(progress.fileBytes, 14); // "report content"
@@ -238,7 +245,9 @@ TEST_F(MonitorTest, CancelStopsTheWaitAtOnceAndSaysSo)
     }
     EXPECT_TRUE(prompt.Questions.empty());
     ASSERT_EQ(prompt.Informs.size(), 1u);
-    EXPECT_EQ(prompt.Informs[0], "File upload cancelled after 3000 milliseconds\r\n\r\n" + Texts());
+    EXPECT_EQ(prompt.Informs[0],
+              "File upload cancelled after 3000 milliseconds\r\nStopped at your request after 3 seconds.\r\n\r\n" +
+                  Texts());
     EXPECT_TRUE(script.Calls("PostFile").empty());
     EXPECT_EQ(QueuedFiles(), 0u);
 }

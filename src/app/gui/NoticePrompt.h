@@ -2,16 +2,19 @@
 // The main window's prompt: questions and messages go to the prompt the window
 // was given; notices of what an action did show in the window's notice line,
 // where they need no OK and stay until the next one or a while has passed.
+// Each notice is written to the dashboard's log.
+#include "app/gui/NoticeLine.h"
 #include "framework/Prompt.h"
 
-class QLabel;
+#include <vector>
+
 class QTimer;
 
 namespace k4::gui {
 
 class NoticePrompt : public IPrompt {
 public:
-    NoticePrompt(IPrompt& inner, QLabel* line);
+    NoticePrompt(IPrompt& inner, NoticeLine* line);
 
     bool Confirm(const std::string& text) override { return inner_.Confirm(text); }
     void Inform(const std::string& text) override { inner_.Inform(text); }
@@ -25,11 +28,13 @@ public:
     {
         return inner_.PickFolder(title, folder);
     }
-    void Notify(const std::string& text) override;
+    void Notify(const std::string& text) override { NotifyWithActions(text, {}); }
+    // A notice with buttons that act on what it names.
+    void NotifyWithActions(const std::string& text, const std::vector<NoticeAction>& actions);
 
 private:
     IPrompt& inner_;
-    QLabel* line_;
+    NoticeLine* line_;
     QTimer* fade_;
 };
 

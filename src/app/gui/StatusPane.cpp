@@ -3,6 +3,7 @@
 #include "app/Dashboard.h"
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
+#include "widgets/Look.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -39,7 +40,8 @@ void StatusPane::SetPane(const PaneText& pane)
     // draws its text in Text, not WindowText.
     QPalette colours = palette();
     for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text})
-        colours.setColor(role, pane.Red ? QColor(Qt::red) : QApplication::palette().color(role));
+        colours.setColor(role,
+                         pane.Red ? AlertTextColour(QApplication::palette()) : QApplication::palette().color(role));
     setPalette(colours);
     hint_ = QString::fromStdString(pane.Hint);
     setToolTip(showHint_ ? hint_ : QString());

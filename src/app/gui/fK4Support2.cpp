@@ -4,6 +4,7 @@
 #include "app/SupportBundleRequest.h"
 #include "app/gui/BundleProgressDialog.h"
 #include "app/gui/ConfigurationPage.h"
+#include "app/gui/NoticeLine.h"
 #include "app/gui/NoticePrompt.h"
 #include "app/gui/StatusPane.h"
 #include "app/gui/SummaryPage.h"
@@ -12,6 +13,7 @@
 #include "logging/gui/LoggingPage.h"
 #include "platform/Clock.h"
 #include "platform/Desktop.h"
+#include "platform/Exceptions.h"
 #include "platform/Paths.h"
 #include "support/FileCollection.h"
 #include "support/SupportReport.h"
@@ -30,6 +32,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -38,6 +41,8 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <filesystem>
 
 namespace k4::gui {
 
@@ -61,21 +66,6 @@ QToolButton* NewCommandButton(QWidget* parent, const char* name, const QString& 
     return button;
 }
 
-// A line above the status row for what the last action did.
-QLabel* NewNoticeLine(QWidget* parent)
-{
-    auto* line = new QLabel(parent);
-    line->setObjectName("lblNotice");
-    line->setStyleSheet("QLabel { background: #eef5fc; border: 1px solid #b9d1ea; padding: 3px 6px; }");
-    line->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    // a long text wraps, or is cut (its whole is the hint), rather than widen
-    // the window
-    line->setWordWrap(true);
-    line->setMinimumWidth(1);
-    line->hide();
-    return line;
-}
-
 QLabel* NewStatusLabel(QWidget* parent, const QString& caption)
 {
     auto* label = new QLabel(caption, parent);
@@ -86,7 +76,7 @@ QLabel* NewStatusLabel(QWidget* parent, const QString& caption)
 } // namespace
 
 TfrmK4Support2::TfrmK4Support2(IPrompt& prompt)
-    : prompt_(prompt), noticeLine_(NewNoticeLine(this)), notices_(std::make_unique<NoticePrompt>(prompt, noticeLine_))
+    : prompt_(prompt), noticeLine_(new NoticeLine(this)), notices_(std::make_unique<NoticePrompt>(prompt, noticeLine_))
 {
     setObjectName("frmK4Support2");
     setWindowTitle("Orvane Application Dashboard");
@@ -136,6 +126,7 @@ TfrmK4Support2::TfrmK4Support2(IPrompt& prompt)
         if (auto* filter = pages_->currentWidget()->findChild<GridFilterBox*>())
             filter->Focus();
     });
+    AddZoomKeys(this, [this](int percent) { notices_->Notify("Text size " + std::to_string(percent) + "%"); });
     // An opener that fails does so after its action has ended, on a thread of
     // its own: its reason reaches the notice line through the event loop.
     platform::SetOpenFailureHandler([window = QPointer<TfrmK4Support2>(this)](const std::string& text) {
@@ -229,7 +220,7 @@ void TfrmK4Support2::Bind(Dashboard& dashboard, EventDetailsWindow& eventDetails
         [this](const UploadRequest& request) { UploadWithProgress(this, prompt_, request); },
         dashboard.Settings().ChecksFile);
     tasksPage_->Bind(data.cdsTasks, dashboard.Abandoned(), taskDetails, *notices_, RunningProcessCheck());
-    loggingPage_->Bind(data, dashboard.FLogGroupResults, prompt_);
+    loggingPage_->Bind(data, dashboard.FLogGroupResults, *notices_);
     connect(summaryPage_, &SummaryPage::RowOpened, this, &TfrmK4Support2::OpenSummaryRow);
     // A copy is otherwise invisible: the notice says what went to the clipboard.
     for (GridView* grid : findChildren<GridView*>())
@@ -238,6 +229,12 @@ void TfrmK4Support2::Bind(Dashboard& dashboard, EventDetailsWindow& eventDetails
                                        : "Copied " + std::to_string(rows) + (rows == 1 ? " row" : " rows") +
                                              " to the clipboard");
         });
+    // a box of the Problems page reads as what it lists
+    for (const auto& [dataSet, name] : {std::pair{DataSetId::HealthCheck, "Configuration problems"},
+                                        {DataSetId::Events, "Event problems"},
+                                        {DataSetId::Tasks, "Task problems"},
+                                        {DataSetId::Logging, "Log file problems"}})
+        summaryPage_->View(dataSet)->setAccessibleName(name);
     NameForAccessibility(this);
     RestoreWindowState(this, pages_);
 }
@@ -250,6 +247,7 @@ void TfrmK4Support2::showEvent(QShowEvent* event)
     if (shown_ || !dashboard_)
         return;
     shown_ = true;
+    FitToScreen(this);
     RunChecks(this);
 }
 
@@ -296,7 +294,12 @@ void TfrmK4Support2::ExplainEmptyPages()
 void TfrmK4Support2::ReportClicked()
 {
     Guarded(
-        sender(), [this] { ShowSupportReport(dashboard_->Facts(), dashboard_->Data()); }, Duration::Long);
+        sender(),
+        [this] {
+            const std::string html = WriteSupportReportFiles(dashboard_->Facts(), dashboard_->Data());
+            OpenWritten(html, "Report written: " + html + " (report.xml beside it)", FileActions(html));
+        },
+        Duration::Long);
 }
 
 // "Save files": the loose files, then the bundle beside them; the folder
@@ -313,17 +316,42 @@ void TfrmK4Support2::SaveFilesClicked()
                 prompt_.Inform("Saving files was cancelled: no support bundle was written.");
                 return;
             }
-            // A secret may be inside: the one who sends it on must know.
+            const std::string name = platform::ExtractFileName(bundle->Path);
+            std::string message = "Support bundle saved: " + name + " in " + folder;
+            // A secret may be inside, or a key to the pseudonyms beside it: the
+            // one who sends it on must know.
             if (bundle->Redaction != RedactionComplete)
-                notices_->Notify("Support bundle " + platform::ExtractFileName(bundle->Path) + " saved; redaction " +
-                                 bundle->Redaction);
+                message += "; redaction " + bundle->Redaction;
             else if (!bundle->PseudonymsPath.empty())
-                notices_->Notify("Support bundle " + platform::ExtractFileName(bundle->Path) +
-                                 " saved with pseudonyms; their key " +
-                                 platform::ExtractFileName(bundle->PseudonymsPath) + " stays here: do not send it");
-            platform::Desktop().Open(folder);
+                message += ", with pseudonyms; their key " + platform::ExtractFileName(bundle->PseudonymsPath) +
+                           " stays here: do not send it";
+            OpenWritten(folder, message, FileActions(bundle->Path));
         },
         Duration::Long);
+}
+
+// The file was written whether or not a program opens it: the notice says so
+// either way, instead of an error report.
+void TfrmK4Support2::OpenWritten(const std::string& target, const std::string& written,
+                                 const std::vector<NoticeAction>& actions)
+{
+    try {
+        platform::Desktop().Open(target);
+        notices_->NotifyWithActions(written, actions);
+    } catch (const EInOutError& e) {
+        notices_->NotifyWithActions(written + ". It could not be opened: " + e.Message(), actions);
+    }
+}
+
+std::vector<NoticeAction> TfrmK4Support2::FileActions(const std::string& file)
+{
+    const std::string folder = std::filesystem::path(file).parent_path().string();
+    return {{"Copy path",
+             [this, file] {
+                 QGuiApplication::clipboard()->setText(QString::fromStdString(file));
+                 notices_->NotifyWithActions("Copied to the clipboard: " + file, FileActions(file));
+             }},
+            {"Open folder", [this, folder] { Guarded(nullptr, [&folder] { platform::Desktop().Open(folder); }); }}};
 }
 
 void TfrmK4Support2::OpenSummaryRow(DataSetId dataSet, int row)
@@ -380,6 +408,7 @@ void TfrmK4Support2::SetCaption(const std::string& caption)
 {
     QApplication::setApplicationDisplayName(QString::fromStdString(caption));
     setWindowTitle(QString::fromStdString(caption));
+    setAccessibleName(windowTitle());
 }
 
 void TfrmK4Support2::ShowPracticeStatus(const PaneText& practice, const PaneText& clinical)

@@ -3,6 +3,7 @@
 // is the check run's view and calls the core for everything it shows. It opens
 // at its design size, may be resized and maximised, and remembers both.
 #include "app/Dashboard.h"
+#include "app/gui/NoticeLine.h"
 #include "framework/Prompt.h"
 #include "widgets/ErrorReport.h"
 
@@ -11,6 +12,8 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <string>
+#include <vector>
 
 class QCheckBox;
 class QLabel;
@@ -21,6 +24,7 @@ namespace k4::gui {
 
 class CheckPane;
 class ConfigurationPage;
+class NoticeLine;
 class NoticePrompt;
 class DataSetView;
 class EventsPage;
@@ -75,11 +79,14 @@ private:
     bool Guarded(const QObject* sender, const std::function<void()>& handler, Duration duration = Duration::Moment);
     void ReportClicked();
     void SaveFilesClicked();
+    // Opens what an action wrote and says so, with buttons for the file.
+    void OpenWritten(const std::string& target, const std::string& written, const std::vector<NoticeAction>& actions);
+    std::vector<NoticeAction> FileActions(const std::string& file);
     // A Problems row opened: its own page, that row current.
     void OpenSummaryRow(DataSetId dataSet, int row);
 
     IPrompt& prompt_;
-    QLabel* noticeLine_;
+    NoticeLine* noticeLine_;
     QCheckBox* obfuscateBox_ = nullptr;     // Save files replaces names by pseudonyms
     std::unique_ptr<NoticePrompt> notices_; // what the actions tell the user
     Dashboard* dashboard_ = nullptr;

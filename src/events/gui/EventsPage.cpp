@@ -3,6 +3,7 @@
 #include "events/gui/EventDetailsWindow.h"
 #include "events/gui/EventsGridLayout.h"
 #include "widgets/ErrorReport.h"
+#include "widgets/GridView.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -31,6 +32,8 @@ void EventsPage::Bind(DataSet& events, EventDetailsWindow& details, IPrompt& pro
     details_ = &details;
     prompt_ = &prompt;
     GridPage::Bind(events, EventsGridLayout(), [this](int button) { EventRowButtonClicked(button); });
+    qobject_cast<GridView*>(View())->RowButtons()->SetOffered(
+        [&events](int row) { return EventActions::ButtonsOffered(events, row); });
     IEventActionsHost& host = *this;
     actions_ = std::make_unique<EventActions>(events, prompt, host, std::move(upload), checksFile,
                                               std::filesystem::path(checksFile).parent_path().string());

@@ -1,6 +1,6 @@
 #pragma once
 // The logging level cell of the components grid: the level's picture and name,
-// and a drop-down of the five levels that posts the chosen one at once.
+// and a drop-down of the five levels that posts the committed one at once.
 #include "widgets/PictureDelegate.h"
 
 #include <functional>
@@ -12,7 +12,8 @@ class LevelComboDelegate : public PictureDelegate {
 public:
     // chosen: called with the row's index and the level the user chose.
     using ChosenHandler = std::function<void(const QModelIndex& index, int level)>;
-    LevelComboDelegate(QObject* parent, ChosenHandler chosen);
+    // componentColumn: the column naming the row's component.
+    LevelComboDelegate(QObject* parent, int componentColumn, ChosenHandler chosen);
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
@@ -20,7 +21,13 @@ public:
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const override;
 
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override;
+
 private:
+    void CommitAndClose(QWidget* editor);
+
+    int componentColumn_;
     ChosenHandler chosen_;
 };
 

@@ -4,6 +4,7 @@
 #include "logging/LogFiles.h"
 #include "logging/gui/LevelComboDelegate.h"
 #include "widgets/ButtonColumnDelegate.h"
+#include "widgets/CommitComboBox.h"
 #include "widgets/ConditionFilterProxy.h"
 #include "widgets/DataSetView.h"
 #include "widgets/ErrorReport.h"
@@ -12,10 +13,12 @@
 #include "widgets/PictureDelegate.h"
 #include "widgets/RowPreview.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QTreeView>
@@ -47,7 +50,7 @@ LoggingPage::LoggingPage(QWidget* parent) : QWidget(parent)
     QGroupBox* settings = NewBox(this, "grpLoggingConfig", "Application logging");
     auto* lblLoggingLevel = new QLabel("Logging level", settings);
     lblLoggingLevel->setObjectName("lblLoggingLevel");
-    levelBox_ = new QComboBox(settings);
+    levelBox_ = new CommitComboBox(settings);
     levelBox_->setObjectName("cmbLoggingLevel");
     levelBox_->setMinimumWidth(140);
     for (int i = 0; i < MachineLevels; ++i) {
@@ -55,6 +58,7 @@ LoggingPage::LoggingPage(QWidget* parent) : QWidget(parent)
         levelBox_->addItem(Picture(level.Name), level.Description, level.Value);
     }
     levelBox_->setCurrentIndex(-1);
+    lblLoggingLevel->setBuddy(levelBox_);
     appSpecificSwitch_ = new QCheckBox("Use application specific logging", settings);
     appSpecificSwitch_->setObjectName("chkAppSpecificLogging");
     componentsView_ = NewGridView(settings, "grdAppSpecificLogging", "tvAppSpecificLogging");
@@ -122,11 +126,12 @@ void LoggingPage::BindComponents(DataSet& cdsHealthCheck)
     components_->StretchColumn(ComponentName);
     components_->FixColumn(ComponentLevel, LevelColumnWidth);
     componentsView_->setItemDelegateForColumn(
-        ComponentLevel, new LevelComboDelegate(componentsView_, [this](const QModelIndex& index, int level) {
-            LevelChosen(index, level);
-        }));
+        ComponentLevel,
+        new LevelComboDelegate(componentsView_, ComponentName,
+                               [this](const QModelIndex& index, int level) { LevelChosen(index, level); }));
     componentsView_->setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::SelectedClicked |
                                      QAbstractItemView::EditKeyPressed);
+    componentsView_->installEventFilter(this);
 }
 
 void LoggingPage::BindLogFiles(DataSet& cdsLogging)
@@ -161,15 +166,22 @@ void LoggingPage::ShowLoggingSettings(int level, bool appSpecific)
 {
     disconnect(levelChanged_);
     disconnect(switchChanged_);
-    levelBox_->setCurrentIndex(levelBox_->findData(level));
+    levelBox_->SetCommitted(levelBox_->findData(level));
     appSpecificSwitch_->setChecked(appSpecific);
     // A refused write leaves the controls showing what the file holds.
-    levelChanged_ = connect(levelBox_, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (!Guarded(levelBox_, [this, index] { WriteLoggingLevel(levelBox_->itemData(index).toInt()); }))
+    levelChanged_ = connect(levelBox_, &CommitComboBox::Committed, this, [this](int index) {
+        if (!Guarded(levelBox_, [this, index] {
+                WriteLoggingLevel(levelBox_->itemData(index).toInt());
+                prompt_->Notify("Logging level set to " + levelBox_->itemText(index).toStdString());
+            }))
             ShowSettingsOnFile();
     });
     switchChanged_ = connect(appSpecificSwitch_, &QCheckBox::toggled, this, [this](bool on) {
-        if (!Guarded(appSpecificSwitch_, [on] { WriteAppSpecificLogging(on); }))
+        if (!Guarded(appSpecificSwitch_, [this, on] {
+                WriteAppSpecificLogging(on);
+                prompt_->Notify(on ? "Application specific logging turned on"
+                                   : "Application specific logging turned off");
+            }))
             ShowSettingsOnFile();
     });
     componentsFilter_->ResetToSingleCondition(ComponentGroup, QString("Components"),
@@ -208,6 +220,8 @@ void LoggingPage::LevelChosen(const QModelIndex& index, int level)
         if (row != checks.CurrentRow())
             checks.SetCurrentRow(row);
         SetComponentLevelOfCurrentRow(checks, level);
+        prompt_->Notify("Logging level of " + checks.AsString("TestName") + " set to " +
+                        index.data(Qt::AccessibleTextRole).toString().toStdString());
     });
 }
 
@@ -216,8 +230,34 @@ void LoggingPage::ShowSettingsOnFile()
     const QSignalBlocker levelQuiet(levelBox_);
     const QSignalBlocker switchQuiet(appSpecificSwitch_);
     const LoggingSettings settings = ReadLoggingSettings();
-    levelBox_->setCurrentIndex(levelBox_->findData(settings.Level));
+    levelBox_->SetCommitted(levelBox_->findData(settings.Level));
     appSpecificSwitch_->setChecked(settings.AppSpecific);
+}
+
+// The level cell is reached from the keyboard as a drop-down is: Right, F2,
+// Enter or Space open its editor, Alt+Down and F4 its list too.
+bool LoggingPage::eventFilter(QObject* watched, QEvent* event)
+{
+    // keys the open editor passes on are not the grid's own
+    if (watched != componentsView_ || event->type() != QEvent::KeyPress || !componentsView_->hasFocus())
+        return QWidget::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool listKey =
+        key->key() == Qt::Key_F4 || (key->key() == Qt::Key_Down && key->modifiers() == Qt::AltModifier);
+    const bool editKey = key->modifiers() == Qt::NoModifier &&
+                         (key->key() == Qt::Key_Right || key->key() == Qt::Key_F2 || key->key() == Qt::Key_Return ||
+                          key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space);
+    const QModelIndex cell = componentsView_->currentIndex().siblingAtColumn(ComponentLevel);
+    if ((!listKey && !editKey) || !cell.isValid())
+        return QWidget::eventFilter(watched, event);
+    if (componentsView_->currentIndex() == cell)
+        componentsView_->edit(cell);
+    else
+        componentsView_->setCurrentIndex(cell); // which opens its editor
+    // the editor has the focus once it is open
+    if (auto* box = qobject_cast<QComboBox*>(QApplication::focusWidget()); box && listKey)
+        box->showPopup();
+    return true;
 }
 
 bool LoggingPage::Guarded(const QObject* sender, const std::function<void()>& handler)

@@ -16,6 +16,7 @@ class QTreeView;
 
 namespace k4::gui {
 
+class CommitComboBox;
 class ConditionFilterProxy;
 class DataSetView;
 class GridFilterBox;
@@ -41,6 +42,9 @@ public:
     DataSetView* Components() const { return components_; }
     DataSetView* LogFiles() const { return logFiles_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void BindComponents(DataSet& cdsHealthCheck);
     void BindLogFiles(DataSet& cdsLogging);
@@ -51,7 +55,7 @@ private:
     // without taking it for the user's change.
     void ShowSettingsOnFile();
 
-    QComboBox* levelBox_;
+    CommitComboBox* levelBox_;
     QCheckBox* appSpecificSwitch_;
     QTreeView* componentsView_;
     GridFilterBox* logFilesFilter_;

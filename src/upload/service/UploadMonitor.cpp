@@ -52,11 +52,34 @@ struct UploadTexts {
     std::string fileName, targetURL, friendlyFileName, practiceCode;
 };
 
+// "10 seconds", "5 minutes 10 seconds": the milliseconds of the messages in
+// words a person reads at a glance.
+std::string PlainDuration(int64_t milliseconds)
+{
+    const int64_t seconds = (milliseconds + 500) / 1000;
+    if (seconds == 0)
+        return "less than a second";
+    const auto count = [](int64_t n, const char* unit) { return std::to_string(n) + " " + unit + (n == 1 ? "" : "s"); };
+    const int64_t minutes = seconds / 60;
+    if (minutes == 0)
+        return count(seconds, "second");
+    return count(minutes, "minute") + (seconds % 60 == 0 ? "" : " " + count(seconds % 60, "second"));
+}
+
+// The first line as the messages have always read, then the same in plain words.
+std::string TitleLines(const std::string& title, const std::string& plain)
+{
+    return title + "\r\n" + plain + "\r\n\r\n";
+}
+
 std::string RunningQuestion(int64_t limit, const UploadTexts& t)
 {
-    return Format("File upload running for %s milliseconds\r\n\r\nFilename:         %s\r\nURL:              %s\r\n"
+    return TitleLines(Format("File upload running for %s milliseconds", {std::to_string(limit)}),
+                      "Running for " + PlainDuration(limit) + " so far; Yes waits " + PlainDuration(FurtherPromptMs) +
+                          " more, No stops it.") +
+           Format("Filename:         %s\r\nURL:              %s\r\n"
                   "FriendlyFileName: %s\r\nPractice code:    %s\r\n\r\nDo you want to continue upload?",
-                  {std::to_string(limit), t.fileName, t.targetURL, t.friendlyFileName, t.practiceCode});
+                  {t.fileName, t.targetURL, t.friendlyFileName, t.practiceCode});
 }
 
 std::string CompletedMessage(const UploadTexts& t)
@@ -75,9 +98,10 @@ std::string CauseLine(const std::string& cause)
 // "timed out" or "cancelled", after the limit or the counted waiting.
 std::string StoppedMessage(const char* how, int64_t milliseconds, const UploadTexts& t, const std::string& cause)
 {
-    return Format("File upload %s after %s milliseconds\r\n\r\nFilename:         %s\r\nURL:              %s\r\n"
-                  "FriendlyFileName: %s\r\nPractice code:    %s",
-                  {how, std::to_string(milliseconds), t.fileName, t.targetURL, t.friendlyFileName, t.practiceCode}) +
+    return TitleLines(Format("File upload %s after %s milliseconds", {how, std::to_string(milliseconds)}),
+                      "Stopped at your request after " + PlainDuration(milliseconds) + ".") +
+           Format("Filename:         %s\r\nURL:              %s\r\nFriendlyFileName: %s\r\nPractice code:    %s",
+                  {t.fileName, t.targetURL, t.friendlyFileName, t.practiceCode}) +
            CauseLine(cause);
 }
 

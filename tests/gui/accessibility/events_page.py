@@ -76,7 +76,9 @@ def column_names(grid):
 
 
 def is_events_grid(node):
-    if node.name != "tvEvents" or not node.getState().contains(pyatspi.STATE_SHOWING):
+    # named as a person reads it: after its page
+    if node.name != "Events" or node.getRoleName() not in ("tree", "tree table", "table") \
+            or not node.getState().contains(pyatspi.STATE_SHOWING):
         return False
     return "Report" in column_names(node.queryTable())
 
