@@ -317,7 +317,7 @@ TEST_F(SupportReportTest, TheCollectionFolderIsPrivateAndItsReportsOwnerOnly)
     EXPECT_EQ(info.st_mode & 0777, 0700u);
     std::filesystem::create_symlink(victim, Folder() / "report.xml");
     std::filesystem::create_symlink(victim, Folder() / "report.html");
-    ShowSupportReport(facts, data);
+    WriteSupportReportFiles(facts, data);
     EXPECT_EQ(ReadFile(victim), "someone else's");
     for (const char* name : {"report.xml", "report.html"}) {
         EXPECT_FALSE(std::filesystem::is_symlink(Folder() / name)) << name;
@@ -325,9 +325,7 @@ TEST_F(SupportReportTest, TheCollectionFolderIsPrivateAndItsReportsOwnerOnly)
         EXPECT_EQ(info.st_mode & 0777, 0600u) << name;
     }
     ::chmod(Folder().c_str(), 0777);
-    desktop.Opened.clear();
-    EXPECT_THROW(ShowSupportReport(facts, data), EInOutError);
-    EXPECT_TRUE(desktop.Opened.empty());
+    EXPECT_THROW(WriteSupportReportFiles(facts, data), EInOutError);
 }
 #endif
 
