@@ -50,15 +50,6 @@ void FillLogFileList(Dashboard& dashboard, ICheckRunView&)
     FillLogFiles(dashboard.Data().cdsLogging, dashboard.FLogGroupResults);
 }
 
-// The run's rules; nothing when they cannot be read, which show is told.
-template <class Show>
-const TOwnerList<TReportRule>* ReadRunRules(Dashboard& dashboard, Show show)
-{
-    const TOwnerList<TReportRule>* rules = nullptr;
-    ReadRulesOrShow([&] { rules = &dashboard.RunRules(); }, show);
-    return rules;
-}
-
 // Two operations of two subsystems add to cdsHealthCheck, so the run empties it.
 void FillHealthCheck(Dashboard& dashboard, ICheckRunView& view)
 {
@@ -83,9 +74,13 @@ void FillEventRows(Dashboard& dashboard, ICheckRunView& view)
 {
     OnExit readOnly([&] { view.ShowRulesReadOnly(dashboard.RunRulesReadOnly()); });
     DataSet& events = dashboard.Data().cdsEvents;
-    if (const TOwnerList<TReportRule>* rules =
-            ReadRunRules(dashboard, [&](const Exception& e) { FillUnreadableRules(events, e); }))
-        FillEvents(events, *rules);
+    // Rules that cannot be parsed are a row of their own; a store file that
+    // cannot be opened fails the step, which is then its row.
+    try {
+        FillEvents(events, dashboard.RunRules());
+    } catch (const EXmlParseError& e) {
+        FillUnreadableRules(events, e);
+    }
 }
 
 // The data set is thawed before the view hears that the step finished, so that

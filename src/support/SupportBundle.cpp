@@ -20,6 +20,9 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+// On Windows archive.h brings in the system header, whose DeleteFile macro
+// would rename the platform layer's.
+#undef DeleteFile
 
 #include <algorithm>
 #include <cctype>

@@ -34,6 +34,8 @@ protected:
     EventActionsTest()
     {
         fs::create_directories(dir.Path() / "out");
+        // Send checks the target's key before it asks anything.
+        dir.Write("pf/DuvoroDuzo/K4/Client/Keys/KEY.pub", "key");
         store.Write(Rules, RulesXml(Rule("P1", "Flu", "flu.csv", "https://k4.example/up") +
                                     Rule("P2", "QOF", "../secret", "file:///etc/passwd")));
         Fill();

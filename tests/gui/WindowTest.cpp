@@ -475,7 +475,7 @@ TEST_F(WindowTest, TabRunsFromTheCommandsToThePageTabsFilterGridAndStatusRow)
     Activate();
     Find<QToolButton>("cxButton2")->setFocus(Qt::TabFocusReason);
     std::vector<QString> order;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 9; ++i) {
         QWidget* focused = QApplication::focusWidget();
         order.push_back(focused ? focused->objectName() : "none");
         QTest::keyClick(focused, Qt::Key_Tab);

@@ -164,7 +164,8 @@ QWidget* TfrmK4Support2::NewCommandColumn()
     connect(cxButton2, &QToolButton::clicked, this, [this, cxButton2] { RunChecks(cxButton2); });
     connect(cxButton1, &QToolButton::clicked, this, &TfrmK4Support2::ReportClicked);
     connect(btnRefresh, &QToolButton::clicked, this, &TfrmK4Support2::SaveFilesClicked);
-    obfuscateBox_ = new QCheckBox("Obfuscate names", column);
+    // Short, so that the command column keeps the grids' width.
+    obfuscateBox_ = new QCheckBox("Obfuscate", column);
     obfuscateBox_->setObjectName("chkObfuscate");
     obfuscateBox_->setToolTip("Save files puts pseudonyms for the practice code, computer and user names into the "
                               "bundle; the key to them stays beside it");
