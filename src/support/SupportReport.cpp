@@ -159,8 +159,7 @@ std::string WriteSupportReportFiles(const SystemFacts& facts, TdataK4Support& da
     const std::string folder = CollectionFolder();
     platform::ReplacePrivateFile(folder, "report.html",
                                  [&](const platform::ContentSink& sink) { WriteHtmlReport(facts, data, sink); });
-    const std::string html = FormatPath("%s\\report.html", {folder});
-    return html;
+    return FormatPath("%s\\report.html", {folder});
 }
 
 } // namespace k4

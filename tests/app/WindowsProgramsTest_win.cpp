@@ -42,6 +42,9 @@ std::string ReadUtf8Path(const std::string& path)
 TEST(WindowsProgramsTest, K4CheckTakesNamesWithUmlautsAndAnAnsiChecksFile)
 {
     test::TempDir dir;
+    // an installed practice client's store, so that the run is about the files
+    test::ScopedEnv winDir{"WinDir", dir.Str().c_str()};
+    fs::create_directory(FromUtf8(dir.Str() + "\\QTMStore"));
     const std::string folder = dir.Str() + "\\Praxis Müller";
     fs::create_directory(FromUtf8(folder));
     std::ofstream(FromUtf8(folder + "\\Bericht Müller.txt")) << "x";
