@@ -58,7 +58,7 @@ bool IsStandardOutput(std::string_view path)
 // that the file is replaced rather than the link.
 fs::path FindWriteTarget(std::string_view given)
 {
-    const fs::path path = ResolvePath(given);
+    fs::path path = ResolvePath(given);
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
         return path;
