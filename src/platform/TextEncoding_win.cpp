@@ -7,12 +7,7 @@ namespace k4::platform {
 
 std::string AnsiToUtf8(std::string_view ansi)
 {
-    if (ansi.empty())
-        return {};
-    const int size = ::MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    ::MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), wide.data(), size);
-    return Narrow(wide);
+    return Narrow(WidenFrom(CP_ACP, ansi));
 }
 
 std::optional<std::string> Utf8ToAnsi(std::string_view utf8)

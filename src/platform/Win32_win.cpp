@@ -6,14 +6,19 @@
 
 namespace k4::platform {
 
-std::wstring Widen(std::string_view text)
+std::wstring WidenFrom(UINT codePage, std::string_view text)
 {
     if (text.empty())
         return {};
-    const int size = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    const int size = ::MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
+    ::MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
     return wide;
+}
+
+std::wstring Widen(std::string_view text)
+{
+    return WidenFrom(CP_UTF8, text);
 }
 
 std::string Narrow(std::wstring_view text)

@@ -18,6 +18,8 @@
 namespace k4::platform {
 
 std::wstring Widen(std::string_view text);
+// Text in the given code page (CP_ACP: the system's ANSI code page) as UTF-16.
+std::wstring WidenFrom(UINT codePage, std::string_view text);
 std::string Narrow(std::wstring_view text);
 
 // The system's words for an error code (GetLastError), without the line end.
