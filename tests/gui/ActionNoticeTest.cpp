@@ -129,6 +129,32 @@ TEST_F(ActionNoticeTest, AReportNoProgramCanOpenIsStillNamed)
     EXPECT_TRUE(std::filesystem::exists(html));
 }
 
+// The notice line keeps one height, empty, plain or with buttons, so that
+// nothing on the page moves when a notice comes.
+TEST_F(ActionNoticeTest, ANoticeWithOrWithoutButtonsNeverShiftsThePage)
+{
+    events = {{"P1", "Flu", "Alpha", 2}};
+    Start({EventsStep(events)});
+    ShowPage("tsEvents");
+    auto* pages = Find<QWidget>("pgSupport");
+    const auto settle = [] {
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QApplication::processEvents();
+    };
+    settle();
+    const int empty = pages->height();
+    QTreeView* grid = View("tvEvents");
+    grid->setCurrentIndex(FindRow(grid, ColumnOf(grid, "REPORTNAME"), "Alpha"));
+    QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+    settle();
+    ASSERT_EQ(NoticeText(), "Copied 1 row to the clipboard");
+    EXPECT_EQ(pages->height(), empty) << "a plain notice";
+    ClickButton("cxButton1");
+    settle();
+    ASSERT_NE(Find<QPushButton>("btnNoticeCopypath"), nullptr);
+    EXPECT_EQ(pages->height(), empty) << "a notice with buttons";
+}
+
 TEST_F(ActionNoticeTest, SaveFilesNamesTheBundleAndItsFolder)
 {
     Start();

@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace k4::gui {
 
 namespace {
@@ -77,6 +79,21 @@ void NoticeLine::Show(const QString& time, const QString& text, const std::vecto
     text_->show();
     QAccessibleEvent changed(text_, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&changed);
+}
+
+QSize NoticeLine::minimumSizeHint() const
+{
+    QPushButton probe(QStringLiteral("Copy path"));
+    probe.setFont(font());
+    const QMargins margins = layout()->contentsMargins();
+    const int withButtons = probe.sizeHint().height() + margins.top() + margins.bottom() + 2 * frameWidth();
+    const QSize own = QFrame::minimumSizeHint();
+    return {own.width(), std::max(own.height(), withButtons)};
+}
+
+QSize NoticeLine::sizeHint() const
+{
+    return {QFrame::sizeHint().width(), minimumSizeHint().height()};
 }
 
 void NoticeLine::Clear()

@@ -27,6 +27,9 @@ public:
     void Show(const QString& time, const QString& text, const std::vector<NoticeAction>& actions);
     void Clear();
     QLabel* Text() const { return text_; }
+    // As tall without buttons as with them.
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
 
 private:
     QLabel* time_;
